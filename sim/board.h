@@ -1,0 +1,76 @@
+// A simulated machine: PCI bus with bridges, controllers and their parts,
+// loaded from a machine file (JSON; see README "Machine files").
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/clock.h"
+
+namespace sim {
+
+class Controller;
+
+struct Stats {
+  uint64_t port_reads = 0;
+  uint64_t port_writes = 0;
+  uint64_t pci_bios_calls = 0;
+  uint64_t eeprom_word_writes = 0;
+  uint64_t efuse_burns = 0;
+  uint64_t flash_page_programs = 0;
+  uint64_t flash_sector_erases = 0;
+  uint64_t bios_notifications = 0;
+};
+
+class Board {
+ public:
+  // Loads a machine file. On any error returns nullptr and sets *error to one
+  // line that names the file and the offending key.
+  static std::unique_ptr<Board> Load(const std::string& path, std::string* error);
+  // The same from JSON text; paths in it are relative to baseDir, and
+  // displayName stands for the file in messages.
+  static std::unique_ptr<Board> FromJson(const std::string& jsonText, const std::string& baseDir,
+                                         const std::string& displayName, std::string* error);
+  ~Board();
+
+  // Port I/O (width 1, 2 or 4): mechanism #1 on 0xCF8/0xCFC and the
+  // controllers' I/O blocks. Unclaimed ports read all ones.
+  uint32_t PortIn(uint16_t port, int width);
+  void PortOut(uint16_t port, int width, uint32_t value);
+
+  // The PCI BIOS configuration service (width 1 or 2).
+  uint16_t PciBiosRead(uint8_t bus, uint8_t devfn, uint8_t reg, int width);
+  void PciBiosWrite(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uint16_t value);
+
+  void DelayMs(uint32_t ms);
+  // The system BIOS notification (interrupt 0x15): recorded, always taken.
+  bool BiosInt15(uint16_t ax);
+  // start_time of the machine file plus the virtual seconds elapsed.
+  time_t Time() const;
+  Clock& clock();
+  const Stats& stats() const;
+  Stats& mutable_stats();
+
+  // Writes every part that was written back to its image file (new file,
+  // then rename) and the stats file, if one is named. Idempotent.
+  bool Save(std::string* error);
+
+  // Called when power_cut_after port accesses have been made. The default
+  // saves the parts and ends the process with exit code 137.
+  void SetPowerCutHandler(std::function<void()> handler);
+
+  // Test access.
+  Controller* FindController(uint8_t bus, uint8_t dev, uint8_t fun);
+  Controller* ControllerAt(size_t index);  // in device order of the file
+  size_t ControllerCount() const;
+
+ private:
+  struct Impl;
+  explicit Board(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+// The keyword configuration file of the EEPROM image.
+#pragma once
+
+#include "frame/adapter.h"
+
+// Indices of the keyword table.
+enum EepromKeyIndex {
+  EEP_KEY_NODEID = 0,
+  EEP_KEY_VID = 1,
+  EEP_KEY_DID = 2,
+  EEP_KEY_SVID = 3,
+  EEP_KEY_SMID = 4,
+  EEP_KEY_CONFIG5 = 12,
+  EEP_KEY_ROMCONF = 14,
+  EEP_KEY_ENDID = 15,
+  EEP_KEY_CISPOINTER = 16,
+  EEP_KEY_CISDATA = 17,
+  EEP_KEY_SN = 18,
+  EEP_KEY_VERSION = 66,
+};
+
+#define CFG_VERSION_TEXT "1.004"
+
+void settable(PMP_ADAPTER Adapter);
+SHORT readtxt(PMP_ADAPTER Adapter);
+SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword);
+char* eat_white(char* keyword);
+SHORT atoii(const char* ptr);

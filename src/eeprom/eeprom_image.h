@@ -1,0 +1,15 @@
+// The EEPROM image: kind detection, word access, fix-ups and checksum.
+#pragma once
+
+#include "frame/adapter.h"
+
+#define EEPROM_SIGNATURE 0x6E37
+
+UCHAR CheckEepromType(PMP_ADAPTER Adapter);
+void DisplayEepromType(PMP_ADAPTER Adapter);
+USHORT ReadEEpromUshort(PMP_ADAPTER Adapter, USHORT reg);
+void WriteEEpromUshort(PMP_ADAPTER Adapter, USHORT reg, USHORT data);
+SHORT SetEepromTableFromNic(PMP_ADAPTER Adapter);
+void ModifyEepromTable(PMP_ADAPTER Adapter);
+USHORT GetChecksumFromTable(PMP_ADAPTER Adapter);
+void ReCalcEEPROMChecksum(PMP_ADAPTER Adapter);

@@ -1,0 +1,12 @@
+// Node-ID bookkeeping of serial production and the EEPROM side files.
+#pragma once
+
+#include "frame/adapter.h"
+
+void Update_MAC_NODEID(PMP_ADAPTER Adapter);
+void Update_P1CFG(PMP_ADAPTER Adapter);
+SHORT inc_node(char* line, const UCHAR* data);
+ULONG flength(const char* name);
+void DumpEEPROM_SC(PMP_ADAPTER Adapter, const char* name);
+void DumpBinEEPROM_SC(PMP_ADAPTER Adapter, const char* name);
+void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name);

@@ -1,0 +1,339 @@
+// The adapter context of one run and the program-wide enumerations.
+//
+// One MP_ADAPTER is created zero-filled by the main driver and handed, by
+// pointer, to nearly every operation. Zero is the default of every field.
+#pragma once
+
+#include "frame/types.h"
+
+// Actions (PgAction and FlashAction). Stored as 16-bit values.
+enum _Action : USHORT {
+  ActionUnknown = 0,
+  ActionShowHelp = 1,
+  ActionReadEEPROM = 2,
+  ActionWriteEEPROM = 3,
+  ActionWriteEEPROMByte = 4,
+  ActionLoadEEPROM = 5,
+  ActionDumpEEPROM = 6,
+  ActionBinEEPROM = 7,
+  ActionViewAdapters = 8,
+  ActionViewMACAdapters = 9,
+  ActionWriteNODEID = 10,
+  ActionWriteVIDDID = 11,
+  ActionWriteSVIDSMID = 12,
+  ActionWriteUUID = 13,
+  ActionAutoLoadEEPROM = 14,
+  ActionSelectNIC = 15,
+  ActionDumpEfuseContent = 16,
+  ActionEfuseWriteCardReaderMacIo = 17,
+  ActionEfuseWriteGPhyReg = 18,
+  ActionEfuseWriteEPhyReg = 19,
+  ActionEfuseWriteMacIoRegByte = 20,
+  ActionEfusePatchPhyCrc = 21,
+  ActionEfuseClrPara = 22,
+  ActionCompareCfg = 23,
+  ActionWriteFlash = 24,
+  ActionDumpFlash = 25,
+  ActionReadFlashSector = 26,
+  ActionUpdateFlashFirmware = 27,
+  ActionEraseFlashSector = 28,
+  ActionFlashVerify = 29,
+  ActionOutputSCD = 30,
+  ActionFlashInfo = 31,
+  ActionSetDASHFunction = 32,
+  ActionChangeKey = 33,
+};
+typedef _Action Action;
+
+enum _EEPROM_TYPE : USHORT {
+  EepromTypeUnknow = 0,
+  EepromType93C46 = 1,
+  EepromType93C56 = 2,
+  EepromType93C66 = 3,
+  EepromTypeTwi = 4,
+};
+typedef _EEPROM_TYPE EEPROM_TYPE;
+
+enum _IC_VERSION : USHORT {
+  UNKNOWN_IC = 0,
+  CHIPF1 = 1,
+  CHIPG1 = 2,
+  CHIPP1 = 3,
+};
+typedef _IC_VERSION IC_VERSION;
+
+// Chip models. Rules elsewhere compare these by numeric range, so the values
+// are fixed.
+enum _GNIC_CHIP_TYPE : USHORT {
+  UNKNOWN_NIC = 0,
+  VXP1 = 1,
+  VXP2A = 2,
+  VXP2B = 3,
+  VXP3 = 4,
+  VXP4 = 5,
+  VXP5 = 6,
+  VXF1 = 7,
+  VXF2revE = 8,
+  VXF3 = 9,
+  VXF4 = 10,
+  VXF5 = 11,
+  VXF6revA = 12,
+  VXF6revB = 13,
+  VXF6revC = 14,
+  VXF6revD = 15,
+  VXF7revA = 16,
+  VXF7revB = 17,
+  VXF7revC = 18,
+  VXF8 = 19,
+  VXF9revC = 20,
+  VXG1 = 21,
+  VXG2 = 22,
+  VXG3 = 23,
+  VXG4revB = 24,
+  VXG4revG = 25,
+  VXG4revK = 26,
+  VXG4revM = 27,
+  VXG5revA = 28,
+  VXG5revB = 29,
+  VXG5revC = 30,
+  VXG5revD = 31,
+  VXG6revA = 32,
+  VXG6revB = 33,
+  VXG6revC = 34,
+  VXG6revD = 35,
+  VXG7revA = 36,
+  VXG7revB = 37,
+  VXG7revE = 38,
+  VXG7revF = 39,
+  VXG8 = 40,
+  VXG8revB = 41,
+  VXG9revA = 42,
+  VXG9revB = 43,
+};
+typedef _GNIC_CHIP_TYPE GNIC_CHIP_TYPE;
+
+// PgMode bits.
+#define PG_MODE_EEPROM 0x1
+#define PG_MODE_EFUSE 0x2
+#define PG_MODE_FLASH 0x4
+
+// PgOptions bits.
+#define PG_OPT_VPD 0x1
+#define PG_OPT_CARDBUS 0x2
+#define PG_OPT_DASHIP 0x4
+#define PG_OPT_ASFIP 0x8
+#define PG_OPT_DNS 0x10
+#define PG_OPT_GATEWAY 0x20
+#define PG_OPT_SUBNET 0x40
+#define PG_OPT_DASHMAC 0x80
+#define PG_OPT_DHCPV4 0x100
+#define PG_OPT_ASF 0x200
+#define PG_OPT_HOSTNAME 0x400
+#define PG_OPT_BIOSVENDOR 0x1000
+#define PG_OPT_BIOSTYPE 0x2000
+#define PG_OPT_MBVENDOR 0x4000
+#define PG_OPT_CERT 0x10000
+
+// PgSuppNic bits: edition and accepted families.
+#define SUPP_NIC_F1 0x1
+#define SUPP_NIC_F10 0x2
+#define SUPP_NIC_G1 0x4
+#define SUPP_NIC_P1 0x8
+#define SUPP_NIC_ALL 0x10
+
+#define MAX_ADAPTERS 8
+#define EEPROM_KEY_COUNT 67
+#define EFUSE_ITEM_COUNT 23
+#define EEPROM_TABLE_BYTES 512
+#define EFUSE_BYTES 256
+
+// One keyword of the EEPROM configuration file.
+typedef struct _EEPROM_KEY_TABLE {
+  char key_word_token[32];
+  ULONG key_word_length;  // 0 marks an empty entry
+  SHORT loc_keyword;      // image offset of the first value
+  SHORT item_used;
+} EEPROM_KEY_TABLE, *PEEPROM_KEY_TABLE;
+
+// One eFuse configuration item; byte-packed, fields in this order.
+#pragma pack(push, 1)
+typedef struct _EFUSE_KEY_TABLE {
+  char key_word_token[32];
+  ULONG key_word_length;
+  BOOLEAN bItemInTable;
+  BOOLEAN bDataInTable[6];
+  BOOLEAN bItemNeedChg;
+  UCHAR dataLength;
+  UCHAR data[6];
+  USHORT ephy[16];
+  USHORT ephyMask;
+} EFUSE_KEY_TABLE, *PEFUSE_KEY_TABLE;
+#pragma pack(pop)
+
+typedef struct _MP_ADAPTER {
+  UCHAR bus;
+  UCHAR dev;
+  UCHAR fun;
+  USHORT ioaddr;
+  USHORT ioBase;
+  USHORT EepromCmdAddr;
+  ULONG memBar[2];
+  UCHAR irq;
+  UCHAR MacAddress[6];
+  CHAR IntVector;
+  UCHAR RevisionID;
+  ULONG TcrValue;
+  ULONG RcrValue;
+  ULONG TcrHwIcVer;
+  USHORT EepromAddressSize;
+  UCHAR init;
+  UCHAR showCounter;
+  BOOLEAN iniAdapter;
+  UCHAR VPDReg;
+  UCHAR VPDData;
+  UCHAR EFuseAccess;
+  EEPROM_TYPE EEPROMType;
+  GNIC_CHIP_TYPE GigChipType;
+  IC_VERSION IcVersion;
+  BOOLEAN isPciChip;
+  ULONG DeviceID;
+  BOOLEAN SPISectorProtection;
+  BOOLEAN NicG6ChangeToF10;
+  BOOLEAN NicG8ChangeToF9;
+  BOOLEAN NicG9ChangeToG8;
+  BOOLEAN NicG8NoEEEAsf;
+  BOOLEAN BIOSENABLEDASH;
+  BOOLEAN ReadCfgFromEEPROM;
+  BOOLEAN HwSuppTwiEEPROM;
+  BOOLEAN RequireSwitchTwiEepromContent;
+  BOOLEAN ForceWrEfuseSn;
+  BOOLEAN EfusCompareEeprom;
+  BOOLEAN RequireEepromWriteEfusePatch;
+  BOOLEAN RequireClrAspmPara;
+  BOOLEAN SkipWrGmacIoRegF4;
+  USHORT EfuseSkipByte;
+  USHORT InternalEfuseSkipByte;
+  UCHAR HwSuppEfuseVer;
+  UCHAR HwSuppInternalEfuseVer;
+  BOOLEAN HwSupp16Plus1;
+  BOOLEAN UseOtpEeprom;
+  BOOLEAN RequireGphyEphyPatchAtuoloadFail;
+  UCHAR EfuseSwitch;
+  BOOLEAN HwSuppEfuseLock;
+  BOOLEAN HwSuppEfuseMask;
+  ULONG CallBiosVer;
+  UCHAR HwSuppTimerVer;
+  BOOLEAN HwSuppEepAutoloadEfuse;
+  BOOLEAN WinPg2;
+  ULONG PgSuppNic;
+  USHORT EfuseEndOfAutloadPos;
+  Action PgAction;
+  Action FlashAction;
+  ULONG PgOptions;
+  ULONG PgMode;
+  SHORT SelectedNicNum;
+  BOOLEAN CardSelected;
+  UCHAR CardNum;
+  BOOLEAN AdvanceSelected;
+  BOOLEAN WrOobNodeId;
+  BOOLEAN HwSuppOob;
+  BOOLEAN HwSuppAsfEepCfg;
+  USHORT EepRegNodeId;
+  USHORT EepRegVid;
+  USHORT EepRegDid;
+  USHORT EepRegSvid;
+  USHORT EepRegSmid;
+  USHORT EepRegSn;
+  USHORT EepRegChecksum;
+  BOOLEAN WinAutoLoad;
+  BOOLEAN BypassCheckAcPower;
+  BOOLEAN ForbidRcoveryToGphy;
+  ULONG EfuseIoStatus;
+  BOOLEAN EnableCapaPatch;
+  BOOLEAN WrCardReaderSvidSdid;
+  BOOLEAN WrEfuseIncrVolt;
+  BOOLEAN ShowInternalBlock;
+  BOOLEAN ShowICInfo;
+  char VID[5];
+  char DID[5];
+  char SVID[5];
+  char SMID[5];
+  UCHAR NodeID[6];
+  UCHAR UUID[16];
+  UCHAR BusAry[MAX_ADAPTERS];
+  UCHAR DevAry[MAX_ADAPTERS];
+  UCHAR FunAry[MAX_ADAPTERS];
+  ULONG OffsetToWrite;
+  ULONG ValueToWrite;
+  ULONG CROffsetToWrite;
+  ULONG CRValueToWrite;
+  ULONG GphyPageNum;
+  ULONG GphyReg;
+  ULONG GphyValue;
+  ULONG EphyReg;
+  ULONG EphyValue;
+  ULONG MacIoReg;
+  ULONG MacIoValue;
+  BOOLEAN EfuseWrMacDbg;
+  ULONG MacDbgValue;
+  ULONG ClrPara;
+  BOOLEAN DircetScanPci;
+  BOOLEAN EepVolumeLimited;
+  ULONG EepLimitedSize;
+  const char* CfgFileName;
+  const char* BackupCfgFileName;
+  const char* MapFileName;
+  const char* BinFileName;
+  const char* FlashCfgFileName;
+  const char* FlashBinFileName;
+  const char* FlashDefFlaFileName;
+  const char* CfgCmpFileName;
+  BOOLEAN ShowVdlStr;
+  BOOLEAN KeepCurCfgFile;
+  BOOLEAN KeepCurMacAddr;
+  BOOLEAN KeepCurSn;
+  BOOLEAN CfgCheckOk;
+  BOOLEAN DiffF864Pin;
+  BOOLEAN LedDrvPatch;
+  USHORT TotalFailCnt;
+  BOOLEAN UseNicMacAddr;
+  ULONG SectorSize;
+  ULONG SectorNo;
+  UCHAR Daship[4];
+  UCHAR Asfip[4];
+  UCHAR Gatewayip[4];
+  UCHAR Subnetip[4];
+  UCHAR Dnsip[4];
+  UCHAR Dashmac[6];
+  char HostName[16];  // zero-padded; a 16-character name has no terminator
+  char nkey[100];
+  UCHAR biosvendor;
+  UCHAR biostype;
+  UCHAR mbvendor;
+  UCHAR pldmtype;
+  UCHAR nosuffix;
+  BOOLEAN Asfon;
+  BOOLEAN Dhcpipv4;
+  BOOLEAN nodashmac;
+  BOOLEAN nodaship;
+  BOOLEAN dashmac_hostname;
+  UCHAR ipmode;
+  USHORT EepromTableSize;
+  UCHAR EepromTable[EEPROM_TABLE_BYTES];
+  EEPROM_KEY_TABLE EepromKeyTable[EEPROM_KEY_COUNT];
+  UCHAR* CfgCmpTable;  // owned; freed by the main driver
+  UCHAR EfuseTable[EFUSE_BYTES];
+  UCHAR EfuseRecTable[EFUSE_BYTES];
+  ULONG EfuseWrByteLimit;
+  EFUSE_KEY_TABLE NicEfuseTable[EFUSE_ITEM_COUNT];
+  EFUSE_KEY_TABLE CfgEfuseTable[EFUSE_ITEM_COUNT];
+  ULONG PciBusNumMask[8];
+  BOOLEAN FullScanPciBus;
+  SHORT ReturnValue;
+} MP_ADAPTER, *PMP_ADAPTER;
+
+// Debug prints, shown only when /vdldbg set ShowVdlStr.
+void VdlPrint(PMP_ADAPTER Adapter, const char* text);
+void VdlPrintStr(PMP_ADAPTER Adapter, const char* name, const char* text);
+void VdlPrintValue(PMP_ADAPTER Adapter, const char* name, USHORT value);
+void VdlPrintBoolean(PMP_ADAPTER Adapter, const char* name, USHORT value);

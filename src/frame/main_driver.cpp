@@ -1,0 +1,273 @@
+// The main driver: one pass from the banner to the exit code.
+#include "frame/main_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "eeprom/eeprom_flow.h"
+#include "efuse/efuse_flow.h"
+#include "flash/flash_flow.h"
+#include "frame/cmdline.h"
+#include "frame/texts.h"
+#include "hw/chip_identify.h"
+#include "hw/enumerate.h"
+#include "hw/hw_setup.h"
+#include "hw/host_driver.h"
+#include "hw/pci_config.h"
+#include "hw/port_access.h"
+#include "platform/platform.h"
+
+namespace {
+
+const int kKeyEsc = 27;
+
+void FreeAdapter(PMP_ADAPTER Adapter) {
+  if (!Adapter) return;
+  free(Adapter->CfgCmpTable);
+  free(Adapter);
+}
+
+bool IsLedDriveModel(PMP_ADAPTER Adapter) {
+  return Adapter->GigChipType >= VXG6revA && Adapter->GigChipType <= VXG7revF;
+}
+
+bool IsFlashModel(PMP_ADAPTER Adapter) {
+  switch (Adapter->GigChipType) {
+    case VXG7revA:
+    case VXG7revB:
+    case VXG7revE:
+    case VXG7revF: return true;
+    default: return false;
+  }
+}
+
+void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
+  *ioBase = static_cast<USHORT>(
+      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x10, Adapter->DircetScanPci));
+  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x3C, Adapter->DircetScanPci);
+}
+
+// The /advance list and the operator's choice. Returns the 0-based adapter,
+// or -1 when the operator left with Esc, q or Q.
+int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
+  for (int i = 0; i < Adapter->CardNum; ++i) {
+    USHORT ioBase;
+    UCHAR irq;
+    ReadIoBaseAndIrq(Adapter, i, &ioBase, &irq);
+    Adapter->ioBase = ioBase;
+    Adapter->ioaddr = ioBase & 0xFFFE;
+    PlatPrintf(" %d. NODE ID: ", i + 1);
+    for (int k = 0; k < 6; ++k) PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + k)));
+    PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
+    PlatPrintf(" IRQ:%02X \n\r", irq);
+  }
+  PlatPrintf("Card Select, or \"Esc\" to exit: ");
+  for (;;) {
+    int key = PlatGetKey();
+    if (key == kKeyEsc || key == 'q' || key == 'Q') return -1;
+    if (key == 0) key = PlatGetKey() * 256;  // an extended key never selects
+    if (key >= '1' && key <= '8') {
+      int choice = key - '1';
+      if (choice + 1 <= Adapter->CardNum) {
+        Adapter->iniAdapter = 1;
+        return choice;
+      }
+    }
+    PlatPrintf("\n\rPlease select Adapter '1'~'%x', or \"Esc\" to exit: ", Adapter->CardNum);
+  }
+}
+
+void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
+  if (Adapter->WinPg2 == 1) {
+    OpenAdapter(i);
+    Adapter->bus = GetAdapterBus(i);
+    Adapter->dev = GetAdapterDev(i);
+    Adapter->fun = GetAdapterFun(i);
+    Adapter->ioBase = GetAdapterIoBase(i);
+    Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
+    Adapter->irq = GetAdapterIrq(i);
+    Adapter->TcrValue = GetAdapterTcrValue(i);
+    Adapter->RcrValue = GetAdapterRcrValue(i);
+    Adapter->DeviceID = GetAdapterDeviceId(i);
+    Adapter->RevisionID = static_cast<UCHAR>(GetAdapterRevisionID(i));
+    Adapter->TcrValue = GetAdapterTcrValue(i);
+    return;
+  }
+  Adapter->bus = Adapter->BusAry[i];
+  Adapter->dev = Adapter->DevAry[i];
+  Adapter->fun = Adapter->FunAry[i];
+  ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
+  Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
+  ReadPortUlong(Adapter, 0x40, &Adapter->TcrValue);
+  ReadPortUlong(Adapter, 0x44, &Adapter->RcrValue);
+  if (Adapter->DircetScanPci == 1) {
+    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x00, 1) >> 16;
+    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 1));
+  } else {
+    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x02, 0);
+    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
+  }
+}
+
+}  // namespace
+
+void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
+  if (!IsLedDriveModel(Adapter)) return;
+  UCHAR value;
+  ReadPortUchar(Adapter, 0xD1, &value);
+  WritePortUchar(Adapter, 0xD1, value | 0x82);
+}
+
+void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
+  if (!IsLedDriveModel(Adapter)) return;
+  UCHAR value;
+  ReadPortUchar(Adapter, 0xD1, &value);
+  WritePortUchar(Adapter, 0xD1, value & 0x7D);
+}
+
+void CallBiosViaInt15(ULONG version) {
+  if (version != 1) return;
+  bool taken = PlatBiosInt15(0x9707);
+  PlatPrintf("\n Call Bios Via Int 15. \n");
+  if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
+}
+
+SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+  PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
+  if (!Adapter) {
+    PlatPrintf("\n Run Out Of Resources");
+    return 6;
+  }
+  Adapter->PgSuppNic |= editionBits;
+  ShowVersionMsg(Adapter);
+
+  SHORT rcode = ParseArg(Adapter, argc, argv);
+  if (rcode != 0) {
+    ShowErrorMsg(Adapter);
+    FreeAdapter(Adapter);
+    return rcode;
+  }
+  if (Adapter->PgAction == ActionShowHelp) {
+    if (Adapter->PgMode & PG_MODE_FLASH) {
+      ShowFlashHelpMsg();
+    } else {
+      ShowHelpMsg(Adapter);
+    }
+    FreeAdapter(Adapter);
+    return 0;
+  }
+  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
+  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
+
+  Adapter->CardNum = EnumerateAdapters(Adapter);
+  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
+    Adapter->FullScanPciBus = 1;
+    Adapter->CardNum = EnumerateAdapters(Adapter);
+  }
+  if (Adapter->CardNum == 0) {
+    PlatPrintf("\n No Supported Card Found\n");
+    FreeAdapter(Adapter);
+    return 1;
+  }
+
+  int index;
+  if (Adapter->AdvanceSelected) {
+    index = ChooseAdapterByKey(Adapter);
+    if (index < 0) {
+      FreeAdapter(Adapter);
+      return 7;
+    }
+  } else {
+    if (Adapter->CardNum < Adapter->SelectedNicNum) {
+      ShowErrorMsg(Adapter);
+      FreeAdapter(Adapter);
+      return 8;
+    }
+    index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
+  }
+
+  BOOLEAN bListAllAdapter;
+  do {
+    LoadControllerFields(Adapter, index);
+    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+    if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
+      bListAllAdapter = 1;
+      PlatPrintf("\n %d. ", index + 1);
+    } else {
+      bListAllAdapter = 0;
+    }
+    if (Adapter->CardSelected == 1) bListAllAdapter = 0;
+
+    ++index;
+    Adapter->ReturnValue = CheckMacVersion(Adapter);
+    if (Adapter->ReturnValue != 0) {
+      PlatPrintf("\n This Adapter is Not Supported!!!");
+      break;
+    }
+    if (Adapter->WrOobNodeId == 1) {
+      if (Adapter->HwSuppOob == 0) {
+        PlatPrintf("\n /wroobnid is not supported for this chip.\n");
+        Adapter->ReturnValue = 2;
+        break;
+      }
+      if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
+        PlatPrintf("\n /wroobnid only for PG EFuse.\n");
+        Adapter->ReturnValue = 2;
+        break;
+      }
+    }
+    SetupHwAfterIdentifyChipType(Adapter);
+
+    if (Adapter->PgMode & PG_MODE_FLASH) {
+      if (IsFlashModel(Adapter)) {
+        Adapter->ReturnValue = PgFlash(Adapter);
+        if (Adapter->ReturnValue == 0 && (Adapter->PgMode & PG_MODE_EFUSE)) {
+          Adapter->ReturnValue = PgEfuse(Adapter);
+          DecG11LEDDrivingCap(Adapter);
+          if (Adapter->ReturnValue != 0) PlatPrintf("\n PG EFuse is Failed!!!");
+        }
+      } else {
+        PlatPrintf("\n PG Flash is not supported in this chip!!!");
+        Adapter->ReturnValue = 10;
+      }
+    } else if (Adapter->PgMode & PG_MODE_EFUSE) {
+      Adapter->ReturnValue = PgEfuse(Adapter);
+      DecG11LEDDrivingCap(Adapter);
+      if (Adapter->ReturnValue != 0) {
+        PlatPrintf("\n PG EFuse is Failed!!!");
+        break;
+      }
+    } else {
+      IncG11LEDDrivingCap(Adapter);
+      Adapter->ReturnValue = PgEeprom(Adapter);
+      DecG11LEDDrivingCap(Adapter);
+      if (Adapter->ReturnValue != 0) {
+        PlatPrintf("\n PG EEPROM is Failed!!!");
+        break;
+      }
+    }
+    if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
+  } while (bListAllAdapter == 1 && index < Adapter->CardNum);
+
+  rcode = Adapter->ReturnValue;
+  FreeAdapter(Adapter);
+  return rcode;
+}
+
+int RunProgram(int argc, char** argv, ULONG editionBits) {
+  PlatformSetupResult setup = PlatformSetup(&argc, argv);
+  if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_SHOW_HELP) {
+    MP_ADAPTER texts = {};
+    texts.PgSuppNic = editionBits;
+    PlatPrintf("%s", PlatformHelpText());
+    PlatPrintf("\nUsage:\n");
+    ShowUsageLines(&texts);
+    fflush(stdout);
+    return 0;
+  }
+  SHORT status = EthburnMain(argc, argv, editionBits);
+  fflush(stdout);
+  // The exit code is the status's low byte, as the shell sees it.
+  return static_cast<int>(status);
+}

@@ -1,0 +1,47 @@
+// The microsecond stall, measured on the controller's free-running timer.
+#include "hw/stall.h"
+
+#include "hw/port_access.h"
+
+namespace {
+
+const ULONG kTimer = 0x48;
+const ULONG kTimerClock = 0x53;
+const ULONG kTimerEnable = 0x58;
+
+// A timer that never advances must not hang the program: no stall of the
+// program (at most 100 us) needs anywhere near this many reads.
+const ULONG kMaxTimerReads = 1000000;
+
+}  // namespace
+
+void KeStallExecutionProcessor(PMP_ADAPTER Adapter, USHORT MicroSec) {
+  if (Adapter->isPciChip == 1) {
+    UCHAR clock;
+    ReadPortUchar(Adapter, kTimerClock, &clock);
+    ULONG multiplier = (clock & 7) + 1;
+    USHORT target = static_cast<USHORT>(MicroSec * multiplier * 33);
+    WritePortUlong(Adapter, kTimer, 1);
+    ULONG count = 0;
+    for (ULONG reads = 0; reads < kMaxTimerReads; ++reads) {
+      ReadPortUlong(Adapter, kTimer, &count);
+      if (count >= target) break;
+    }
+    return;
+  }
+
+  ULONG target = static_cast<USHORT>(MicroSec * 125);
+  WritePortUlong(Adapter, kTimer, 0);
+  WritePortUlong(Adapter, kTimerEnable, 0xFFFFFFFF);
+  ULONG base;
+  ReadPortUlong(Adapter, kTimer, &base);
+  ULONG elapsed = 0;
+  for (ULONG reads = 0; reads < kMaxTimerReads && elapsed <= target; ++reads) {
+    ULONG now;
+    ReadPortUlong(Adapter, kTimer, &now);
+    elapsed += now - base;  // modulo 2^32, so a wrap of the counter counts too
+    base = now;
+  }
+  WritePortUlong(Adapter, kTimerEnable, 0);
+  WritePortUlong(Adapter, kTimer, 0);
+}

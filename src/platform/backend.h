@@ -1,0 +1,35 @@
+// Backends of the platform layer's hardware functions.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+namespace sim {
+class Board;
+}
+
+class PlatformBackend {
+ public:
+  virtual ~PlatformBackend() = default;
+  // width is 1, 2 or 4 bytes
+  virtual uint32_t PortIn(uint16_t port, int width) = 0;
+  virtual void PortOut(uint16_t port, int width, uint32_t value) = 0;
+  virtual uint16_t PciBiosRead(uint8_t bus, uint8_t devfn, uint8_t reg, int width) = 0;
+  virtual void PciBiosWrite(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uint16_t value) = 0;
+  virtual void DelayMs(uint32_t ms) = 0;
+  virtual bool BiosInt15(uint16_t ax) = 0;
+  virtual time_t Time() = 0;
+};
+
+// Installs a backend (tests attach simulated boards in-process this way).
+void PlatformAttachBackend(std::unique_ptr<PlatformBackend> backend);
+// Attaches a simulated board that the caller owns and keeps alive.
+void PlatformAttachSimBoard(sim::Board* board);
+// Back to the state without a programmer.
+void PlatformDetach();
+
+std::unique_ptr<PlatformBackend> MakeSimBackend(sim::Board* board, bool owned);
+// The backend for this computer; nullptr with a printed message when the
+// port access it needs is not granted.
+std::unique_ptr<PlatformBackend> MakeInternalBackend();

@@ -1,0 +1,148 @@
+// Hardware dispatch to the selected backend, and the platform options.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/backend.h"
+#include "sim/board.h"
+
+namespace {
+
+// Without a programmer every hardware access ends the run.
+class NoProgrammerBackend : public PlatformBackend {
+ public:
+  uint32_t PortIn(uint16_t, int) override { Refuse(); }
+  void PortOut(uint16_t, int, uint32_t) override { Refuse(); }
+  uint16_t PciBiosRead(uint8_t, uint8_t, uint8_t, int) override { Refuse(); }
+  void PciBiosWrite(uint8_t, uint8_t, uint8_t, int, uint16_t) override { Refuse(); }
+  void DelayMs(uint32_t) override { Refuse(); }
+  bool BiosInt15(uint16_t) override { Refuse(); }
+  time_t Time() override { return time(nullptr); }
+
+ private:
+  [[noreturn]] static void Refuse() {
+    PlatPrintf("\n No programmer selected: use --programmer internal or --programmer sim:FILE.\n");
+    fflush(stdout);
+    exit(1);
+  }
+};
+
+std::unique_ptr<PlatformBackend>& Backend() {
+  static std::unique_ptr<PlatformBackend> backend = std::make_unique<NoProgrammerBackend>();
+  return backend;
+}
+
+const char kHelpText[] =
+    "\nPlatform options (given before the program's own options):\n"
+    "  --programmer sim:FILE   run on the simulated board described by the machine file FILE\n"
+    "  --programmer internal   run on this computer's PCI bus (Linux on x86; needs root)\n"
+    "  --help                  show this page and the program's usage\n";
+
+void RemoveArgs(int* argc, char** argv, int at, int count) {
+  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
+  *argc -= count;
+}
+
+}  // namespace
+
+void PlatformAttachBackend(std::unique_ptr<PlatformBackend> backend) {
+  Backend() = backend ? std::move(backend) : std::make_unique<NoProgrammerBackend>();
+}
+
+void PlatformAttachSimBoard(sim::Board* board) { PlatformAttachBackend(MakeSimBackend(board, false)); }
+
+void PlatformDetach() { PlatformAttachBackend(nullptr); }
+
+const char* PlatformHelpText(void) { return kHelpText; }
+
+PlatformSetupResult PlatformSetup(int* argc, char** argv) {
+  bool help = false;
+  std::string programmer;
+  bool programmerGiven = false;
+  int i = 1;
+  while (i < *argc) {
+    const char* arg = argv[i];
+    if (strncmp(arg, "--", 2) != 0) {
+      ++i;
+      continue;
+    }
+    if (strcmp(arg, "--help") == 0) {
+      help = true;
+      RemoveArgs(argc, argv, i, 1);
+    } else if (strcmp(arg, "--programmer") == 0) {
+      if (i + 1 >= *argc) {
+        fprintf(stderr, "--programmer needs a value: internal or sim:FILE\n");
+        return PLATFORM_FAILED;
+      }
+      if (programmerGiven) {
+        fprintf(stderr, "--programmer given twice\n");
+        return PLATFORM_FAILED;
+      }
+      programmerGiven = true;
+      programmer = argv[i + 1];
+      RemoveArgs(argc, argv, i, 2);
+    } else if (strncmp(arg, "--programmer=", 13) == 0) {
+      if (programmerGiven) {
+        fprintf(stderr, "--programmer given twice\n");
+        return PLATFORM_FAILED;
+      }
+      programmerGiven = true;
+      programmer = arg + 13;
+      RemoveArgs(argc, argv, i, 1);
+    } else {
+      fprintf(stderr, "unknown platform option %s (see --help)\n", arg);
+      return PLATFORM_FAILED;
+    }
+  }
+  if (help) return PLATFORM_SHOW_HELP;
+  if (!programmerGiven) return PLATFORM_READY;
+
+  if (programmer == "internal") {
+    std::unique_ptr<PlatformBackend> backend = MakeInternalBackend();
+    if (!backend) return PLATFORM_FAILED;
+    PlatformAttachBackend(std::move(backend));
+    return PLATFORM_READY;
+  }
+  if (programmer.rfind("sim:", 0) == 0 && programmer.size() > 4) {
+    std::string error;
+    std::unique_ptr<sim::Board> board = sim::Board::Load(programmer.substr(4), &error);
+    if (!board) {
+      fprintf(stderr, "%s\n", error.c_str());
+      return PLATFORM_FAILED;
+    }
+    PlatformAttachBackend(MakeSimBackend(board.release(), true));
+    return PLATFORM_READY;
+  }
+  fprintf(stderr, "--programmer %s: expected internal or sim:FILE\n", programmer.c_str());
+  return PLATFORM_FAILED;
+}
+
+uint8_t PlatInPortByte(uint16_t port) { return static_cast<uint8_t>(Backend()->PortIn(port, 1)); }
+uint16_t PlatInPortWord(uint16_t port) { return static_cast<uint16_t>(Backend()->PortIn(port, 2)); }
+uint32_t PlatInPortDword(uint16_t port) { return Backend()->PortIn(port, 4); }
+void PlatOutPortByte(uint16_t port, uint8_t value) { Backend()->PortOut(port, 1, value); }
+void PlatOutPortWord(uint16_t port, uint16_t value) { Backend()->PortOut(port, 2, value); }
+void PlatOutPortDword(uint16_t port, uint32_t value) { Backend()->PortOut(port, 4, value); }
+
+uint8_t PlatPciBiosReadByte(uint8_t bus, uint8_t devfn, uint8_t reg) {
+  return static_cast<uint8_t>(Backend()->PciBiosRead(bus, devfn, reg, 1));
+}
+uint16_t PlatPciBiosReadWord(uint8_t bus, uint8_t devfn, uint8_t reg) {
+  return Backend()->PciBiosRead(bus, devfn, reg, 2);
+}
+void PlatPciBiosWriteByte(uint8_t bus, uint8_t devfn, uint8_t reg, uint8_t value) {
+  Backend()->PciBiosWrite(bus, devfn, reg, 1, value);
+}
+void PlatPciBiosWriteWord(uint8_t bus, uint8_t devfn, uint8_t reg, uint16_t value) {
+  Backend()->PciBiosWrite(bus, devfn, reg, 2, value);
+}
+
+void PlatDelayMs(uint32_t ms) { Backend()->DelayMs(ms); }
+bool PlatBiosInt15(uint16_t ax) { return Backend()->BiosInt15(ax); }
+
+time_t PlatTime(void) { return Backend()->Time(); }
+void PlatSrand(unsigned seed) { srand(seed); }
+int PlatRand(void) { return rand(); }

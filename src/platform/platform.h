@@ -1,0 +1,69 @@
+// The platform layer: the only road from the program to the machine.
+//
+// Ports, the PCI BIOS configuration service, the millisecond delay, the BIOS
+// notification, the console and the clock all go through these functions.
+// The backend behind the hardware functions is chosen by the platform
+// options (--programmer sim:FILE | internal) before the program's own
+// options are parsed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// ---- Hardware ------------------------------------------------------------
+uint8_t PlatInPortByte(uint16_t port);
+uint16_t PlatInPortWord(uint16_t port);
+uint32_t PlatInPortDword(uint16_t port);
+void PlatOutPortByte(uint16_t port, uint8_t value);
+void PlatOutPortWord(uint16_t port, uint16_t value);
+void PlatOutPortDword(uint16_t port, uint32_t value);
+
+// PCI BIOS configuration service (software interrupt 0x1A, functions
+// 0xB108/0xB109/0xB10B/0xB10C). devfn = (device << 3) | function.
+uint8_t PlatPciBiosReadByte(uint8_t bus, uint8_t devfn, uint8_t reg);
+uint16_t PlatPciBiosReadWord(uint8_t bus, uint8_t devfn, uint8_t reg);
+void PlatPciBiosWriteByte(uint8_t bus, uint8_t devfn, uint8_t reg, uint8_t value);
+void PlatPciBiosWriteWord(uint8_t bus, uint8_t devfn, uint8_t reg, uint16_t value);
+
+void PlatDelayMs(uint32_t ms);
+
+// System BIOS software interrupt 0x15 with the given AX. Returns false when
+// the service is not available on this platform.
+bool PlatBiosInt15(uint16_t ax);
+
+// ---- Console -------------------------------------------------------------
+int PlatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One key without echo. Extended keys arrive as 0, then their code. When
+// standard input is not a terminal the next byte of it is taken, and end of
+// input reads as Esc (27).
+int PlatGetKey(void);
+// One character from standard input; EOF (-1) at end of input, at once.
+int PlatReadChar(void);
+// One blank-delimited word of at most maxLen characters from standard input
+// (the scanf "%12s" conversion); buffer must hold maxLen + 1 bytes. Returns 1
+// when a word was read, 0 at end of input.
+int PlatReadWord(char* buffer, size_t maxLen);
+void PlatClearScreen(void);
+// Text colour by console colour number (4 red, 14 yellow, 15 white, ...).
+void PlatSetColor(int color);
+
+// ---- Clock and random numbers (the key generator's source) ---------------
+time_t PlatTime(void);
+void PlatSrand(unsigned seed);
+int PlatRand(void);
+
+// ---- Set-up --------------------------------------------------------------
+enum PlatformSetupResult {
+  PLATFORM_READY = 0,      // continue with the program's own options
+  PLATFORM_SHOW_HELP = 1,  // --help: print PlatformHelpText(), then the usage
+  PLATFORM_FAILED = 2,     // a message was printed; exit with 1
+};
+
+// Removes the platform options (those starting with "--") from the argument
+// list and selects the backend. Without --programmer, hardware access ends
+// the run with the "No programmer selected" message and exit code 1.
+PlatformSetupResult PlatformSetup(int* argc, char** argv);
+
+// The short page on the platform options shown by --help.
+const char* PlatformHelpText(void);
