@@ -1,0 +1,81 @@
+// Part images and atomic file replacement.
+#include "sim/part_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace sim {
+
+PartImage::PartImage(size_t size) : bytes_(size, 0xFF) {}
+
+bool PartImage::Load(const std::string& path, std::string* error) {
+  path_ = path;
+  written_ = false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return true;  // a missing image is a blank part
+    *error = path + ": cannot be read: " + strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (content.size() != bytes_.size()) {
+    *error = path + ": holds " + std::to_string(content.size()) + " bytes, the part holds " +
+             std::to_string(bytes_.size());
+    return false;
+  }
+  bytes_ = std::move(content);
+  return true;
+}
+
+void PartImage::Set(size_t index, uint8_t value) {
+  if (bytes_[index] != value) written_ = true;
+  bytes_[index] = value;
+}
+
+bool PartImage::SaveIfWritten(std::string* error) const {
+  if (!written_ || path_.empty()) return true;
+  return WriteFileAtomically(path_, std::string(bytes_.begin(), bytes_.end()), error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
+  std::string temp = path + ".tmp-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    *error = path + ": cannot create a temporary file: " + strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = path + ": write failed: " + strerror(errno);
+      close(fd);
+      unlink(name.data());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  fchmod(fd, 0644);
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    *error = path + ": write failed: " + strerror(errno);
+    unlink(name.data());
+    return false;
+  }
+  if (rename(name.data(), path.c_str()) != 0) {
+    *error = path + ": cannot be replaced: " + strerror(errno);
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim
