@@ -2,6 +2,7 @@
 #include "sim/part_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
