@@ -1,0 +1,333 @@
+// The command-line parser: statuses, request fields and messages.
+#include "frame/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Parsed {
+  SHORT status;
+  MP_ADAPTER adapter;
+  std::string out;
+};
+
+Parsed Parse(std::vector<std::string> args, const std::string& stdinText = "") {
+  std::vector<std::string> storage = {"f1burn"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  Parsed result{};
+  result.adapter.PgSuppNic = SUPP_NIC_F1;
+  testsupport::StdinFeed feed(stdinText);
+  testing::internal::CaptureStdout();
+  result.status = ParseArg(&result.adapter, static_cast<int>(storage.size()), argv.data());
+  fflush(stdout);
+  result.out = testing::internal::GetCapturedStdout();
+  // File-name fields point into argv; they are not looked at after this.
+  result.adapter.CfgCmpFileName = nullptr;
+  return result;
+}
+
+struct StatusCase {
+  std::vector<std::string> args;
+  SHORT status;
+};
+
+class StatusTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusTest, ReturnsTheStatus) {
+  const StatusCase& c = GetParam();
+  EXPECT_EQ(Parse(c.args).status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusTest,
+    testing::Values(
+        // 1: an action after an action, or an operand missing where that gives 1
+        StatusCase{{"/w", "/w"}, 1}, StatusCase{{"/effreep", "/w"}, 1}, StatusCase{{"/r", "/d"}, 1},
+        StatusCase{{"/hr", "/r"}, 1}, StatusCase{{"/c", "04"}, 1}, StatusCase{{"/nodeid"}, 1},
+        StatusCase{{"/vid", "1234", "12345"}, 1}, StatusCase{{"/vid", "1234"}, 1}, StatusCase{{"/clrpara"}, 1},
+        StatusCase{{"/flash", "/dump", "/info"}, 1}, StatusCase{{"/flash", "/dump", "/wr"}, 1},
+        // 2: eFuse-only switches in EEPROM mode, /eepsize in eFuse mode
+        StatusCase{{"/eeprom", "/effreep"}, 2}, StatusCase{{"/efwsn"}, 2}, StatusCase{{"/efcpeep"}, 2},
+        StatusCase{{"/ewmacdbg", "21"}, 2}, StatusCase{{"/wrcrsid"}, 2}, StatusCase{{"/clrpara", "1"}, 2},
+        StatusCase{{"/efuse", "/eepsize", "80"}, 2},
+        // 3: operands that do not convert, missing operands that give 3
+        StatusCase{{"/c", "zz", "01"}, 3}, StatusCase{{"/c", "01", "zz"}, 3}, StatusCase{{"/d", "/efuse"}, 3},
+        StatusCase{{"/nodeid", "0011223344"}, 3}, StatusCase{{"/#"}, 3}, StatusCase{{"/#", "x"}, 3},
+        StatusCase{{"/callbios"}, 3}, StatusCase{{"/callbios", "2"}, 3}, StatusCase{{"/callbios", "q"}, 3},
+        StatusCase{{"/uuid", "0011"}, 3}, StatusCase{{"/uuid"}, 3}, StatusCase{{"/maciob", "1"}, 3},
+        StatusCase{{"/maciob", "g", "1"}, 3}, StatusCase{{"/crmacio", "1"}, 3}, StatusCase{{"/ewgphy", "0", "1"}, 3},
+        StatusCase{{"/ewgphy", "0", "1", "x"}, 3}, StatusCase{{"/ewephy", "1"}, 3},
+        StatusCase{{"/ewephy", "x", "1"}, 3}, StatusCase{{"/mapmac"}, 3}, StatusCase{{"/fmac", "1"}, 3},
+        StatusCase{{"/fmac", "x", "f.txt"}, 3}, StatusCase{{"/cpcfg"}, 3}, StatusCase{{"/eepsize"}, 3},
+        StatusCase{{"/eepsize", "q"}, 3}, StatusCase{{"/ewmacdbg"}, 3}, StatusCase{{"/clrpara", "x"}, 3},
+        StatusCase{{"/flash", "/wr", "/efuse"}, 3}, StatusCase{{"/flash", "/wr", "/NODASHIP", "/NODASHIP"}, 3},
+        StatusCase{{"/flash", "/wr", "/nodaship", "/efuse"}, 3}, StatusCase{{"/flash", "/rd"}, 3},
+        StatusCase{{"/flash", "/er"}, 3}, StatusCase{{"/flash", "/changekey", "/key", "abc"}, 3},
+        // 4: unknown options, the management settings among them for now
+        StatusCase{{"/x"}, 4}, StatusCase{{"/ww"}, 4}, StatusCase{{"w"}, 4}, StatusCase{{"/daship", "1.2.3.4"}, 4},
+        StatusCase{{"/hostname", "abc"}, 4},
+        // 5: node-ID files that cannot be opened
+        StatusCase{{"/mapmac", "/nonexistent/x.map"}, 5}, StatusCase{{"/fmac", "1", "/nonexistent/x.txt"}, 5},
+        // accepted
+        StatusCase{{}, 0}, StatusCase{{"/W", "/EEPROM"}, 0}, StatusCase{{"/w", "/effreep", "/efuse"}, 0},
+        StatusCase{{"/efuse", "/advance", "/flash", "/bogus"}, 0}, StatusCase{{"/cb", "/c", "04", "6A"}, 0},
+        StatusCase{{"/wa", "/nchkac", "/vdldbg", "/fullscan"}, 0}));
+
+TEST(ParseArg, NoOptionsDefaultsToEepromWrite) {
+  Parsed p = Parse({});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteEEPROM);
+  EXPECT_EQ(p.adapter.PgMode, 0x1u);
+  EXPECT_EQ(p.out, "\n PG Mode is not assigned, default set to eeprom.\n");
+}
+
+TEST(ParseArg, AdvanceEndsTheParseAtOnce) {
+  Parsed p = Parse({"/efuse", "/advance", "/flash", "/unknown"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgMode, 0x2u);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteEEPROM);
+  EXPECT_EQ(p.adapter.AdvanceSelected, 1);
+  EXPECT_EQ(p.out, "");  // closing checks skipped
+}
+
+TEST(ParseArg, OperandsFillTheRequest) {
+  Parsed p = Parse({"/c", "4", "6a"});
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteEEPROMByte);
+  EXPECT_EQ(p.adapter.OffsetToWrite, 4u);
+  EXPECT_EQ(p.adapter.ValueToWrite, 0x6Au);
+
+  p = Parse({"/nodeid", "02c0de001234"});
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
+  const UCHAR id[6] = {0x02, 0xC0, 0xDE, 0x00, 0x12, 0x34};
+  EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+
+  p = Parse({"/svid", "c0de", "D002"});
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteSVIDSMID);
+  EXPECT_STREQ(p.adapter.SVID, "C0DE");
+  EXPECT_STREQ(p.adapter.SMID, "D002");
+
+  p = Parse({"/efuse", "/ewgphy", "0", "1", "1234"});
+  EXPECT_EQ(p.adapter.PgAction, ActionEfuseWriteGPhyReg);
+  EXPECT_EQ(p.adapter.GphyPageNum, 0u);
+  EXPECT_EQ(p.adapter.GphyReg, 1u);
+  EXPECT_EQ(p.adapter.GphyValue, 0x1234u);
+
+  p = Parse({"/efuse", "/crmacio", "12345", "abcd"});
+  EXPECT_EQ(p.adapter.CROffsetToWrite, 0x345u);
+  EXPECT_EQ(p.adapter.CRValueToWrite, 0xABCDu);
+
+  p = Parse({"/efuse", "/maciob", "f0", "55", "/ewmacdbg", "21", "/callbios", "1", "/clrpara"});
+  EXPECT_EQ(p.status, 1);  // /clrpara after /maciob: the action slot is taken
+  EXPECT_EQ(p.adapter.MacIoReg, 0xF0u);
+  EXPECT_EQ(p.adapter.MacDbgValue, 0x21u);
+  EXPECT_EQ(p.adapter.EfuseWrMacDbg, 1);
+  EXPECT_EQ(p.adapter.CallBiosVer, 1u);
+
+  p = Parse({"/eeprom", "/eepsize", "80", "/93c56", "/cfgnchg", "/manchg", "/snnchg", "/sver", "/nicmac", "/f8p",
+             "/led", "/cape", "/direct", "/intrbl", "/f10", "/g1", "/p1"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.EepLimitedSize, 0x80u);
+  EXPECT_EQ(p.adapter.EepVolumeLimited, 1);
+  EXPECT_EQ(p.adapter.EEPROMType, EepromType93C56);
+  EXPECT_TRUE(p.adapter.KeepCurCfgFile && p.adapter.KeepCurMacAddr && p.adapter.KeepCurSn && p.adapter.CfgCheckOk &&
+              p.adapter.UseNicMacAddr && p.adapter.DiffF864Pin && p.adapter.LedDrvPatch && p.adapter.EnableCapaPatch &&
+              p.adapter.DircetScanPci && p.adapter.ShowInternalBlock);
+  EXPECT_EQ(p.adapter.PgSuppNic, 0xFu);
+}
+
+TEST(ParseArg, DumpAndSelectTakeDecimalAfterAHexCheck) {
+  Parsed p = Parse({"/d"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionDumpEEPROM);
+  EXPECT_EQ(p.adapter.SelectedNicNum, 0);
+
+  p = Parse({"/d", "A"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.SelectedNicNum, 0);
+
+  p = Parse({"/d", "12"});
+  EXPECT_EQ(p.adapter.SelectedNicNum, 12);
+
+  p = Parse({"/#", "2"});
+  EXPECT_EQ(p.adapter.SelectedNicNum, 2);
+  EXPECT_EQ(p.adapter.CardSelected, 1);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteEEPROM);
+}
+
+TEST(ParseArg, EffreepJoinsAWriteButNotTheReverse) {
+  Parsed p = Parse({"/w", "/effreep", "/efuse"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.ReadCfgFromEEPROM, 1);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteEEPROM);
+  EXPECT_EQ(Parse({"/effreep", "/w", "/efuse"}).status, 1);
+}
+
+TEST(ParseArg, CompareEepromAloneInEfuseModeDumpsTheEfuse) {
+  Parsed p = Parse({"/efuse", "/efcpeep"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionDumpEfuseContent);
+  p = Parse({"/efcpeep"});
+  EXPECT_EQ(p.status, 2);
+  EXPECT_NE(p.out.find("\n /efcpeep is not supported for PG EEPROM.\n"), std::string::npos);
+}
+
+TEST(ParseArg, ClosingChecksRefuseInOrderWithTheirMessages) {
+  Parsed p = Parse({"/eeprom", "/wrcrsid", "/efwsn"});
+  EXPECT_EQ(p.status, 2);
+  EXPECT_EQ(p.out, "\n /efwsn is not supported for PG EEPROM.\n");  // /efwsn comes before /wrcrsid
+  p = Parse({"/efuse", "/eepsize", "80"});
+  EXPECT_EQ(p.out, "\n /eepsize is not supported for PG EFUSE.\n");
+  p = Parse({"/callbios", "2"});
+  EXPECT_EQ(p.out, "\n /callbios Version Number Mismatch.\n");
+}
+
+TEST(ParseArg, IcInfoSetsEfuseModeAndTheDump) {
+  Parsed p = Parse({"/icinfo"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionDumpEfuseContent);
+  EXPECT_EQ(p.adapter.PgMode, 0x2u);
+  EXPECT_EQ(p.adapter.ShowICInfo, 1);
+}
+
+TEST(ParseArg, FlashActions) {
+  Parsed p = Parse({"/flash", "/wr", "/NODASHIP"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.FlashAction, ActionWriteFlash);
+  EXPECT_EQ(p.adapter.nodaship, 1);
+  EXPECT_EQ(p.adapter.nodashmac, 0);
+
+  p = Parse({"/flash", "/wr", "/nodaship", "/NoDashMac"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.nodaship, 1);
+  EXPECT_EQ(p.adapter.nodashmac, 1);
+
+  p = Parse({"/flash", "/rd", "-1"});
+  EXPECT_EQ(p.adapter.FlashAction, ActionReadFlashSector);
+  EXPECT_EQ(p.adapter.SectorNo, 0xFFFFFFFFu);
+
+  p = Parse({"/flash", "/er", "5"});
+  EXPECT_EQ(p.status, 0);  // the range is known only once the part is identified
+  EXPECT_EQ(p.adapter.SectorNo, 5u);
+
+  p = Parse({"/flash", "/changekey", "/nkey", "Secret1"});
+  EXPECT_EQ(p.adapter.FlashAction, ActionChangeKey);
+  EXPECT_STREQ(p.adapter.nkey, "Secret1");  // the key keeps its case
+
+  p = Parse({"/flash", "/changekey", "/nkey", std::string(100, 'k')});
+  EXPECT_EQ(p.status, 3);  // longer than the key field: refused, not cut
+
+  p = Parse({"/flash", "/b"});
+  EXPECT_EQ(p.adapter.PgAction, ActionBinEEPROM);
+  EXPECT_EQ(p.adapter.FlashAction, ActionBinEEPROM);
+}
+
+TEST(ParseArg, UuidPairsAreStoredLastByteFirst) {
+  Parsed p = Parse({"/uuid", "00112233445566778899aabbccddeeff"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteUUID);
+  EXPECT_EQ(p.adapter.UUID[0], 0xFF);
+  EXPECT_EQ(p.adapter.UUID[1], 0xEE);
+  EXPECT_EQ(p.adapter.UUID[15], 0x00);
+}
+
+TEST(Str2NodeId, ConvertsPairsAsFarAsTheirHexDigitsGo) {
+  UCHAR id[6] = {};
+  EXPECT_FALSE(Str2NodeId("0011223344", id));
+  EXPECT_FALSE(Str2NodeId("0011223344556", id));
+  ASSERT_TRUE(Str2NodeId("0G1122Z3-1zz", id));
+  const UCHAR expected[6] = {0x00, 0x11, 0x22, 0x00, 0xFF, 0x00};
+  EXPECT_EQ(memcmp(id, expected, 6), 0);
+}
+
+TEST(ParseArg, BarMacReadsTheNodeIdFromInput) {
+  Parsed p = Parse({"/barmac"}, "  001122aabbcc\n");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
+  const UCHAR id[6] = {0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
+  EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+  EXPECT_EQ(p.out.rfind("\n Please Enter Mac Address:", 0), 0u);
+
+  EXPECT_EQ(Parse({"/barmac"}, "0011\n").status, 3);
+  EXPECT_EQ(Parse({"/barmac"}, "").status, 3);
+}
+
+// A dumped EEPROM image: 128 numbers, the node ID at byte 0x0E.
+std::string MapFile(int numbers, const std::string& badAt30 = "") {
+  std::string text;
+  for (int b = 0; b < numbers; ++b) {
+    char number[8];
+    snprintf(number, sizeof number, "%2.2X ", b == 30 && !badAt30.empty() ? 0 : (b + 0x10) & 0xFF);
+    text += (b == 30 && !badAt30.empty()) ? badAt30 + " " : number;
+    if (b % 16 == 15) text += "\n";
+  }
+  return text;
+}
+
+TEST(ParseArg, NodeIdFromAMapFile) {
+  testsupport::TempDir dir;
+  std::string good = dir.Write("good.map", MapFile(128));
+  Parsed p = Parse({"/mapmac", good});
+  EXPECT_EQ(p.status, 0);
+  const UCHAR id[6] = {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23};
+  EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+
+  std::string shortFile = dir.Write("short.map", MapFile(100));
+  p = Parse({"/mapmac", shortFile});
+  EXPECT_EQ(p.status, 3);
+  EXPECT_EQ(p.out, "data 73 \n Error: Error file format.\n");  // the last value read was 0x73
+
+  std::string bad = dir.Write("bad.map", MapFile(128, "zz"));
+  p = Parse({"/mapmac", bad});
+  EXPECT_EQ(p.status, 3);
+  EXPECT_EQ(p.out, "data 2d \n Error: Error file format.\n");
+
+  p = Parse({"/mapmac", dir.Path("missing.map")});
+  EXPECT_EQ(p.status, 5);
+  EXPECT_EQ(p.out, "\n Error: Failed to open the file, " + dir.Path("missing.map") + ".\n");
+}
+
+TEST(ParseArg, NodeIdFromANodeIdFile) {
+  testsupport::TempDir dir;
+  struct Case {
+    std::string content;
+    std::string version;
+    SHORT status;
+  };
+  const Case cases[] = {
+      {"001122334455\n", "1", 0},
+      {"00 11 22 33 44 55", "1", 0},
+      {"0011223344\n", "1", 3},
+      {"", "1", 3},
+      {"001122334455\n", "2", 3},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write("id.txt", c.content);
+    Parsed p = Parse({"/fmac", c.version, path});
+    EXPECT_EQ(p.status, c.status) << c.content;
+    if (c.status == 0) {
+      const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+      EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+      EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
+    }
+    if (c.status == 3 && c.version == "1") {
+      EXPECT_EQ(p.out, "\n Error: Error file format.\n");
+    }
+    if (c.version == "2") {
+      EXPECT_EQ(p.out, "");
+    }
+  }
+}
+
+}  // namespace
