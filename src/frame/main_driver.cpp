@@ -186,8 +186,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   }
 
+  // The views handle one adapter after the other in this context; what the
+  // previous adapter's identification and flow derived must not carry over.
+  const EEPROM_TYPE requestedEepromType = Adapter->EEPROMType;
+  const BOOLEAN requestedOobNodeId = Adapter->WrOobNodeId;
   BOOLEAN bListAllAdapter;
   do {
+    Adapter->EEPROMType = requestedEepromType;
+    Adapter->WrOobNodeId = requestedOobNodeId;
     LoadControllerFields(Adapter, index);
     Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {

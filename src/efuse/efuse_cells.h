@@ -1,0 +1,39 @@
+// eFuse cell access: one byte read or burned through the access register,
+// the write-enable and mask bits, the 16+1 coding, and the two bookkeeping
+// bytes (write counter and error flags).
+#pragma once
+
+#include "frame/adapter.h"
+
+// Error flags gathered in EfuseIoStatus and stored, active low, in the array.
+#define EFUSE_IO_ERR_PRE_READ 0x1
+#define EFUSE_IO_ERR_RECOVERY 0x2
+#define EFUSE_IO_ERR_DIFF_VOLT_COMP 0x4
+#define EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED 0x8
+
+UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg);
+// Returns 0 when the byte reads back as burned, 1 otherwise.
+BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data);
+UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg);
+BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data);
+
+void EnableEFuseWrite(PMP_ADAPTER Adapter);
+void DisableEFuseWrite(PMP_ADAPTER Adapter);
+void EnableEFuseMask(PMP_ADAPTER Adapter);
+void DisableEFuseMask(PMP_ADAPTER Adapter);
+
+// reg is a word address here.
+UCHAR CalcEfuseDummyBitPos(USHORT reg);
+ULONG Encode16Plus1EfuseCmd(PMP_ADAPTER Adapter, USHORT reg, USHORT Data);
+ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd);
+
+BOOLEAN EfuseWriteInvalidCmd(PMP_ADAPTER Adapter, USHORT reg);
+BOOLEAN CountEfuseWritingNum(PMP_ADAPTER Adapter);
+void SetHwIoErr(PMP_ADAPTER Adapter, ULONG EfuseIoErrReason);
+BOOLEAN WrEfuseIoErrToNic(PMP_ADAPTER Adapter);
+void DispEfuseWrCnt(PMP_ADAPTER Adapter);
+void DispEfuseWrErrStatus(PMP_ADAPTER Adapter);
+
+// Positions of the bookkeeping bytes for the adapter's layout.
+USHORT EfuseMaxTblIdx(PMP_ADAPTER Adapter);
+USHORT EfuseIoErrIdx(PMP_ADAPTER Adapter);
