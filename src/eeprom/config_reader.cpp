@@ -1,0 +1,342 @@
+// The reader of the EEPROM configuration file: keyword lines into the image.
+#include "eeprom/config_reader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "eeprom/config_keywords.h"
+#include "eeprom/config_lines.h"
+#include "eeprom/eeprom_image.h"
+#include "efuse/efuse_records.h"
+#include "hw/port_access.h"
+#include "platform/platform.h"
+
+namespace {
+
+const USHORT kOtpRecordStart = 0x1C;
+const UCHAR kNotHex = 0xFF;
+
+// The state of one readtxt call.
+struct Reader {
+  PMP_ADAPTER adapter;
+  UCHAR* image;
+  FILE* file;
+  USHORT cursor;  // where the next record of an OTP-style image goes
+  bool error;
+  char continuation[CFG_LINE_LIMIT + 1];  // a CISDATA line read ahead
+};
+
+UCHAR TokenValue(char* token) {
+  if (!token) return kNotHex;
+  for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  SHORT v = atoii(token);
+  return v < 0 ? kNotHex : static_cast<UCHAR>(v);
+}
+
+USHORT OffsetOf(PMP_ADAPTER Adapter, int index) {
+  return static_cast<USHORT>(Adapter->EepromKeyTable[index].loc_keyword);
+}
+
+void StoreByte(Reader& r, unsigned offset, UCHAR value) {
+  if (offset < EEPROM_TABLE_BYTES) r.image[offset] = value;
+}
+
+// Reads up to n values; returns how many the line had.
+unsigned ReadValues(char** cursor, UCHAR* values, unsigned n) {
+  unsigned got = 0;
+  for (; got < n; ++got) {
+    char* token = NextConfigToken(cursor);
+    if (!token) break;
+    values[got] = TokenValue(token);
+  }
+  return got;
+}
+
+// Copies `words` EEPROM words from word index offset/2 into the image.
+void CopyEepromWords(Reader& r, USHORT offset, unsigned words) {
+  for (unsigned k = 0; k < words; ++k) {
+    USHORT w = ReadEEpromUshort(r.adapter, static_cast<USHORT>(offset / 2 + k));
+    StoreByte(r, offset + 2 * k, static_cast<UCHAR>(w));
+    StoreByte(r, offset + 2 * k + 1, static_cast<UCHAR>(w >> 8));
+  }
+}
+
+// Appends one autoload record to an OTP-style image.
+bool AppendOtpRecord(Reader& r, KeyOtpRecord kind, USHORT address, const UCHAR* data, unsigned n) {
+  USHORT header = 0;
+  BOOLEAN built;
+  if (kind == KEY_OTP_GMAC_IO) {
+    GMAC_IO_ACCESS_HEADER h = {};
+    built = OtpFillGmacIoAccessHeaderType(r.adapter, &h, address, static_cast<USHORT>(n));
+    header = OtpHeaderValue(&h, sizeof h);
+  } else {
+    EMAC_CFG_ACCESS_HEADER h = {};
+    built = OtpFillEmacCfgAccessHeaderType(r.adapter, &h, address, static_cast<USHORT>(n));
+    header = OtpHeaderValue(&h, sizeof h);
+  }
+  if (!built || n == 0) return true;
+  if (r.cursor + 2u + n > r.adapter->EepromTableSize) {
+    PlatPrintf("\n The configuration does not fit the EEPROM image.\n");
+    r.error = true;
+    return false;
+  }
+  r.image[r.cursor++] = static_cast<UCHAR>(header >> 8);
+  r.image[r.cursor++] = static_cast<UCHAR>(header);
+  for (unsigned k = 0; k < n; ++k) r.image[r.cursor++] = data[k];
+  return true;
+}
+
+void PlaceSegments(Reader& r, const EepromKeyword& key, USHORT offset, const UCHAR* values, unsigned got) {
+  for (const KeySegment& seg : key.segments) {
+    for (unsigned k = 0; k < seg.count; ++k) {
+      unsigned v = seg.firstValue + k;
+      if (v < got) StoreByte(r, offset + seg.delta + k, values[v]);
+    }
+  }
+}
+
+void ReadNodeId(Reader& r, USHORT offset, char** cursor) {
+  if (r.adapter->KeepCurMacAddr) {
+    CopyEepromWords(r, offset, 3);
+    return;
+  }
+  UCHAR values[6];
+  unsigned got = ReadValues(cursor, values, 6);
+  for (unsigned i = 0; i < got; ++i) StoreByte(r, offset + i, values[i]);
+}
+
+void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
+  if (r.adapter->KeepCurSn) {
+    CopyEepromWords(r, offset, 4);
+    return;
+  }
+  UCHAR values[8];
+  unsigned got = ReadValues(cursor, values, 8);
+  for (unsigned i = 0; i < got; ++i) {
+    unsigned at;
+    if (r.adapter->UseOtpEeprom) {
+      at = offset + 7 - i;
+    } else if (IsExtendedLayout(r.adapter)) {
+      at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
+    } else {
+      at = offset + i;
+    }
+    StoreByte(r, at, values[i]);
+  }
+}
+
+void CheckEndId(Reader& r, char** cursor) {
+  const UCHAR* node = r.image + OffsetOf(r.adapter, EEP_KEY_NODEID);
+  bool empty = true;
+  for (int k = 0; k < 6; ++k) empty = empty && node[k] == 0;
+  if (empty) {
+    PlatPrintf("The NODEID is empty !!\n");
+    r.error = true;
+    return;
+  }
+  UCHAR end[6];
+  unsigned got = ReadValues(cursor, end, 6);
+  for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
+  unsigned long long nodeValue = 0;
+  unsigned long long endValue = 0;
+  for (int k = 0; k < 6; ++k) {
+    nodeValue = (nodeValue << 8) | node[k];
+    endValue = (endValue << 8) | end[k];
+  }
+  if (nodeValue > endValue) {
+    PlatPrintf("\nFail: Current NODEID wrap the \n");
+    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    r.error = true;
+  }
+}
+
+// CISDATA values run on over lines whose first token starts with a backslash.
+void ReadCisData(Reader& r, char** cursor) {
+  bool store = (r.adapter->PgOptions & PG_OPT_CARDBUS) != 0;
+  for (unsigned j = 0; j < 128;) {
+    char* token = NextConfigToken(cursor);
+    if (!token) return;
+    if (token[0] == '\\') {
+      if (!ReadConfigLine(r.file, r.continuation, CFG_LINE_LIMIT)) return;
+      r.continuation[strcspn(r.continuation, ";\n")] = '\0';
+      *cursor = r.continuation;
+      continue;
+    }
+    for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    SHORT v = atoii(token);
+    if (v < 0) return;
+    if (store) StoreByte(r, 0x80 + j, static_cast<UCHAR>(v));
+    ++j;
+  }
+}
+
+void CheckVersion(Reader& r, char** cursor) {
+  char* token = NextConfigToken(cursor);
+  if (token && strncmp(token, CFG_VERSION_TEXT, 5) == 0) {
+    r.adapter->CfgCheckOk = 1;
+  } else {
+    PlatPrintf("\n The Version Number of Configuration File is not %s\n", CFG_VERSION_TEXT);
+  }
+  if (!r.adapter->CfgCheckOk) r.error = true;
+}
+
+void ApplyKeyword(Reader& r, int index, char* values) {
+  const EepromKeyword& key = kEepromKeywords[index];
+  if (!KeywordApplies(r.adapter, key)) return;
+  USHORT offset = OffsetOf(r.adapter, index);
+  char* cursor = values;
+  switch (key.placement) {
+    case KEY_PLACE_NODEID: ReadNodeId(r, offset, &cursor); return;
+    case KEY_PLACE_SN: ReadSerialNumber(r, offset, &cursor); return;
+    case KEY_PLACE_ENDID: CheckEndId(r, &cursor); return;
+    case KEY_PLACE_CISDATA: ReadCisData(r, &cursor); return;
+    case KEY_PLACE_VERSION: CheckVersion(r, &cursor); return;
+    default: break;
+  }
+  UCHAR buffer[32];
+  unsigned got = ReadValues(&cursor, buffer, key.values);
+  if (index == EEP_KEY_CONFIG5 && got > 0 && r.adapter->HwSuppEepAutoloadEfuse && (buffer[0] & 0x80)) {
+    r.adapter->RequireEepromWriteEfusePatch = 1;
+  }
+  if (r.adapter->UseOtpEeprom && key.otp != KEY_OTP_NONE) {
+    AppendOtpRecord(r, key.otp, key.otpAddress, buffer, got);
+    return;
+  }
+  switch (key.placement) {
+    case KEY_PLACE_ID:
+      if (got > 0) StoreByte(r, offset + 1, buffer[0]);
+      if (got > 1) StoreByte(r, offset, buffer[1]);
+      break;
+    case KEY_PLACE_REVERSED:
+      for (unsigned i = 0; i < got; ++i) StoreByte(r, offset + key.values - 1 - i, buffer[i]);
+      break;
+    default: PlaceSegments(r, key, offset, buffer, got); break;
+  }
+}
+
+USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
+  switch (key.offsetRule) {
+    case KEY_OFFSET_FIXED: return key.offset;
+    case KEY_OFFSET_EXT_OTHER: return IsExtendedLayout(Adapter) ? key.offset : key.otherOffset;
+    case KEY_OFFSET_OTP_ALT: return Adapter->UseOtpEeprom ? key.otherOffset : key.offset;
+    case KEY_OFFSET_NODEID: return Adapter->EepRegNodeId;
+    case KEY_OFFSET_VID: return Adapter->EepRegVid;
+    case KEY_OFFSET_DID: return Adapter->EepRegDid;
+    case KEY_OFFSET_SVID: return Adapter->EepRegSvid;
+    case KEY_OFFSET_SMID: return Adapter->EepRegSmid;
+    case KEY_OFFSET_SN: return Adapter->EepRegSn;
+    case KEY_OFFSET_NONE: return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+char* eat_white(char* keyword) {
+  for (int i = 0; i < 20; ++i) {
+    if (keyword[i] != ' ') return keyword + i;
+  }
+  return keyword;
+}
+
+SHORT atoii(const char* ptr) {
+  SHORT result = 0;
+  for (int i = 0; i < 2; ++i) {
+    char c = ptr[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return -1;
+    }
+    result = static_cast<SHORT>(result * 16 + digit);
+  }
+  return result;
+}
+
+SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword) {
+  char* text = eat_white(keyword);
+  for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  if (Adapter->PgMode & PG_MODE_EFUSE) {
+    for (int i = 0; i < EFUSE_ITEM_COUNT; ++i) {
+      const EFUSE_KEY_TABLE& item = Adapter->CfgEfuseTable[i];
+      if (item.key_word_length && strncmp(text, item.key_word_token, item.key_word_length) == 0) return i;
+    }
+    return 0xFF;
+  }
+  for (int i = 0; i < EEPROM_KEY_COUNT; ++i) {
+    EEPROM_KEY_TABLE& entry = Adapter->EepromKeyTable[i];
+    if (entry.key_word_length && strncmp(text, entry.key_word_token, entry.key_word_length) == 0) {
+      entry.item_used = 1;
+      return i;
+    }
+  }
+  return 0xFF;
+}
+
+void settable(PMP_ADAPTER Adapter) {
+  for (int i = 0; i < EEPROM_KEY_COUNT; ++i) {
+    const EepromKeyword& key = kEepromKeywords[i];
+    EEPROM_KEY_TABLE& entry = Adapter->EepromKeyTable[i];
+    memset(entry.key_word_token, 0, sizeof entry.key_word_token);
+    strncpy(entry.key_word_token, key.keyword, sizeof entry.key_word_token - 1);
+    entry.key_word_length = static_cast<ULONG>(strlen(entry.key_word_token));
+    if (key.offsetRule != KEY_OFFSET_NONE) entry.loc_keyword = static_cast<SHORT>(KeyOffset(Adapter, key));
+  }
+}
+
+SHORT readtxt(PMP_ADAPTER Adapter) {
+  bool compare = Adapter->PgAction == ActionCompareCfg;
+  UCHAR* image = compare ? Adapter->CfgCmpTable : Adapter->EepromTable;
+  const char* source = compare ? Adapter->CfgCmpFileName : Adapter->CfgFileName;
+  char fileName[256] = "";
+  if (source) snprintf(fileName, sizeof fileName, "%s", source);
+  if (!image) return 1;
+
+  Reader r = {Adapter, image, nullptr, kOtpRecordStart, false, {}};
+  if (Adapter->UseOtpEeprom) {
+    for (unsigned b = kOtpRecordStart; b < Adapter->EepromTableSize && b < EEPROM_TABLE_BYTES; ++b) image[b] = 0xFF;
+    image[0x1B] = 0xFF;
+  }
+  // The reader only reads: a read-only file is as good as any.
+  r.file = fopen(fileName, "r");
+  if (!r.file) {
+    PlatPrintf("\n\n\t Can't open %s !!", fileName);
+    return 1;
+  }
+  char line[CFG_LINE_LIMIT + 1];
+  while (!r.error && ReadConfigLine(r.file, line, CFG_LINE_LIMIT)) {
+    if (!PrepareConfigLine(line)) continue;
+    char* values;
+    char* keyword = SplitConfigLine(line, &values);
+    SHORT index = hit_keyword(Adapter, keyword);
+    if (index < 0 || index >= EEPROM_KEY_COUNT) {
+      PlatPrintf("\n Unknow keyword %s\n", keyword);
+      r.error = true;
+      break;
+    }
+    ApplyKeyword(r, index, values);
+  }
+  fclose(r.file);
+  PlatPrintf("\n");
+  if (r.error) return 1;
+
+  if (Adapter->RequireEepromWriteEfusePatch) {
+    image[OffsetOf(Adapter, EEP_KEY_CONFIG5)] |= 0x80;
+  }
+  if (Adapter->UseNicMacAddr) {
+    USHORT offset = OffsetOf(Adapter, EEP_KEY_NODEID);
+    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &image[offset + k]);
+  }
+  if (Adapter->UseOtpEeprom) {
+    // The closing record carries the programming version 0x021E.
+    const UCHAR version[2] = {0x1E, 0x02};
+    if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, 0x5C, version, 2)) return 1;
+  }
+  return 0;
+}
