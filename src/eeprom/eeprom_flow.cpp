@@ -8,3 +8,5 @@ SHORT PgEeprom(PMP_ADAPTER) {
   PlatPrintf("\n EEPROM programming is not available in this build.");
   return 1;
 }
+void WritetoEEPROM_SC(PMP_ADAPTER) {}
+void Verify_EEPROM_SC(PMP_ADAPTER, USHORT) {}

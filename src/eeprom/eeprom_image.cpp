@@ -2,3 +2,4 @@
 #include "eeprom/eeprom_image.h"
 
 USHORT ReadEEpromUshort(PMP_ADAPTER, USHORT) { return 0xFFFF; }
+USHORT GetChecksumFromTable(PMP_ADAPTER) { return 0; }
