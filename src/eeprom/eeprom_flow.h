@@ -18,3 +18,6 @@ void Verify_EEPROM(PMP_ADAPTER Adapter);
 void ReadEEPROM(PMP_ADAPTER Adapter);
 void EnableVPDFun(PMP_ADAPTER Adapter);
 void DisableVPDFun(PMP_ADAPTER Adapter);
+
+// Puts the signature word into the image; true when it was not there.
+bool EnforceEepromSignature(PMP_ADAPTER Adapter);

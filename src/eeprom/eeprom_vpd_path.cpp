@@ -1,0 +1,107 @@
+// The EEPROM through the controller's VPD registers (/hw, /hr).
+#include "eeprom/eeprom_flow.h"
+#include "eeprom/eeprom_image.h"
+#include "eeprom/node_id_files.h"
+#include "hw/pci_config.h"
+#include "hw/port_access.h"
+#include "platform/platform.h"
+
+namespace {
+
+const USHORT kVpdFlag = 0x8000;
+// A flag and a timer that both never move must not hang the run.
+const ULONG kMaxWaitReads = 1000000;
+
+// Waits until the VPD flag shows completion (set for a read, clear for a
+// write) or the controller's timer reaches 100 ms at 33 MHz per multiplier
+// step. A time-out is not reported: the verification finds what did not take.
+void TimedVpdWait(PMP_ADAPTER Adapter, bool readDone) {
+  UCHAR clock;
+  ReadPortUchar(Adapter, 0x53, &clock);
+  ULONG limit = ((clock & 7) + 1) * 3333333u;
+  WritePortUlong(Adapter, 0x48, 1);
+  for (ULONG reads = 0; reads < kMaxWaitReads; ++reads) {
+    ULONG timer;
+    ReadPortUlong(Adapter, 0x48, &timer);
+    USHORT reg = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDReg, Adapter->DircetScanPci);
+    if (((reg & kVpdFlag) != 0) == readDone) return;
+    if (timer >= limit) return;
+  }
+}
+
+ULONG ImageDword(PMP_ADAPTER Adapter, unsigned i) {
+  const UCHAR* p = Adapter->EepromTable + 4 * i;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<ULONG>(p[3]) << 24);
+}
+
+void SelectVpdAddress(PMP_ADAPTER Adapter, USHORT value) {
+  WritePCIWord(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDReg, value);
+}
+
+}  // namespace
+
+void WritetoEEPROM(PMP_ADAPTER Adapter) {
+  PlatPrintf("\nProgramming the following data to EEPROM :");
+  if (EnforceEepromSignature(Adapter)) {
+    USHORT checksum = GetChecksumFromTable(Adapter);
+    Adapter->EepromTable[Adapter->EepRegChecksum] = static_cast<UCHAR>(checksum);
+    Adapter->EepromTable[Adapter->EepRegChecksum + 1] = static_cast<UCHAR>(checksum >> 8);
+  }
+  for (unsigned b = 0; b < Adapter->EepromTableSize; ++b) {
+    if (b % 16 == 0) PlatPrintf("\n");
+    PlatPrintf(" %2.2X", Adapter->EepromTable[b]);
+  }
+  WritePortUchar(Adapter, 0x50, 0xC0);
+  for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
+    WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, ImageDword(Adapter, i));
+    SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
+    TimedVpdWait(Adapter, false);
+  }
+}
+
+void Verify_EEPROM(PMP_ADAPTER Adapter) {
+  for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
+    SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i));
+    PlatDelayMs(5);
+    ULONG read = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, Adapter->DircetScanPci);
+    if (read != ImageDword(Adapter, i)) Adapter->ReturnValue = 1;
+  }
+  if (Adapter->ReturnValue == 1) {
+    PlatPrintf("\n VERIFY EEPROM FAILED !");
+  } else {
+    PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
+    PlatPrintf("\n NodeID =");
+    for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->EepromTable[Adapter->EepRegNodeId + k]);
+    Auto_Load_EEPROM(Adapter);
+    Update_P1CFG(Adapter);
+  }
+  PlatPrintf("\n");
+}
+
+void ReadEEPROM(PMP_ADAPTER Adapter) {
+  PlatPrintf("\n EEPROM Content:");
+  for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
+    SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i));
+    TimedVpdWait(Adapter, true);
+    ULONG value = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, Adapter->DircetScanPci);
+    if (i % 4 == 0) PlatPrintf("\n");
+    for (int k = 0; k < 4; ++k) PlatPrintf(" %2.2X", (value >> (8 * k)) & 0xFF);
+  }
+  WritePortUchar(Adapter, 0x50, 0);
+}
+
+void EnableVPDFun(PMP_ADAPTER Adapter) {
+  WritePortUchar(Adapter, 0x50, 0xC0);
+  UCHAR config1;
+  ReadPortUchar(Adapter, 0x52, &config1);
+  WritePortUchar(Adapter, 0x52, config1 | 0x02);
+  WritePortUchar(Adapter, 0x50, 0);
+}
+
+void DisableVPDFun(PMP_ADAPTER Adapter) {
+  WritePortUchar(Adapter, 0x50, 0xC0);
+  UCHAR config1;
+  ReadPortUchar(Adapter, 0x52, &config1);
+  WritePortUchar(Adapter, 0x52, config1 & static_cast<UCHAR>(~0x02));
+  WritePortUchar(Adapter, 0x50, 0);
+}
