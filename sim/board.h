@@ -9,21 +9,11 @@
 #include <string>
 
 #include "sim/clock.h"
+#include "sim/stats.h"
 
 namespace sim {
 
 class Controller;
-
-struct Stats {
-  uint64_t port_reads = 0;
-  uint64_t port_writes = 0;
-  uint64_t pci_bios_calls = 0;
-  uint64_t eeprom_word_writes = 0;
-  uint64_t efuse_burns = 0;
-  uint64_t flash_page_programs = 0;
-  uint64_t flash_sector_erases = 0;
-  uint64_t bios_notifications = 0;
-};
 
 class Board {
  public:
@@ -58,14 +48,19 @@ class Board {
   // then rename) and the stats file, if one is named. Idempotent.
   bool Save(std::string* error);
 
-  // Called when power_cut_after port accesses have been made. The default
-  // saves the parts and ends the process with exit code 137.
+  // Called at the power_cut_after-th port access, before that access is
+  // made. The default saves the parts and ends the process with exit code
+  // 137. Should the handler return, the board stays powered off: ports read
+  // all ones, writes are lost, the parts keep what they held at the cut.
   void SetPowerCutHandler(std::function<void()> handler);
+  bool powered() const;
+  uint64_t port_accesses() const;
 
   // Test access.
   Controller* FindController(uint8_t bus, uint8_t dev, uint8_t fun);
   Controller* ControllerAt(size_t index);  // in device order of the file
   size_t ControllerCount() const;
+  uint32_t PciAddressLatch() const;
 
  private:
   struct Impl;

@@ -1,0 +1,23 @@
+// What a run did on the simulated board, written to the stats file at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+struct Stats {
+  uint64_t port_reads = 0;
+  uint64_t port_writes = 0;
+  uint64_t pci_bios_calls = 0;
+  uint64_t eeprom_word_writes = 0;
+  uint64_t efuse_burns = 0;
+  uint64_t flash_page_programs = 0;
+  uint64_t flash_sector_erases = 0;
+  uint64_t bios_notifications = 0;
+};
+
+// The stats file's content: one JSON object with virtual_us and every count.
+std::string StatsJson(const Stats& stats, uint64_t virtualUs);
+
+}  // namespace sim
