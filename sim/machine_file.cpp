@@ -286,18 +286,11 @@ void ParseDevice(const json& v, const std::string& key, const std::string& baseD
   With(v, key, "phy_regs_equal", [&](const json& x, const std::string& k) { d->phy_regs_equal = Bool(x, k); });
   With(v, key, "vpd_stuck", [&](const json& x, const std::string& k) { d->vpd_stuck = Bool(x, k); });
   With(v, key, "eeprom", [&](const json& x, const std::string& k) { ParseEeprom(x, k, baseDir, &d->eeprom); });
-  With(v, key, "efuse", [&](const json& x, const std::string& k) {
-    if (d->model->efuse_generation == 0) Fail(k, std::string("model ") + d->model->name + " has no eFuse");
-    ParseEfuse(x, k, baseDir, &d->efuse);
-  });
-  With(v, key, "flash", [&](const json& x, const std::string& k) {
-    if (!d->model->has_mgmt) Fail(k, std::string("model ") + d->model->name + " has no management processor");
-    ParseFlash(x, k, baseDir, &d->flash);
-  });
-  With(v, key, "mgmt", [&](const json& x, const std::string& k) {
-    if (!d->model->has_mgmt) Fail(k, std::string("model ") + d->model->name + " has no management processor");
-    ParseMgmt(x, k, &d->mgmt);
-  });
+  // A part section on a model that lacks the part is kept and left without
+  // effect: the same board file may describe several board variants.
+  With(v, key, "efuse", [&](const json& x, const std::string& k) { ParseEfuse(x, k, baseDir, &d->efuse); });
+  With(v, key, "flash", [&](const json& x, const std::string& k) { ParseFlash(x, k, baseDir, &d->flash); });
+  With(v, key, "mgmt", [&](const json& x, const std::string& k) { ParseMgmt(x, k, &d->mgmt); });
 }
 
 void ParseBridge(const json& v, const std::string& key, BridgeConfig* b) {

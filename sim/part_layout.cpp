@@ -7,7 +7,7 @@ size_t EepromBytes(EepromType type) {
     case EepromType::k93C46: return 128;
     case EepromType::k93C56: return 256;
     case EepromType::k93C66: return 512;
-    case EepromType::kTwoWire: return 2048;
+    case EepromType::kTwoWire: return 512;
     case EepromType::kNone: return 0;
   }
   return 0;

@@ -49,11 +49,6 @@ const BadFile kBadFiles[] = {
      "without its function 0"},
     {R"({"bridges": [{"dev": 2, "secondary": 3, "subordinate": 2}]})", "bridges[0].subordinate", "out of range"},
     {R"({"bridges": [{"dev": 2, "secondary": 0, "subordinate": 2}]})", "bridges[0].secondary", "out of range"},
-    {R"({"devices": [{"dev": 0, "model": "VXF3", "efuse": {}}]})", "devices[0].efuse", "VXF3 has no eFuse"},
-    {R"({"devices": [{"dev": 0, "model": "VXG8", "flash": {}}]})", "devices[0].flash",
-     "VXG8 has no management processor"},
-    {R"({"devices": [{"dev": 0, "model": "VXF6revA", "mgmt": {}}]})", "devices[0].mgmt",
-     "VXF6revA has no management processor"},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "io_base": "0xE000"},
                      {"dev": 1, "model": "VXF3", "io_base": 57344}]})", "devices[1].io_base",
      "0xE000-0xE0FF overlaps devices[0]"},
@@ -244,3 +239,25 @@ TEST(MachineFile, EveryModelsTcrDecodesToIt) {
 }
 
 }  // namespace
+
+// The sample board of the design notes, part sections on a G8 included.
+TEST(MachineFile, TheDesignSampleLoads) {
+  const char* text = R"({
+  "port_access_ns": 500, "start_time": 1767225600, "power_cut_after": 0,
+  "bridges": [ { "dev": 28, "fun": 0, "secondary": 1, "subordinate": 2 } ],
+  "devices": [
+    { "bus": 1, "dev": 0, "fun": 0, "model": "VXG8", "revision": 9,
+      "vendor_id": "0xC0DE", "device_id": "0xD002", "io_base": "0xE000", "irq": 11,
+      "config1": "0x0F", "strap_f9": false, "strap_g8": false, "mac": "00 11 22 33 44 55",
+      "timer": "running", "phy_regs_equal": false, "vpd_stuck": false,
+      "eeprom": { "type": "93c46", "file": "eeprom.bin", "fail_words": [] },
+      "efuse":  { "file": "efuse.bin", "fail_burns": [ { "pos": "0x12", "times": 1 } ],
+                  "weak_bits": { "0x40": "0x01" }, "flag_stuck": false },
+      "flash":  { "jedec": "EF 30 14", "file": "flash.bin", "busy_stuck": false },
+      "mgmt":   { "running": true, "boots": true } },
+    { "bus": 0, "dev": 3, "fun": 0, "class": "0x020000", "vendor_id": "0x1234", "device_id": "0x0001" } ],
+  "stats": "stats.json" })";
+  std::string error;
+  std::unique_ptr<sim::Board> board = sim::Board::FromJson(text, "/nonexistent-folder", "board.json", &error);
+  EXPECT_TRUE(board) << error;
+}
