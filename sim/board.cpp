@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/controller.h"
+#include "sim/controller_parts.h"
 #include "sim/machine_file.h"
 #include "sim/part_image.h"
 #include "sim/pci_bus.h"
@@ -34,6 +35,7 @@ struct Board::Impl {
   Stats stats;
   PciBus bus;
   std::vector<std::unique_ptr<Controller>> controllers;
+  std::vector<std::unique_ptr<ControllerParts>> parts;  // one per controller
   std::function<void()> power_cut;
   uint64_t accesses = 0;
   bool powered = true;
@@ -120,7 +122,7 @@ std::unique_ptr<Board> Board::FromJson(const std::string& jsonText, const std::s
     }
     auto c = std::make_unique<Controller>(d, &impl->clock, &impl->stats);
     if (!c->LoadParts(displayName, error)) return nullptr;
-    // The part models attach to the controller here, before its power-up.
+    impl->parts.push_back(std::make_unique<ControllerParts>(*c));
     impl->bus.Attach(d.bus, d.dev, d.fun, c->config_space());
     impl->controllers.push_back(std::move(c));
   }
@@ -195,6 +197,10 @@ bool Board::Save(std::string* error) {
     if (!WriteFileAtomically(impl_->config.stats, json, &why)) note(why);
   }
   return ok;
+}
+
+ControllerParts* Board::PartsAt(size_t index) {
+  return index < impl_->parts.size() ? impl_->parts[index].get() : nullptr;
 }
 
 void Board::SetPowerCutHandler(std::function<void()> handler) { impl_->power_cut = std::move(handler); }

@@ -14,6 +14,7 @@
 namespace sim {
 
 class Controller;
+class ControllerParts;
 
 class Board {
  public:
@@ -60,6 +61,8 @@ class Board {
   Controller* FindController(uint8_t bus, uint8_t dev, uint8_t fun);
   Controller* ControllerAt(size_t index);  // in device order of the file
   size_t ControllerCount() const;
+  // The part models of the controller at that index.
+  ControllerParts* PartsAt(size_t index);
   uint32_t PciAddressLatch() const;
 
  private:

@@ -87,6 +87,9 @@ class Controller {
   void ClearReadCounts();
   uint32_t ConfigRead(uint8_t reg, int width) { return config_space_.Read(reg, width); }
   void ConfigWrite(uint8_t reg, int width, uint32_t value) { config_space_.Write(reg, width, value); }
+  // Configuration registers beyond the 256 bytes of the PCI header space
+  // (PCI Express extended space), as the autoload sets them.
+  std::array<uint8_t, 4096>& extended_config() { return extended_config_; }
   // The built-in VPD space (512 bytes) used while no EEPROM serves VPD.
   std::array<uint8_t, 512>& vpd_space() { return vpd_space_; }
 
@@ -195,6 +198,7 @@ class Controller {
   std::array<Pending, kOpCount> pending_{};
   std::array<bool, kOpCount> stuck_{};
   std::array<uint8_t, 512> vpd_space_;
+  std::array<uint8_t, 4096> extended_config_{};
   VpdStorage vpd_storage_;
   std::vector<std::function<void(Controller&)>> autoload_steps_;
 

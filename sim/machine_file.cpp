@@ -176,7 +176,7 @@ void ParseEfuse(const json& v, const std::string& key, const std::string& baseDi
     for (size_t i = 0; i < list.size(); ++i) {
       std::string ik = Index(k, i);
       const json& item = Object(list[i], ik, {"pos", "times"});
-      EfuseFailBurn burn;
+      EfuseFailBurnConfig burn;
       if (!item.contains("pos")) Fail(Join(ik, "pos"), "missing");
       burn.pos = Byte(item["pos"], Join(ik, "pos"), kEfuseBytes - 1);
       burn.times = 1;

@@ -21,14 +21,14 @@ struct EepromConfig {
   std::vector<uint32_t> fail_words;  // word indices (byte addresses on two-wire)
 };
 
-struct EfuseFailBurn {
+struct EfuseFailBurnConfig {
   uint8_t pos = 0;
   uint32_t times = 0;
 };
 
 struct EfuseConfig {
   std::string file;
-  std::vector<EfuseFailBurn> fail_burns;
+  std::vector<EfuseFailBurnConfig> fail_burns;
   std::map<uint8_t, uint8_t> weak_bits;  // position -> bits that read inverted at changed voltage
   bool flag_stuck = false;
 };
@@ -53,7 +53,7 @@ struct DeviceConfig {
   uint16_t device_id = 0;
   uint16_t subsystem_vendor_id = 0;
   uint16_t subsystem_id = 0;
-  uint8_t revision = 0x08;
+  uint8_t revision = 0x09;  // not 8: a G8 of revision 8 has neither EEE nor ASF
 
   // Controllers only.
   uint16_t io_base = 0;

@@ -17,6 +17,12 @@ constexpr std::array<uint16_t, 32> kGigabitPage0 = {
 
 }  // namespace
 
+const Phy::VoltageRegister Phy::kVoltageRegisters[3] = {
+    {2, 13, 0x3F20},    // core regulator trim
+    {6, 0x15, 0x5606},  // regulator output level
+    {1, 0x12, 0xF0B0},  // regulator step control
+};
+
 Phy::Phy(Kind kind, bool statusReadsAsControl) : kind_(kind), status_reads_as_control_(statusReadsAsControl) {
   PowerUp();
 }
@@ -25,6 +31,18 @@ void Phy::PowerUp() {
   page_ = 0;
   pages_.clear();
   pages_[0] = kind_ == Kind::kGigabit ? kGigabitPage0 : Page{};
+  if (kind_ == Kind::kGigabit) {
+    // The regulator settings that set the chip's supply voltage.
+    for (const VoltageRegister& r : kVoltageRegisters) pages_[r.page][r.reg] = r.powerUp;
+  }
+}
+
+bool Phy::SupplyVoltageChanged() const {
+  if (kind_ != Kind::kGigabit) return false;
+  for (const VoltageRegister& r : kVoltageRegisters) {
+    if (Get(r.page, r.reg) != r.powerUp) return true;
+  }
+  return false;
 }
 
 const Phy::Page& Phy::PageAt(uint16_t page) const {

@@ -36,6 +36,17 @@ class Phy {
 
   void PowerUp();
 
+  // The regulator registers that set the chip's supply voltage (on the
+  // gigabit PHY's pages 1, 2 and 6): is any of them off its power-up value?
+  bool SupplyVoltageChanged() const;
+
+  struct VoltageRegister {
+    uint16_t page;
+    uint8_t reg;
+    uint16_t powerUp;
+  };
+  static const VoltageRegister kVoltageRegisters[3];
+
  private:
   using Page = std::array<uint16_t, 32>;  // GPHY: entry 0x1F unused (page_ holds it)
   const Page& PageAt(uint16_t page) const;

@@ -10,7 +10,9 @@ struct VpdRig {
   simtest::Nic nic;
   uint8_t reg = 0, data = 0;
 
-  explicit VpdRig(const std::string& model, const std::string& extra = "") : nic(simtest::MakeNic(model, extra)) {
+  // Without an EEPROM, VPD reaches the controller's own VPD space.
+  explicit VpdRig(const std::string& model, const std::string& extra = "")
+      : nic(simtest::MakeNic(model, R"("eeprom": {"type": "none"})" + (extra.empty() ? "" : "," + extra))) {
     if (nic.c) {
       reg = nic.c->model().vpd_reg;
       data = nic.c->model().vpd_data;

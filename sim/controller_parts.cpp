@@ -1,0 +1,288 @@
+#include "sim/controller_parts.h"
+
+#include <vector>
+
+#include "sim/efuse_autoload.h"
+#include "sim/model_table.h"
+
+namespace sim {
+
+namespace {
+
+// Chip-type values (the order of the model table) that decide layouts.
+constexpr int kVXF6revA = 12, kVXF8 = 19, kVXF9revC = 20, kVXG4revB = 24, kVXG7revF = 39;
+constexpr int kVXG9revA = 42, kVXG9revB = 43;
+
+constexpr uint8_t kRegEepromCommand = 0x50;
+constexpr uint8_t kRegTwi = 0xD2;
+constexpr uint8_t kRegEfuseAccess = 0xDC;
+constexpr uint8_t kModeMask = 0xC0;
+constexpr uint8_t kSoftwarePins = 0x80;
+
+constexpr uint8_t kTwiReset = 0x01;
+constexpr uint8_t kTwiFitted = 0x04;
+constexpr uint8_t kTwiProgram = 0x08;
+constexpr uint8_t kTwiSdaIn = 0x10;
+constexpr uint8_t kTwiSdaDrive = 0x20;
+constexpr uint8_t kTwiSdaLevel = 0x40;
+constexpr uint8_t kTwiScl = 0x80;
+constexpr uint64_t kTwiResetNs = 2'000;
+
+constexpr uint16_t kSignature = 0x6E37;
+constexpr unsigned kOtpRecordStart = 0x1C;
+
+// Where the controller finds its settings in the EEPROM image.
+struct EepromLayout {
+  unsigned nodeId, vid, did, svid, smid;
+  unsigned config0, config1, configx, config3, config4, config5;
+  bool otpRecords;  // from 0x1C on, a stream of autoload records
+};
+
+EepromLayout LayoutOf(int chip) {
+  if (chip >= kVXG9revA) return {0x02, 0x08, 0x0A, 0x0C, 0x0E, 0x14, 0x15, 0x0C, 0x0D, 0x18, 0x19, true};
+  bool extended = (chip >= kVXF6revA && chip <= kVXF9revC) || (chip >= kVXG4revB && chip <= kVXG9revB);
+  if (extended) return {0x0E, 0x02, 0x04, 0x06, 0x08, 0x14, 0x15, 0x0C, 0x0D, 0x18, 0x19, false};
+  return {0x0E, 0x02, 0x04, 0x06, 0x08, 0x14, 0x15, 0x0C, 0x0D, 0x19, 0x1F, false};
+}
+
+EfuseProtocol ProtocolOf(const ModelInfo& m) {
+  if (m.efuse_generation == 3) return EfuseProtocol::Gen3;
+  return m.efuse_16plus1 ? EfuseProtocol::Gen12SixteenPlusOne : EfuseProtocol::Gen12Plain;
+}
+
+// The autoload's view of the controller: register writes land device-side.
+class ControllerSink : public AutoloadSink {
+ public:
+  explicit ControllerSink(Controller& c) : c_(c) {}
+
+  void WriteGphy(unsigned reg, uint16_t value) override {
+    Phy& phy = c_.gphy();
+    phy.Set(phy.page(), static_cast<uint8_t>(reg), value);
+  }
+  void WriteEphy(unsigned reg, uint16_t value) override { c_.ephy().Set(0, static_cast<uint8_t>(reg), value); }
+  void WriteConfig(unsigned function, unsigned addr, const uint8_t* bytes, unsigned n) override {
+    if (function != c_.fun()) return;
+    for (unsigned k = 0; k < n; ++k) {
+      unsigned a = addr + k;
+      if (a < 0x100) {
+        c_.config_space()->Set(static_cast<uint8_t>(a), 1, bytes[k]);
+      } else if (a < c_.extended_config().size()) {
+        c_.extended_config()[a] = bytes[k];
+      }
+    }
+  }
+  void WriteIo(unsigned reg, const uint8_t* bytes, unsigned n) override {
+    uint32_t value = 0;
+    for (unsigned k = 0; k < n && k < 4; ++k) value |= static_cast<uint32_t>(bytes[k]) << (8 * k);
+    // A command to an indirect window runs at once on the data latched before it.
+    if ((reg == 0xB4 || reg == 0x74) && n == 4 && (value & 0x80000000)) {
+      WordSpace& space = reg == 0xB4 ? c_.ocp() : c_.ext_gmac();
+      uint32_t data = c_.StoredIo(static_cast<uint8_t>(reg - 4), 4);
+      if (reg == 0xB4) space.Write(value & 0xFFC, data, static_cast<uint8_t>((value >> 12) & 0xF));
+      c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & 0x7FFFFFFF);
+      return;
+    }
+    for (unsigned k = 0; k < n && reg + k < Controller::kIoBytes; ++k) {
+      c_.SetStoredIo(static_cast<uint8_t>(reg + k), 1, bytes[k]);
+    }
+  }
+  void WriteIdr(unsigned k, uint8_t byte) override {
+    if (k < 6) c_.SetStoredIo(static_cast<uint8_t>(k), 1, byte);
+  }
+
+ private:
+  Controller& c_;
+};
+
+}  // namespace
+
+ControllerParts::ControllerParts(Controller& controller) : controller_(controller) {
+  const DeviceConfig& config = controller.config();
+  PartImage* eeprom = controller.eeprom_image();
+  if (eeprom) {
+    if (config.eeprom.type == EepromType::kTwoWire) {
+      TwiOptions options;
+      options.fail_words.assign(config.eeprom.fail_words.begin(), config.eeprom.fail_words.end());
+      twi_ = std::make_unique<TwiEeprom>(controller.clock(), *eeprom, options);
+    } else {
+      MicrowireKind kind = config.eeprom.type == EepromType::k93C46   ? MicrowireKind::k93C46
+                           : config.eeprom.type == EepromType::k93C56 ? MicrowireKind::k93C56
+                                                                      : MicrowireKind::k93C66;
+      MicrowireOptions options;
+      options.fail_words.assign(config.eeprom.fail_words.begin(), config.eeprom.fail_words.end());
+      microwire_ = std::make_unique<MicrowireEeprom>(kind, controller.clock(), *eeprom, options);
+    }
+  }
+  WireMicrowire();
+  WireTwi();
+  WireVpd();
+  WireEfuse();
+  controller.AddAutoloadStep([this](Controller& c) { EepromAutoload(c); });
+  controller.AddAutoloadStep([this](Controller& c) { EfuseAutoload(c); });
+}
+
+bool ControllerParts::SupplyVoltageChanged() const { return controller_.gphy().SupplyVoltageChanged(); }
+
+void ControllerParts::CountWork() {
+  Stats& stats = controller_.stats();
+  uint64_t words = microwire_ ? microwire_->word_writes() : twi_ ? twi_->byte_writes() : 0;
+  stats.eeprom_word_writes += words - counted_word_writes_;
+  counted_word_writes_ = words;
+  uint64_t burns = efuse_ ? efuse_->burns() : 0;
+  stats.efuse_burns += burns - counted_burns_;
+  counted_burns_ = burns;
+}
+
+void ControllerParts::WireMicrowire() {
+  Controller::RegisterHook hook;
+  hook.read = [this](uint32_t stored) {
+    bool software = (stored & kModeMask) == kSoftwarePins;
+    uint32_t dataOut = software && microwire_ ? (microwire_->DataOut() ? 1 : 0) : 1;
+    return (stored & ~1u) | dataOut;
+  };
+  hook.write = [this](uint32_t stored) {
+    if (!microwire_) return;
+    // The pins belong to software only in that mode; otherwise the part is deselected.
+    if ((stored & kModeMask) == kSoftwarePins) {
+      microwire_->SetPins(stored & 0x08, stored & 0x04, stored & 0x02);
+    } else {
+      microwire_->SetPins(false, false, false);
+    }
+    CountWork();
+  };
+  controller_.RouteRegister(kRegEepromCommand, 1, hook);
+}
+
+void ControllerParts::WireTwi() {
+  Controller::RegisterHook hook;
+  hook.read = [this](uint32_t stored) {
+    uint32_t v = stored & ~static_cast<uint32_t>(kTwiReset | kTwiFitted | kTwiSdaIn);
+    if (twi_) v |= kTwiFitted;
+    if (controller_.clock().NowNs() < twi_reset_until_ns_) v |= kTwiReset;
+    bool sda = !twi_ || !(stored & kTwiProgram) || twi_->Sda();
+    if (sda) v |= kTwiSdaIn;
+    return v;
+  };
+  hook.write = [this](uint32_t stored) {
+    if (stored & kTwiReset) twi_reset_until_ns_ = controller_.clock().NowNs() + kTwiResetNs;
+    if (!twi_) return;
+    if ((stored & kTwiProgram) && !(stored & kTwiReset)) {
+      bool sdaHigh = !((stored & kTwiSdaDrive) && !(stored & kTwiSdaLevel));
+      twi_->SetLines(stored & kTwiScl, sdaHigh);
+    } else {
+      twi_->SetLines(true, true);
+    }
+    CountWork();
+  };
+  controller_.RouteRegister(kRegTwi, 1, hook);
+}
+
+void ControllerParts::WireVpd() {
+  if (!microwire_ && !twi_) return;
+  Controller::VpdStorage storage;
+  // VPD reaches the EEPROM 32 bits at a time; addresses wrap at its size.
+  storage.read = [this](uint16_t address) {
+    unsigned size = microwire_ ? microwire_->WordCount() * 2 : twi_->Size();
+    uint32_t v = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      unsigned a = (address + k) % size;
+      uint8_t b = microwire_ ? static_cast<uint8_t>(microwire_->PeekWord(a / 2) >> (8 * (a % 2))) : twi_->PeekByte(a);
+      v |= static_cast<uint32_t>(b) << (8 * k);
+    }
+    return v;
+  };
+  storage.write = [this](uint16_t address, uint32_t data) {
+    if (microwire_) {
+      unsigned words = microwire_->WordCount();
+      unsigned w = (address / 2) % words;
+      microwire_->PokeWord(w, static_cast<uint16_t>(data));
+      microwire_->PokeWord((w + 1) % words, static_cast<uint16_t>(data >> 16));
+    } else {
+      for (unsigned k = 0; k < 4; ++k) twi_->PokeByte((address + k) % twi_->Size(), static_cast<uint8_t>(data >> (8 * k)));
+    }
+    CountWork();
+  };
+  controller_.SetVpdStorage(storage);
+}
+
+void ControllerParts::WireEfuse() {
+  PartImage* cells = controller_.efuse_image();
+  const ModelInfo& m = controller_.model();
+  if (!cells || m.efuse_generation == 0) return;
+  const EfuseConfig& config = controller_.config().efuse;
+  EfuseArrayOptions options;
+  options.hasWriteLock = m.efuse_switch != 0;
+  options.hasMask = m.chip_type == kVXG9revB;
+  // The 16+1 parts of generation 2 blow their fuses only at the raised voltage.
+  options.needsRaisedVoltage = m.efuse_generation == 2;
+  for (const auto& f : config.fail_burns) options.faults.failBurns.push_back({f.pos, f.times});
+  for (const auto& [pos, mask] : config.weak_bits) options.faults.weakBits[pos] = mask;
+  options.faults.flagStuck = config.flag_stuck;
+  efuse_ = std::make_unique<EfuseArray>(ProtocolOf(m), controller_.clock(), *cells, options);
+  efuse_->SetVoltageProbe([this] { return SupplyVoltageChanged(); });
+
+  Controller::RegisterHook access;
+  access.read = [this](uint32_t) { return efuse_->ReadAccess(); };
+  access.write = [this](uint32_t stored) {
+    efuse_->WriteAccess(stored);
+    CountWork();
+  };
+  controller_.RouteRegister(kRegEfuseAccess, 4, access);
+  if (m.efuse_switch) {
+    Controller::RegisterHook sw;
+    sw.read = [this](uint32_t) { return static_cast<uint32_t>(efuse_->ReadSwitch()); };
+    sw.write = [this](uint32_t stored) { efuse_->WriteSwitch(static_cast<uint8_t>(stored)); };
+    controller_.RouteRegister(m.efuse_switch, 1, sw);
+  }
+}
+
+void ControllerParts::EepromAutoload(Controller& c) {
+  const DeviceConfig& config = c.config();
+  std::vector<uint8_t> image;
+  if (microwire_) {
+    for (unsigned w = 0; w < microwire_->WordCount(); ++w) {
+      uint16_t v = microwire_->PeekWord(w);
+      image.push_back(static_cast<uint8_t>(v));
+      image.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  } else if (twi_) {
+    for (unsigned a = 0; a < twi_->Size(); ++a) image.push_back(twi_->PeekByte(a));
+  }
+  auto word = [&](unsigned b) { return static_cast<uint16_t>(image[b] | (image[b + 1] << 8)); };
+  if (image.size() < 0x40 || word(0) != kSignature) {
+    // No valid image: the identifiers of the board stay.
+    c.SetPciIds(config.vendor_id, config.device_id, config.subsystem_vendor_id, config.subsystem_id);
+    return;
+  }
+  EepromLayout layout = LayoutOf(c.model().chip_type);
+  for (unsigned k = 0; k < 6; ++k) c.SetStoredIo(static_cast<uint8_t>(k), 1, image[layout.nodeId + k]);
+  c.SetPciIds(word(layout.vid), word(layout.did), word(layout.svid), word(layout.smid));
+  ControllerSink sink(c);
+  if (layout.otpRecords) {
+    WalkEfuseRecords(image, 3, kOtpRecordStart, static_cast<unsigned>(image.size()) - 1, sink);
+    return;
+  }
+  const unsigned configBytes[6] = {layout.config0, layout.config1, layout.configx,
+                                   layout.config3, layout.config4, layout.config5};
+  for (unsigned k = 0; k < 6; ++k) {
+    uint8_t value = image[configBytes[k]];
+    // The low nibble of Config1 reports fixed capabilities of the chip.
+    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(0x52, 1) & 0x0F));
+    c.SetStoredIo(static_cast<uint8_t>(0x51 + k), 1, value);
+  }
+}
+
+void ControllerParts::EfuseAutoload(Controller& c) {
+  PartImage* cells = c.efuse_image();
+  const ModelInfo& m = c.model();
+  if (!cells || m.efuse_generation == 0) return;
+  EfuseAutoloadLayout layout;
+  layout.generation = static_cast<unsigned>(m.efuse_generation);
+  layout.skipBytes = (m.chip_type >= kVXF6revA && m.chip_type <= kVXF8) ? 3 : 8;
+  layout.limit = m.chip_type == kVXG7revF ? 0x80 : m.chip_type == kVXG9revB ? 0xBC : 0xFC;
+  layout.internalBlock = m.chip_type == kVXG9revB;
+  ControllerSink sink(c);
+  ApplyEfuseAutoload(cells->bytes(), layout, sink);
+}
+
+}  // namespace sim
