@@ -1,0 +1,33 @@
+#include "support/scenario.h"
+
+namespace testsupport {
+
+Scenario::Scenario(const std::string& boardJson) { dir_.Write("board.json", boardJson); }
+
+void Scenario::WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  dir_.Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> Scenario::ReadBytes(const std::string& name) const {
+  std::string content = dir_.Read(name);
+  return std::vector<uint8_t>(content.begin(), content.end());
+}
+
+RunResult Scenario::Run(const std::string& edition, const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> all = {"--programmer", "sim:board.json"};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunTool(BinPath(edition), all, input, dir_.path());
+}
+
+std::string OneControllerBoard(const std::string& model, const std::string& extraKeys) {
+  return R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}],
+  "devices": [{"bus": 1, "dev": 0, "model": ")" +
+         model + "\"" + (extraKeys.empty() ? "" : ", " + extraKeys) + "}]}";
+}
+
+std::string After(const std::string& text, const std::string& from) {
+  size_t at = text.find(from);
+  return at == std::string::npos ? "" : text.substr(at);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+// A scenario: a fresh folder holding a machine file and configuration files,
+// one or more runs of an edition on that board, and the parts' images after.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+class Scenario {
+ public:
+  // The machine file board.json in the folder (text as given).
+  explicit Scenario(const std::string& boardJson);
+
+  TempDir& dir() { return dir_; }
+  std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+  void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> ReadBytes(const std::string& name) const;
+
+  // Runs the edition in the folder on the board: --programmer sim:board.json,
+  // then the arguments; standard input as given (a pipe, so keys come from it).
+  RunResult Run(const std::string& edition, const std::vector<std::string>& args, const std::string& input = "");
+
+ private:
+  TempDir dir_;
+};
+
+// One controller of the model behind a bridge (bus 1), with the extra device
+// keys given (e.g. R"("eeprom": {"type": "93c46", "file": "eeprom.bin"})").
+std::string OneControllerBoard(const std::string& model, const std::string& extraKeys = "");
+
+// The output from the first occurrence of `from` on (empty when absent).
+std::string After(const std::string& text, const std::string& from);
+
+}  // namespace testsupport
