@@ -1,0 +1,258 @@
+// The configuration item table from the eFuse configuration file (the
+// keyword file format of the EEPROM reader, read into items).
+#include <cstdio>
+#include <cstring>
+
+#include "eeprom/config_lines.h"
+#include "eeprom/config_reader.h"
+#include "efuse/efuse_item_list.h"
+#include "hw/port_access.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The eFuse reader takes one character more per line than the EEPROM reader.
+const size_t kEfuseCfgLineLimit = CFG_LINE_LIMIT + 1;
+
+const SHORT kStatusNotEfuseMode = 48;
+const SHORT kStatusCantOpen = 5;
+const SHORT kStatusUnknownKeyword = 50;
+const SHORT kStatusVersion = 64;
+const SHORT kStatusBadLine = 3;      // empty or wrapped NODEID, incomplete EPHY triple
+const SHORT kStatusEphyRegister = 49;
+
+const unsigned kMaxEphyTriples = 48;
+const UCHAR kNotHex = 0xFF;
+const UCHAR kF6DefaultConfig4 = 0x14;
+const UCHAR kConfigXBit6 = 0x40;
+
+// How a line of each item is read.
+enum CfgRule {
+  RULE_NODEID,
+  RULE_ID,      // two values, most significant first
+  RULE_IGNORE,  // accepted, not stored
+  RULE_BYTES,   // values in order from data byte 0
+  RULE_SN,      // eight values: SN, then SNHIGH
+  RULE_VERSION,
+  RULE_ENDID,
+  RULE_EPHY,
+};
+
+const CfgRule kCfgRules[EFUSE_ITEM_COUNT] = {
+    RULE_NODEID, RULE_ID,    RULE_ID,      RULE_ID,    RULE_ID,    RULE_IGNORE, RULE_BYTES, RULE_BYTES,
+    RULE_BYTES,  RULE_BYTES, RULE_BYTES,   RULE_BYTES, RULE_BYTES, RULE_BYTES,  RULE_BYTES, RULE_SN,
+    RULE_SN,     RULE_BYTES, RULE_VERSION, RULE_ENDID, RULE_EPHY,  RULE_BYTES,  RULE_BYTES,
+};
+
+struct Reader {
+  PMP_ADAPTER adapter;
+  PEFUSE_KEY_TABLE table;
+  SHORT status;
+};
+
+UCHAR TokenValue(const char* token) {
+  SHORT v = atoii(token);
+  return v < 0 ? kNotHex : static_cast<UCHAR>(v);
+}
+
+// Reads up to n values; returns how many the line had.
+unsigned ReadValues(char** cursor, UCHAR* values, unsigned n) {
+  unsigned got = 0;
+  for (; got < n; ++got) {
+    char* token = NextConfigToken(cursor);
+    if (!token) break;
+    values[got] = TokenValue(token);
+  }
+  return got;
+}
+
+// Stores the values a line had at the given item bytes; the other bytes keep
+// what they held. The item is present once a value was stored.
+void StoreValues(Reader& r, int index, const UCHAR* values, unsigned got, const UCHAR* bytes) {
+  EFUSE_KEY_TABLE& item = r.table[index];
+  for (unsigned i = 0; i < got; ++i) item.data[bytes[i]] = values[i];
+  if (got == 0) return;
+  item.bItemInTable = 1;
+  item.dataLength = kEfuseItems[index].length;
+}
+
+void ReadNodeId(Reader& r, char** cursor) {
+  if (r.adapter->KeepCurMacAddr) {
+    // Keep what the array holds; with no address in the array there is
+    // nothing to keep, and nothing is written.
+    const EFUSE_KEY_TABLE& nic = r.adapter->NicEfuseTable[EFUSE_ITEM_NODEID];
+    EFUSE_KEY_TABLE& cfg = r.table[EFUSE_ITEM_NODEID];
+    memcpy(cfg.data, nic.data, sizeof cfg.data);
+    cfg.bItemInTable = nic.bItemInTable;
+    cfg.dataLength = kEfuseItems[EFUSE_ITEM_NODEID].length;
+    return;
+  }
+  static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
+  UCHAR values[6];
+  unsigned got = ReadValues(cursor, values, 6);
+  StoreValues(r, EFUSE_ITEM_NODEID, values, got, kInOrder);
+}
+
+void ReadId(Reader& r, int index, char** cursor) {
+  static const UCHAR kHighFirst[2] = {1, 0};
+  UCHAR values[2];
+  unsigned got = ReadValues(cursor, values, 2);
+  StoreValues(r, index, values, got, kHighFirst);
+  // VXF8 gives its card reader the same subsystem IDs.
+  if (r.adapter->GigChipType != VXF8) return;
+  static const UCHAR kCrSvid[2] = {3, 2};
+  static const UCHAR kCrSmid[2] = {1, 0};
+  if (index == EFUSE_ITEM_SVID) StoreValues(r, EFUSE_ITEM_CR_SVIDSMID, values, got, kCrSvid);
+  if (index == EFUSE_ITEM_SMID) StoreValues(r, EFUSE_ITEM_CR_SVIDSMID, values, got, kCrSmid);
+}
+
+void ReadBytes(Reader& r, int index, char** cursor) {
+  static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
+  UCHAR values[6];
+  unsigned got = ReadValues(cursor, values, kEfuseItems[index].length);
+  StoreValues(r, index, values, got, kInOrder);
+}
+
+void ReadSerialNumber(Reader& r, char** cursor) {
+  if (!r.adapter->ForceWrEfuseSn && r.adapter->KeepCurSn) return;
+  static const UCHAR kInOrder[4] = {0, 1, 2, 3};
+  UCHAR values[8];
+  unsigned got = ReadValues(cursor, values, 8);
+  StoreValues(r, EFUSE_ITEM_SN, values, got < 4 ? got : 4, kInOrder);
+  if (got > 4) StoreValues(r, EFUSE_ITEM_SNHIGH, values + 4, got - 4, kInOrder);
+}
+
+void CheckVersion(Reader& r, char** cursor) {
+  IC_VERSION family = r.adapter->IcVersion;
+  if (family != CHIPF1 && family != CHIPG1) {
+    r.adapter->CfgCheckOk = 1;
+    return;
+  }
+  char* token = NextConfigToken(cursor);
+  if (token && strncmp(token, CFG_VERSION_TEXT, 5) == 0) {
+    r.adapter->CfgCheckOk = 1;
+    return;
+  }
+  PlatPrintf("\n The Version Number of Configuration File is not %s\n", CFG_VERSION_TEXT);
+  r.adapter->CfgCheckOk = 0;
+  r.status = kStatusVersion;
+}
+
+void CheckEndId(Reader& r, char** cursor) {
+  const UCHAR* node = r.table[EFUSE_ITEM_NODEID].data;
+  bool empty = true;
+  for (int k = 0; k < 6; ++k) empty = empty && node[k] == 0;
+  if (empty) {
+    PlatPrintf("The NODEID is empty !!\n");
+    r.status = kStatusBadLine;
+    return;
+  }
+  UCHAR end[6];
+  unsigned got = ReadValues(cursor, end, 6);
+  for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;  // as the EEPROM reader
+  unsigned long long nodeValue = 0;
+  unsigned long long endValue = 0;
+  for (int k = 0; k < 6; ++k) {
+    nodeValue = (nodeValue << 8) | node[k];
+    endValue = (endValue << 8) | end[k];
+  }
+  if (nodeValue > endValue) {
+    PlatPrintf("\nFail: Current NODEID wrap the \n");
+    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    r.status = kStatusBadLine;
+  }
+}
+
+// Triples of register, high byte, low byte.
+void ReadEphy(Reader& r, char** cursor) {
+  EFUSE_KEY_TABLE& item = r.table[EFUSE_ITEM_EPHY];
+  for (unsigned n = 0; n < kMaxEphyTriples; ++n) {
+    char* regToken = NextConfigToken(cursor);
+    if (!regToken) break;
+    SHORT reg = atoii(regToken);
+    if (reg < 0 || reg >= EFUSE_EPHY_REGS) {
+      r.status = kStatusEphyRegister;
+      break;
+    }
+    char* high = NextConfigToken(cursor);
+    char* low = high ? NextConfigToken(cursor) : nullptr;
+    if (!high || !low) {
+      r.status = kStatusBadLine;
+      break;
+    }
+    item.ephy[reg] = static_cast<USHORT>((TokenValue(high) << 8) | TokenValue(low));
+    item.ephyMask = static_cast<USHORT>(item.ephyMask | (1u << reg));
+  }
+  PlatPrintf("\n ephymask %x\n", item.ephyMask);
+  if (r.status == 0 && item.ephyMask != 0) item.bItemInTable = 1;
+}
+
+void ApplyLine(Reader& r, int index, char* values) {
+  char* cursor = values;
+  switch (kCfgRules[index]) {
+    case RULE_NODEID: ReadNodeId(r, &cursor); break;
+    case RULE_ID: ReadId(r, index, &cursor); break;
+    case RULE_IGNORE: break;
+    case RULE_BYTES: ReadBytes(r, index, &cursor); break;
+    case RULE_SN: ReadSerialNumber(r, &cursor); break;
+    case RULE_VERSION: CheckVersion(r, &cursor); break;
+    case RULE_ENDID: CheckEndId(r, &cursor); break;
+    case RULE_EPHY: ReadEphy(r, &cursor); break;
+  }
+}
+
+// Model adjustments once the file has been read.
+void AdjustForModel(PMP_ADAPTER Adapter) {
+  PEFUSE_KEY_TABLE t = Adapter->CfgEfuseTable;
+  if (Adapter->GigChipType >= VXF6revA && Adapter->GigChipType <= VXF6revC && !t[EFUSE_ITEM_CONFIG4].bItemInTable) {
+    EfuseSetItem(t, EFUSE_ITEM_CONFIG4, &kF6DefaultConfig4, 1);
+  }
+  EfuseApplyModelFlags(Adapter, t);
+  if ((Adapter->NicG8ChangeToF9 || Adapter->NicG8NoEEEAsf) && t[EFUSE_ITEM_CONFIGX].bItemInTable) {
+    t[EFUSE_ITEM_CONFIGX].data[0] = static_cast<UCHAR>(t[EFUSE_ITEM_CONFIGX].data[0] & ~kConfigXBit6);
+  }
+  if (Adapter->UseNicMacAddr) {
+    UCHAR mac[6];
+    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &mac[k]);
+    EfuseSetItem(t, EFUSE_ITEM_NODEID, mac, 6);
+  }
+}
+
+}  // namespace
+
+SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
+  VdlPrint(Adapter, "SetEFuseTableFromCfg=====>");
+  if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
+    PlatPrintf("Write CFG to EFuse Failed!!!");
+    return kStatusNotEfuseMode;
+  }
+  const char* source = Adapter->PgAction == ActionCompareCfg ? Adapter->CfgCmpFileName : Adapter->CfgFileName;
+  char fileName[256] = "";
+  if (source) snprintf(fileName, sizeof fileName, "%s", source);
+  // The reader only reads: a read-only file is as good as any.
+  FILE* file = fopen(fileName, "r");
+  if (!file) {
+    PlatPrintf("\n\n\t Can't open %s !!", fileName);
+    return kStatusCantOpen;
+  }
+
+  Reader r = {Adapter, Adapter->CfgEfuseTable, 0};
+  char line[kEfuseCfgLineLimit + 1];
+  while (r.status == 0 && ReadConfigLine(file, line, kEfuseCfgLineLimit)) {
+    if (!PrepareConfigLine(line)) continue;
+    char* values;
+    char* keyword = SplitConfigLine(line, &values);
+    SHORT index = hit_keyword(Adapter, keyword);
+    if (index < 0 || index >= EFUSE_ITEM_COUNT) {
+      PlatPrintf("\n Unknow keyword %s\n", keyword);
+      fclose(file);
+      return kStatusUnknownKeyword;
+    }
+    ApplyLine(r, index, values);
+  }
+  fclose(file);
+
+  AdjustForModel(Adapter);
+  VdlPrint(Adapter, "<=====SetEFuseTableFromCfg");
+  return r.status;
+}
