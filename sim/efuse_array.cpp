@@ -32,7 +32,7 @@ EfuseArray::EfuseArray(EfuseProtocol protocol, const Clock& clock, PartImage& ce
     : protocol_(protocol), clock_(clock), cells_(cells), options_(std::move(options)) {
   assert(cells_.size() == kSize);
   for (const EfuseFailBurn& f : options_.faults.failBurns) {
-    if (f.pos < kSize) failsLeft_[f.pos] += f.times;
+    if (f.pos < kSize && f.times > 0) failsLeft_[f.pos].push_back(f);
   }
   for (const auto& [pos, mask] : options_.faults.weakBits) {
     if (pos < kSize) weakBits_[pos] |= mask;
@@ -121,11 +121,19 @@ void EfuseArray::BurnByte(unsigned pos, uint8_t data) {
   uint8_t old = cells_.Get(pos);
   uint8_t toClear = old & static_cast<uint8_t>(~data);
   if (toClear == 0) return;
-  if (failsLeft_[pos] > 0) {
-    --failsLeft_[pos];
-    toClear &= static_cast<uint8_t>(toClear - 1);  // the lowest bit to clear stays 1
+  uint8_t blow = 0;
+  std::deque<EfuseFailBurn>& fails = failsLeft_[pos];
+  if (!fails.empty()) {
+    EfuseFailBurn& f = fails.front();
+    if (f.keep) {
+      toClear &= static_cast<uint8_t>(~*f.keep);
+    } else {
+      toClear &= static_cast<uint8_t>(toClear - 1);  // the lowest bit to clear stays 1
+    }
+    blow = f.blow;
+    if (--f.times == 0) fails.pop_front();
   }
-  cells_.Set(pos, old & static_cast<uint8_t>(~toClear));
+  cells_.Set(pos, old & static_cast<uint8_t>(~(toClear | blow)));
 }
 
 void EfuseArray::StartBurn(uint32_t command) {

@@ -57,7 +57,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "sim/clock.h"
@@ -70,11 +72,17 @@ enum class EfuseProtocol { Gen12Plain, Gen12SixteenPlusOne, Gen3 };
 struct EfuseFailBurn {
   unsigned pos = 0;    // byte position 0-255
   unsigned times = 0;  // how many burns of that byte fail
+  // How a failed burn leaves the byte: the bits of `keep` that were to be
+  // cleared stay 1 (without `keep`, the lowest bit to clear stays 1), and the
+  // bits of `blow` clear as well (a disturbed cell next to the ones burned).
+  std::optional<uint8_t> keep = std::nullopt;
+  uint8_t blow = 0;
 };
 
 struct EfuseFaults {
-  // The next `times` burns that have bits to clear in that byte clear all
-  // of them but the lowest one; later burns work.
+  // The next `times` burns that have bits to clear in that byte go wrong as
+  // the entry says; later burns work. Several entries for one byte act one
+  // after the other, in list order.
   std::vector<EfuseFailBurn> failBurns;
   // Byte position -> bits that read inverted while the supply voltage is
   // changed (the cells themselves are right).
@@ -137,7 +145,7 @@ class EfuseArray {
   const Clock& clock_;
   PartImage& cells_;
   EfuseArrayOptions options_;
-  std::array<unsigned, kSize> failsLeft_{};
+  std::array<std::deque<EfuseFailBurn>, kSize> failsLeft_{};
   std::array<uint8_t, kSize> weakBits_{};
   std::function<bool()> voltageChanged_;
 

@@ -7,7 +7,3 @@ SHORT PgEfuse(PMP_ADAPTER) {
   PlatPrintf("\n eFuse programming is not available in this build.");
   return 1;
 }
-
-// Placeholder until the patch operations land.
-#include "efuse/efuse_patches.h"
-BOOLEAN EepromWriteEfusePatch(PMP_ADAPTER) { return TRUE; }

@@ -260,6 +260,30 @@ TEST_F(EfuseArrayTest, FailingBurnsLeaveTheLowestBitToClear) {
   EXPECT_EQ(array_->Cell(3), 0x5A);
 }
 
+TEST_F(EfuseArrayTest, FailingBurnsKeepAndBlowTheGivenBits) {
+  EfuseArrayOptions options;
+  // First burn: bit 7 stays although it is to clear; second: bit 2 blows
+  // although the data keeps it; third works.
+  EfuseFailBurn keep{0x20, 1, 0x80};
+  EfuseFailBurn blow{0x20, 1, 0x00, 0x04};
+  options.faults.failBurns = {keep, blow};
+  Make(EfuseProtocol::Gen12Plain, options);
+  Access(0x8000200F);
+  EXPECT_EQ(array_->Cell(0x20), 0x8F);
+  Access(0x8000208C);  // bits 0, 1 to clear; bit 2 blows with them
+  EXPECT_EQ(array_->Cell(0x20), 0x88);
+  Access(0x80002000);
+  EXPECT_EQ(array_->Cell(0x20), 0x00);
+
+  // A burn still never sets a bit: blowing a bit that is already 0 is no change.
+  cells_ = PartImage(256);
+  options.faults.failBurns = {{0x21, 1, 0x00, 0x01}};
+  Make(EfuseProtocol::Gen12Plain, options);
+  cells_.Set(0x21, 0xF0);
+  Access(0x80002170);
+  EXPECT_EQ(array_->Cell(0x21), 0x70);
+}
+
 TEST_F(EfuseArrayTest, WeakBitsReadInvertedAtChangedVoltage) {
   bool changed = false;
   EfuseArrayOptions options;

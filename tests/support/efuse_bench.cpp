@@ -120,7 +120,9 @@ class Forwarder : public PlatformBackend {
   explicit Forwarder(EfuseBench::Impl* impl) : impl_(impl) {}
   uint32_t PortIn(uint16_t port, int width) override { return impl_->PortIn(port, width); }
   void PortOut(uint16_t port, int width, uint32_t value) override { impl_->PortOut(port, width, value); }
-  uint16_t PciBiosRead(uint8_t, uint8_t, uint8_t reg, int) override { return reg == 0 ? 0xC0DE : 0; }
+  uint16_t PciBiosRead(uint8_t, uint8_t, uint8_t reg, int) override {
+    return reg == 0 ? 0xC0DE : reg == 2 ? 0xD002 : 0;  // vendor and device ID
+  }
   void PciBiosWrite(uint8_t, uint8_t, uint8_t, int, uint16_t) override {}
   void DelayMs(uint32_t ms) override { impl_->clock.AdvanceMs(ms); }
   bool BiosInt15(uint16_t) override { return true; }
