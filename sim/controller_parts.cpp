@@ -215,7 +215,7 @@ void ControllerParts::WireEfuse() {
   options.hasMask = m.chip_type == kVXG9revB;
   // The 16+1 parts of generation 2 blow their fuses only at the raised voltage.
   options.needsRaisedVoltage = m.efuse_generation == 2;
-  for (const auto& f : config.fail_burns) options.faults.failBurns.push_back({f.pos, f.times});
+  for (const auto& f : config.fail_burns) options.faults.failBurns.push_back({f.pos, f.times, f.keep, f.blow});
   for (const auto& [pos, mask] : config.weak_bits) options.faults.weakBits[pos] = mask;
   options.faults.flagStuck = config.flag_stuck;
   efuse_ = std::make_unique<EfuseArray>(ProtocolOf(m), controller_.clock(), *cells, options);

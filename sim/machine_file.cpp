@@ -175,7 +175,7 @@ void ParseEfuse(const json& v, const std::string& key, const std::string& baseDi
     const json& list = Array(x, k);
     for (size_t i = 0; i < list.size(); ++i) {
       std::string ik = Index(k, i);
-      const json& item = Object(list[i], ik, {"pos", "times"});
+      const json& item = Object(list[i], ik, {"pos", "times", "keep", "blow"});
       EfuseFailBurnConfig burn;
       if (!item.contains("pos")) Fail(Join(ik, "pos"), "missing");
       burn.pos = Byte(item["pos"], Join(ik, "pos"), kEfuseBytes - 1);
@@ -183,6 +183,8 @@ void ParseEfuse(const json& v, const std::string& key, const std::string& baseDi
       With(item, ik, "times", [&](const json& t, const std::string& tk) {
         burn.times = static_cast<uint32_t>(Number(t, tk, 0xFFFFFFFF));
       });
+      With(item, ik, "keep", [&](const json& t, const std::string& tk) { burn.keep = Byte(t, tk); });
+      With(item, ik, "blow", [&](const json& t, const std::string& tk) { burn.blow = Byte(t, tk); });
       e->fail_burns.push_back(burn);
     }
   });

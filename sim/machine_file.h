@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct EepromConfig {
 struct EfuseFailBurnConfig {
   uint8_t pos = 0;
   uint32_t times = 0;
+  std::optional<uint8_t> keep;  // bits to clear that stay 1 (default: the lowest)
+  uint8_t blow = 0;             // bits that clear as well
 };
 
 struct EfuseConfig {

@@ -105,7 +105,7 @@ TEST(MachineFile, EveryKeyIsKept) {
         "strap_f9": true, "strap_g8": false, "mac": "00 11 22 33 44 55", "timer": "stopped",
         "phy_regs_equal": true, "vpd_stuck": true, "tcr": "0x2C100F00",
         "eeprom": { "type": "93c66", "file": "eeprom.bin", "fail_words": [3, "0x10"] },
-        "efuse": { "file": "efuse.bin", "fail_burns": [ { "pos": "0x12", "times": 2 } ],
+        "efuse": { "file": "efuse.bin", "fail_burns": [ { "pos": "0x12", "times": 2, "keep": "0x04", "blow": "0x01" } ],
                    "weak_bits": { "0x40": "0x01" }, "flag_stuck": true } },
       { "bus": 2, "dev": 0, "model": "VXG7revF",
         "flash": { "jedec": "1F 44 01", "file": "flash.bin", "busy_stuck": true },
@@ -141,6 +141,8 @@ TEST(MachineFile, EveryKeyIsKept) {
   ASSERT_EQ(g8.efuse.fail_burns.size(), 1u);
   EXPECT_EQ(g8.efuse.fail_burns[0].pos, 0x12);
   EXPECT_EQ(g8.efuse.fail_burns[0].times, 2u);
+  EXPECT_EQ(g8.efuse.fail_burns[0].keep, 0x04);
+  EXPECT_EQ(g8.efuse.fail_burns[0].blow, 0x01);
   EXPECT_EQ(g8.efuse.weak_bits, (std::map<uint8_t, uint8_t>{{0x40, 0x01}}));
   EXPECT_TRUE(g8.efuse.flag_stuck);
   EXPECT_EQ(board->ControllerAt(0)->eeprom_image()->size(), 512u);
