@@ -16,6 +16,9 @@ constexpr int kVXG9revA = 42, kVXG9revB = 43;
 constexpr uint8_t kRegEepromCommand = 0x50;
 constexpr uint8_t kRegTwi = 0xD2;
 constexpr uint8_t kRegEfuseAccess = 0xDC;
+// The low nibble of Config1 reports fixed capabilities of the chip: no
+// reload changes it.
+constexpr uint8_t kRegConfig1 = 0x52;
 constexpr uint8_t kModeMask = 0xC0;
 constexpr uint8_t kSoftwarePins = 0x80;
 
@@ -83,7 +86,9 @@ class ControllerSink : public AutoloadSink {
       return;
     }
     for (unsigned k = 0; k < n && reg + k < Controller::kIoBytes; ++k) {
-      c_.SetStoredIo(static_cast<uint8_t>(reg + k), 1, bytes[k]);
+      uint8_t b = bytes[k];
+      if (reg + k == kRegConfig1) b = static_cast<uint8_t>((b & 0xF0) | (c_.StoredIo(kRegConfig1, 1) & 0x0F));
+      c_.SetStoredIo(static_cast<uint8_t>(reg + k), 1, b);
     }
   }
   void WriteIdr(unsigned k, uint8_t byte) override {
@@ -266,8 +271,7 @@ void ControllerParts::EepromAutoload(Controller& c) {
                                    layout.config3, layout.config4, layout.config5};
   for (unsigned k = 0; k < 6; ++k) {
     uint8_t value = image[configBytes[k]];
-    // The low nibble of Config1 reports fixed capabilities of the chip.
-    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(0x52, 1) & 0x0F));
+    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(kRegConfig1, 1) & 0x0F));
     c.SetStoredIo(static_cast<uint8_t>(0x51 + k), 1, value);
   }
 }
