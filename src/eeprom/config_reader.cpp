@@ -27,30 +27,12 @@ struct Reader {
   char continuation[CFG_LINE_LIMIT + 1];  // a CISDATA line read ahead
 };
 
-UCHAR TokenValue(char* token) {
-  if (!token) return kNotHex;
-  for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
-  SHORT v = atoii(token);
-  return v < 0 ? kNotHex : static_cast<UCHAR>(v);
-}
-
 USHORT OffsetOf(PMP_ADAPTER Adapter, int index) {
   return static_cast<USHORT>(Adapter->EepromKeyTable[index].loc_keyword);
 }
 
 void StoreByte(Reader& r, unsigned offset, UCHAR value) {
   if (offset < EEPROM_TABLE_BYTES) r.image[offset] = value;
-}
-
-// Reads up to n values; returns how many the line had.
-unsigned ReadValues(char** cursor, UCHAR* values, unsigned n) {
-  unsigned got = 0;
-  for (; got < n; ++got) {
-    char* token = NextConfigToken(cursor);
-    if (!token) break;
-    values[got] = TokenValue(token);
-  }
-  return got;
 }
 
 // Copies `words` EEPROM words from word index offset/2 into the image.
@@ -102,7 +84,7 @@ void ReadNodeId(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[6];
-  unsigned got = ReadValues(cursor, values, 6);
+  unsigned got = ReadConfigValues(cursor, values, 6);
   for (unsigned i = 0; i < got; ++i) StoreByte(r, offset + i, values[i]);
 }
 
@@ -112,7 +94,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[8];
-  unsigned got = ReadValues(cursor, values, 8);
+  unsigned got = ReadConfigValues(cursor, values, 8);
   for (unsigned i = 0; i < got; ++i) {
     unsigned at;
     if (r.adapter->UseOtpEeprom) {
@@ -127,28 +109,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  const UCHAR* node = r.image + OffsetOf(r.adapter, EEP_KEY_NODEID);
-  bool empty = true;
-  for (int k = 0; k < 6; ++k) empty = empty && node[k] == 0;
-  if (empty) {
-    PlatPrintf("The NODEID is empty !!\n");
-    r.error = true;
-    return;
-  }
-  UCHAR end[6];
-  unsigned got = ReadValues(cursor, end, 6);
-  for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
-  unsigned long long nodeValue = 0;
-  unsigned long long endValue = 0;
-  for (int k = 0; k < 6; ++k) {
-    nodeValue = (nodeValue << 8) | node[k];
-    endValue = (endValue << 8) | end[k];
-  }
-  if (nodeValue > endValue) {
-    PlatPrintf("\nFail: Current NODEID wrap the \n");
-    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
-    r.error = true;
-  }
+  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor) != ENDID_OK) r.error = true;
 }
 
 // CISDATA values run on over lines whose first token starts with a backslash.
@@ -195,7 +156,7 @@ void ApplyKeyword(Reader& r, int index, char* values) {
     default: break;
   }
   UCHAR buffer[32];
-  unsigned got = ReadValues(&cursor, buffer, key.values);
+  unsigned got = ReadConfigValues(&cursor, buffer, key.values);
   if (index == EEP_KEY_CONFIG5 && got > 0 && r.adapter->HwSuppEepAutoloadEfuse && (buffer[0] & 0x80)) {
     r.adapter->RequireEepromWriteEfusePatch = 1;
   }
@@ -232,6 +193,41 @@ USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
 }
 
 }  // namespace
+
+unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
+  unsigned got = 0;
+  for (; got < n; ++got) {
+    char* token = NextConfigToken(cursor);
+    if (!token) break;
+    SHORT v = atoii(token);
+    values[got] = v < 0 ? kNotHex : static_cast<UCHAR>(v);
+  }
+  return got;
+}
+
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
+  bool empty = true;
+  for (int k = 0; k < 6; ++k) empty = empty && nodeId[k] == 0;
+  if (empty) {
+    PlatPrintf("The NODEID is empty !!\n");
+    return ENDID_EMPTY_NODEID;
+  }
+  UCHAR end[6];
+  unsigned got = ReadConfigValues(cursor, end, 6);
+  for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
+  unsigned long long nodeValue = 0;
+  unsigned long long endValue = 0;
+  for (int k = 0; k < 6; ++k) {
+    nodeValue = (nodeValue << 8) | nodeId[k];
+    endValue = (endValue << 8) | end[k];
+  }
+  if (nodeValue > endValue) {
+    PlatPrintf("\nFail: Current NODEID wrap the \n");
+    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    return ENDID_WRAPPED;
+  }
+  return ENDID_OK;
+}
 
 char* eat_white(char* keyword) {
   for (int i = 0; i < 20; ++i) {

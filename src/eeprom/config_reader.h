@@ -26,3 +26,12 @@ SHORT readtxt(PMP_ADAPTER Adapter);
 SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword);
 char* eat_white(char* keyword);
 SHORT atoii(const char* ptr);
+
+// Shared by the configuration readers: the next n value tokens of a line (a
+// token that is not two hexadecimal digits reads as 0xFF); returns how many
+// the line had.
+unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n);
+// The ENDID line against the node ID read so far (first byte most
+// significant); prints the message of a failure. Missing values read 0xFF.
+enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);

@@ -55,17 +55,6 @@ UCHAR TokenValue(const char* token) {
   return v < 0 ? kNotHex : static_cast<UCHAR>(v);
 }
 
-// Reads up to n values; returns how many the line had.
-unsigned ReadValues(char** cursor, UCHAR* values, unsigned n) {
-  unsigned got = 0;
-  for (; got < n; ++got) {
-    char* token = NextConfigToken(cursor);
-    if (!token) break;
-    values[got] = TokenValue(token);
-  }
-  return got;
-}
-
 // Stores the values a line had at the given item bytes; the other bytes keep
 // what they held. The item is present once a value was stored.
 void StoreValues(Reader& r, int index, const UCHAR* values, unsigned got, const UCHAR* bytes) {
@@ -89,14 +78,14 @@ void ReadNodeId(Reader& r, char** cursor) {
   }
   static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
   UCHAR values[6];
-  unsigned got = ReadValues(cursor, values, 6);
+  unsigned got = ReadConfigValues(cursor, values, 6);
   StoreValues(r, EFUSE_ITEM_NODEID, values, got, kInOrder);
 }
 
 void ReadId(Reader& r, int index, char** cursor) {
   static const UCHAR kHighFirst[2] = {1, 0};
   UCHAR values[2];
-  unsigned got = ReadValues(cursor, values, 2);
+  unsigned got = ReadConfigValues(cursor, values, 2);
   StoreValues(r, index, values, got, kHighFirst);
   // VXF8 gives its card reader the same subsystem IDs.
   if (r.adapter->GigChipType != VXF8) return;
@@ -109,7 +98,7 @@ void ReadId(Reader& r, int index, char** cursor) {
 void ReadBytes(Reader& r, int index, char** cursor) {
   static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
   UCHAR values[6];
-  unsigned got = ReadValues(cursor, values, kEfuseItems[index].length);
+  unsigned got = ReadConfigValues(cursor, values, kEfuseItems[index].length);
   StoreValues(r, index, values, got, kInOrder);
 }
 
@@ -117,7 +106,7 @@ void ReadSerialNumber(Reader& r, char** cursor) {
   if (!r.adapter->ForceWrEfuseSn && r.adapter->KeepCurSn) return;
   static const UCHAR kInOrder[4] = {0, 1, 2, 3};
   UCHAR values[8];
-  unsigned got = ReadValues(cursor, values, 8);
+  unsigned got = ReadConfigValues(cursor, values, 8);
   StoreValues(r, EFUSE_ITEM_SN, values, got < 4 ? got : 4, kInOrder);
   if (got > 4) StoreValues(r, EFUSE_ITEM_SNHIGH, values + 4, got - 4, kInOrder);
 }
@@ -139,28 +128,7 @@ void CheckVersion(Reader& r, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  const UCHAR* node = r.table[EFUSE_ITEM_NODEID].data;
-  bool empty = true;
-  for (int k = 0; k < 6; ++k) empty = empty && node[k] == 0;
-  if (empty) {
-    PlatPrintf("The NODEID is empty !!\n");
-    r.status = kStatusBadLine;
-    return;
-  }
-  UCHAR end[6];
-  unsigned got = ReadValues(cursor, end, 6);
-  for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;  // as the EEPROM reader
-  unsigned long long nodeValue = 0;
-  unsigned long long endValue = 0;
-  for (int k = 0; k < 6; ++k) {
-    nodeValue = (nodeValue << 8) | node[k];
-    endValue = (endValue << 8) | end[k];
-  }
-  if (nodeValue > endValue) {
-    PlatPrintf("\nFail: Current NODEID wrap the \n");
-    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
-    r.status = kStatusBadLine;
-  }
+  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = kStatusBadLine;
 }
 
 // Triples of register, high byte, low byte.
