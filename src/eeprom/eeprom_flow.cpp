@@ -79,9 +79,14 @@ SHORT CompareWithFile(PMP_ADAPTER Adapter) {
 }
 
 // Writes two ID words (VID/DID or SVID/SMID) given as four-digit texts.
+// Both texts are checked first, so that a bad second one leaves the first
+// word unwritten too.
 void WriteIdPair(PMP_ADAPTER Adapter, USHORT firstReg, const char* first, USHORT secondReg, const char* second,
                  const char* success, const char* failure) {
-  if (WriteSzWord2EEPROM(Adapter, firstReg / 2, first) && WriteSzWord2EEPROM(Adapter, secondReg / 2, second)) {
+  USHORT unused;
+  bool valid = ParseIdText(first, &unused) && ParseIdText(second, &unused);
+  if (valid && WriteSzWord2EEPROM(Adapter, firstReg / 2, first) &&
+      WriteSzWord2EEPROM(Adapter, secondReg / 2, second)) {
     PlatPrintf(success, first, second);
     ReCalcEEPROMChecksum(Adapter);
     Auto_Load_EEPROM(Adapter);

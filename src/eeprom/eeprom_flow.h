@@ -19,5 +19,7 @@ void ReadEEPROM(PMP_ADAPTER Adapter);
 void EnableVPDFun(PMP_ADAPTER Adapter);
 void DisableVPDFun(PMP_ADAPTER Adapter);
 
+// An ID text of one to four hexadecimal digits; false for anything else.
+bool ParseIdText(const char* text, USHORT* value);
 // Puts the signature word into the image; true when it was not there.
 bool EnforceEepromSignature(PMP_ADAPTER Adapter);

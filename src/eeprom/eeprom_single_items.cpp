@@ -1,5 +1,4 @@
 // Single-item EEPROM writes: one byte, the node ID, the UUID, one ID word.
-#include <cstdlib>
 #include <cstring>
 
 #include "eeprom/eeprom_checksum.h"
@@ -15,6 +14,13 @@ const USHORT kUuidFirstWord = 77;  // image bytes 0x9A-0xA9
 
 // The word as the EEPROM stores it, in the swapped two-wire layout or not.
 USHORT Stored(PMP_ADAPTER Adapter, USHORT w) { return Adapter->RequireSwitchTwiEepromContent ? SwapBytes(w) : w; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 }  // namespace
 
@@ -78,9 +84,25 @@ int WriteUUID2EEPROM(PMP_ADAPTER Adapter, const UCHAR* uuid) {
   return 1;
 }
 
+bool ParseIdText(const char* text, USHORT* value) {
+  if (!text) return false;
+  size_t n = strnlen(text, 5);
+  if (n == 0 || n > 4) return false;
+  USHORT v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    int digit = HexDigit(text[i]);
+    if (digit < 0) return false;
+    v = static_cast<USHORT>((v << 4) | digit);
+  }
+  *value = v;
+  return true;
+}
+
 int WriteSzWord2EEPROM(PMP_ADAPTER Adapter, int k, const char* text) {
-  if (!text || !*text) return 0;
-  USHORT word = Stored(Adapter, static_cast<USHORT>(strtoul(text, nullptr, 16)));
+  USHORT value;
+  // An ID that is not a hexadecimal number is never written.
+  if (!ParseIdText(text, &value)) return 0;
+  USHORT word = Stored(Adapter, value);
   WriteEEpromUshort(Adapter, static_cast<USHORT>(k), word);
   return ReadEEpromUshort(Adapter, static_cast<USHORT>(k)) == word ? 1 : 0;
 }

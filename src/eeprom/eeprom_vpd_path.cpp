@@ -38,6 +38,17 @@ void SelectVpdAddress(PMP_ADAPTER Adapter, USHORT value) {
   WritePCIWord(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDReg, value);
 }
 
+// Double word 0 as it stands until the verification has passed: the
+// signature word blank, so that an interrupted or failed write never leaves
+// an EEPROM that the controller takes as valid.
+ULONG UnsignedDword0(PMP_ADAPTER Adapter) { return ImageDword(Adapter, 0) | 0xFFFF; }
+
+void WriteVpdDword(PMP_ADAPTER Adapter, unsigned i, ULONG value) {
+  WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, value);
+  SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
+  TimedVpdWait(Adapter, false);
+}
+
 }  // namespace
 
 void WritetoEEPROM(PMP_ADAPTER Adapter) {
@@ -53,9 +64,7 @@ void WritetoEEPROM(PMP_ADAPTER Adapter) {
   }
   WritePortUchar(Adapter, 0x50, 0xC0);
   for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
-    WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, ImageDword(Adapter, i));
-    SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
-    TimedVpdWait(Adapter, false);
+    WriteVpdDword(Adapter, i, i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i));
   }
 }
 
@@ -64,11 +73,12 @@ void Verify_EEPROM(PMP_ADAPTER Adapter) {
     SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i));
     PlatDelayMs(5);
     ULONG read = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, Adapter->DircetScanPci);
-    if (read != ImageDword(Adapter, i)) Adapter->ReturnValue = 1;
+    if (read != (i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i))) Adapter->ReturnValue = 1;
   }
   if (Adapter->ReturnValue == 1) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
   } else {
+    WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
     PlatPrintf("\n NodeID =");
     for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->EepromTable[Adapter->EepRegNodeId + k]);
