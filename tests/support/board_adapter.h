@@ -14,7 +14,7 @@
 #include "sim/board.h"
 #include "sim/controller.h"
 #include "sim/controller_parts.h"
-#include "support/fake_backend.h"
+#include "support/board_bench.h"
 
 namespace testsupport {
 
@@ -29,11 +29,11 @@ class BoardAdapter {
   BoardAdapter(const BoardAdapter&) = delete;
   BoardAdapter& operator=(const BoardAdapter&) = delete;
 
-  bool ok() const { return board_ != nullptr; }
-  PMP_ADAPTER adapter() { return adapter_.get(); }
-  sim::Board& board() { return *board_; }
-  sim::Controller& controller() { return *board_->ControllerAt(0); }
-  sim::ControllerParts& parts() { return *board_->PartsAt(0); }
+  bool ok() const { return ok_; }
+  PMP_ADAPTER adapter() { return bench_.adapter(); }
+  sim::Board& board() { return bench_.board(); }
+  sim::Controller& controller() { return bench_.nic(0); }
+  sim::ControllerParts& parts() { return *bench_.board().PartsAt(0); }
   // What identification printed.
   const std::string& identify_output() const { return identify_output_; }
 
@@ -42,9 +42,9 @@ class BoardAdapter {
 
   // Port writes made since the last ClearLog, and those to one register of
   // the controller's I/O block.
-  const std::vector<PortWrite>& writes() const { return *log_; }
-  std::vector<uint8_t> WritesTo(uint8_t offset) const;
-  void ClearLog() { log_->clear(); }
+  const std::vector<PortWrite>& writes() const { return bench_.writes; }
+  std::vector<uint8_t> WritesTo(uint8_t offset);
+  void ClearLog() { bench_.ClearRecords(); }
 
   // The EEPROM part's content as bytes in storage order (a Microwire word n
   // at 2n, 2n + 1), and setting it without the bus protocol.
@@ -52,9 +52,8 @@ class BoardAdapter {
   void SetEepromBytes(const std::vector<uint8_t>& bytes, unsigned at = 0);
 
  private:
-  std::unique_ptr<sim::Board> board_;
-  std::unique_ptr<MP_ADAPTER> adapter_;
-  std::shared_ptr<std::vector<PortWrite>> log_;
+  BoardBench bench_;
+  bool ok_ = false;
   std::string identify_output_;
 };
 

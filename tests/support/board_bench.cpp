@@ -73,10 +73,10 @@ void BoardBench::ClearRecords() {
   bios.clear();
 }
 
-std::vector<uint32_t> BoardBench::WritesTo(uint16_t port) const {
+std::vector<uint32_t> BoardBench::WritesTo(uint16_t port, int width) const {
   std::vector<uint32_t> values;
-  for (const PortAccess& w : writes) {
-    if (w.port == port) values.push_back(w.value);
+  for (const PortWrite& w : writes) {
+    if (w.port == port && (width == 0 || w.width == width)) values.push_back(w.value);
   }
   return values;
 }

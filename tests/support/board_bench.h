@@ -12,14 +12,9 @@
 #include "frame/adapter.h"
 #include "sim/board.h"
 #include "sim/controller.h"
+#include "support/fake_backend.h"
 
 namespace testsupport {
-
-struct PortAccess {
-  uint16_t port;
-  int width;
-  uint32_t value;
-};
 
 struct BiosCall {
   bool write;
@@ -50,10 +45,10 @@ class BoardBench {
   uint64_t NowNs() const { return board_->clock().NowNs(); }
   void ClearRecords();
   std::vector<uint32_t> delays;  // each platform delay, in ms
-  std::vector<PortAccess> writes;
+  std::vector<PortWrite> writes;
   std::vector<BiosCall> bios;
-  // Port writes to one port, in order.
-  std::vector<uint32_t> WritesTo(uint16_t port) const;
+  // Port writes to one port, in order (of the given width, when not 0).
+  std::vector<uint32_t> WritesTo(uint16_t port, int width = 0) const;
 
  private:
   std::unique_ptr<sim::Board> board_;
