@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
@@ -56,15 +57,7 @@ USHORT ImageSize(PMP_ADAPTER Adapter) {
 // The checksum over an image already in its logical byte order (a swapped
 // two-wire EEPROM, read and swapped back): the same word range as the drivers'.
 USHORT ChecksumOfImage(PMP_ADAPTER Adapter, const UCHAR* image, USHORT size, USHORT checksumWord) {
-  USHORT sum = 0;
-  if (Adapter->UseOtpEeprom) {
-    for (unsigned w = 0; w < size / 2u; ++w) {
-      if (w != checksumWord) sum = static_cast<USHORT>(sum + ImageWord(image, size, w));
-    }
-  } else {
-    for (unsigned w = 0; w < checksumWord; ++w) sum = static_cast<USHORT>(sum + ImageWord(image, size, w));
-  }
-  return static_cast<USHORT>(0x10000 - sum);
+  return EepromChecksum(Adapter, checksumWord, [image, size](USHORT w) { return ImageWord(image, size, w); });
 }
 
 void ReadEepromImage(PMP_ADAPTER Adapter, UCHAR* image, USHORT size) {
