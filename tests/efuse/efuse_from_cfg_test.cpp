@@ -72,9 +72,9 @@ TEST(SetEFuseTableFromCfg, KeywordRules) {
   EXPECT_EQ(r.data(EFUSE_ITEM_MACDBG), (Bytes{0x7E}));
   const EFUSE_KEY_TABLE& ephy = r.item(EFUSE_ITEM_EPHY);
   EXPECT_TRUE(ephy.bItemInTable);
-  EXPECT_EQ(ephy.ephyMask, 0x8008);
-  EXPECT_EQ(ephy.ephy[3], 0x1234);
-  EXPECT_EQ(ephy.ephy[15], 0xABCD);
+  EXPECT_EQ(+ephy.ephyMask, 0x8008);
+  EXPECT_EQ(+ephy.ephy[3], 0x1234);
+  EXPECT_EQ(+ephy.ephy[15], 0xABCD);
   EXPECT_EQ(r.out, "\n ephymask 8008\n");
   EXPECT_TRUE(r.a()->CfgCheckOk);
   EXPECT_FALSE(r.item(EFUSE_ITEM_VERSION).bItemInTable);
@@ -116,7 +116,7 @@ TEST(SetEFuseTableFromCfg, Failures) {
 
   CfgRun ephy(VXG8);
   ASSERT_EQ(ephy.Read("EPHY = 03 12 34 05 AB\n"), 3);
-  EXPECT_EQ(ephy.item(EFUSE_ITEM_EPHY).ephy[3], 0x1234);
+  EXPECT_EQ(+ephy.item(EFUSE_ITEM_EPHY).ephy[3], 0x1234);
   EXPECT_FALSE(ephy.item(EFUSE_ITEM_EPHY).bItemInTable);
 
   CfgRun stop(VXG8);

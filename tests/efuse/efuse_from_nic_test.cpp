@@ -87,8 +87,8 @@ TEST(SetEFuseTableFromNic, Generation2RecordsOfEveryKind) {
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_LEDCFG)), (Bytes{0x34, 0x12}));
   const EFUSE_KEY_TABLE& ephy = Nic(bench, EFUSE_ITEM_EPHY);
   EXPECT_TRUE(ephy.bItemInTable);
-  EXPECT_EQ(ephy.ephy[3], 0x1234);
-  EXPECT_EQ(ephy.ephyMask, 0x0008);
+  EXPECT_EQ(+ephy.ephy[3], 0x1234);
+  EXPECT_EQ(+ephy.ephyMask, 0x0008);
   EXPECT_FALSE(Nic(bench, EFUSE_ITEM_CR_SVIDSMID).bItemInTable);
 }
 

@@ -24,9 +24,9 @@ TEST(InitEFuseTable, KeywordsInItemOrderAndNothingElse) {
   for (int i = 0; i < EFUSE_ITEM_COUNT; ++i) {
     const EFUSE_KEY_TABLE& item = a.CfgEfuseTable[i];
     EXPECT_STREQ(item.key_word_token, keywords[i]);
-    EXPECT_EQ(item.key_word_length, strlen(keywords[i]));
+    EXPECT_EQ(static_cast<size_t>(item.key_word_length), strlen(keywords[i]));
     EXPECT_FALSE(item.bItemInTable);
-    EXPECT_EQ(item.ephyMask, 0);
+    EXPECT_EQ(+item.ephyMask, 0);
     EXPECT_EQ(item.data[5], 0);
   }
   static_assert(sizeof(EFUSE_KEY_TABLE) == 32 + 4 + 1 + 6 + 1 + 1 + 6 + 32 + 2, "byte-packed");
@@ -92,7 +92,7 @@ TEST(ChangedItemFind, EphyKeepsOnlyTheRegistersThatDiffer) {
   Compare c(VXG8, {0xA3, 0x34, 0x12, 0xA5, 0x00, 0x00, 0xA5, 0x01, 0x00});
   c.Read("EPHY = 03 12 34 05 00 00 07 00 00\n");
   EXPECT_EQ(ChangedItemFind(c.a()), 1);
-  EXPECT_EQ(c.a()->CfgEfuseTable[EFUSE_ITEM_EPHY].ephyMask, 0x00A0);
+  EXPECT_EQ(+c.a()->CfgEfuseTable[EFUSE_ITEM_EPHY].ephyMask, 0x00A0);
 }
 
 TEST(ChangedItemFind, AProgrammedSerialNumberIsCountedButKept) {
