@@ -2,6 +2,7 @@
 // of the format is kept; defaults.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "sim/model_table.h"
@@ -262,4 +263,33 @@ TEST(MachineFile, TheDesignSampleLoads) {
   std::string error;
   std::unique_ptr<sim::Board> board = sim::Board::FromJson(text, "/nonexistent-folder", "board.json", &error);
   EXPECT_TRUE(board) << error;
+}
+
+// A damaged machine file is refused with a line that names the file, or, if
+// it still reads, loads; nothing else happens.
+TEST(MachineFile, DamagedFilesAreRefusedWithOneLine) {
+  const std::string good = R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 2}],
+    "devices": [{"bus": 1, "dev": 0, "model": "VXG8", "io_base": "0xE000", "mac": "00 11 22 33 44 55",
+                 "eeprom": {"type": "93c66", "fail_words": [1, 2]},
+                 "efuse": {"fail_burns": [{"pos": "0x12", "times": 2}], "weak_bits": {"0x40": "0x01"}}},
+                {"bus": 0, "dev": 3, "class": "0x020000"}]})";
+  const char junk[] = "{}[]\",:0x19Fz -";
+  std::mt19937 rng(4);
+  for (int round = 0; round < 400; ++round) {
+    std::string text = good;
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+      size_t at = rng() % text.size();
+      if (rng() % 2) {
+        text[at] = junk[rng() % (sizeof junk - 1)];
+      } else {
+        text.erase(at, 1 + rng() % 4);
+      }
+    }
+    std::string error;
+    std::unique_ptr<sim::Board> board = sim::Board::FromJson(text, "/nonexistent", "board.json", &error);
+    if (!board) {
+      EXPECT_EQ(error.rfind("board.json", 0), 0u) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+  }
 }
