@@ -21,11 +21,12 @@ void KeStallExecutionProcessor(PMP_ADAPTER Adapter, USHORT MicroSec) {
     ReadPortUchar(Adapter, kTimerClock, &clock);
     ULONG multiplier = (clock & 7) + 1;
     USHORT target = static_cast<USHORT>(MicroSec * multiplier * 33);
+    // The write starts the count at 1: the target is reached one count later.
     WritePortUlong(Adapter, kTimer, 1);
     ULONG count = 0;
     for (ULONG reads = 0; reads < kMaxTimerReads; ++reads) {
       ReadPortUlong(Adapter, kTimer, &count);
-      if (count >= target) break;
+      if (count > target) break;
     }
     return;
   }

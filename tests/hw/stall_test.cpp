@@ -23,10 +23,9 @@ std::string Board(const std::string& model, unsigned portAccessNs, const std::st
 
 const USHORT kStalls[] = {1, 5, 30, 100};  // what the callers pass
 const unsigned kAccessCosts[] = {1, 500, 3000};
-// The conventional-PCI count restarts at 1, one count (at most 30 ns) short of
-// the full time; the stall's own port accesses, each longer than that on any
-// PCI bus, make up for it.
-const unsigned kPciAccessCosts[] = {100, 500, 3000};
+// The conventional-PCI count restarts at 1; the stall still lasts the full
+// time, even where a port access costs almost nothing.
+const unsigned kPciAccessCosts[] = {1, 100, 500, 3000};
 
 // The stall must last at least as long as asked, and not grossly longer: the
 // eFuse code stalls hundreds of times per array read.
