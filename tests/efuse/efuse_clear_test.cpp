@@ -42,10 +42,6 @@ std::vector<uint8_t> Cleared(const std::vector<Rec>& recs, ULONG flags) {
   return all;
 }
 
-std::vector<uint8_t> Span(EfuseBench& bench, unsigned from, unsigned n) {
-  std::vector<uint8_t> cells = bench.Cells();
-  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
-}
 
 const std::vector<Rec> kGen2Stream = {
     {{0x84, 0xE1, 0x01}, 0x01},        // GPHY 4
@@ -84,7 +80,7 @@ TEST(EfuseClearPara, EachFlagVoidsItsKinds) {
       testing::internal::CaptureStdout();
       EXPECT_TRUE(EfuseClearPara(bench.adapter(), flags)) << int(g.model) << " " << flags;
       EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-      EXPECT_EQ(Span(bench, 8, stream.size() + 1), [&] {
+      EXPECT_EQ(bench.Span(8, stream.size() + 1), [&] {
         auto v = Cleared(*g.stream, flags);
         v.push_back(0xFF);
         return v;
@@ -97,7 +93,7 @@ TEST(EfuseClearPara, VoidedRecordsNoLongerLoad) {
   EfuseBench bench(VXG8);
   bench.Poke(8, {0x84, 0xE1, 0x01, 0xA3, 0x99, 0x65, 0x84, 0xE1, 0x0D});  // GPHY, EPHY, GPHY
   EXPECT_TRUE(EfuseClearPara(bench.adapter(), 0x01));
-  EXPECT_EQ(Span(bench, 8, 9), (std::vector<uint8_t>{0, 0, 0, 0xA3, 0x99, 0x65, 0, 0, 0}));
+  EXPECT_EQ(bench.Span(8, 9), (std::vector<uint8_t>{0, 0, 0, 0xA3, 0x99, 0x65, 0, 0, 0}));
   EXPECT_EQ(Autoload(bench).log, (Loads{E(0x03, 0x6599)}));
 }
 
@@ -120,7 +116,7 @@ TEST(EfuseClearPara, AByteThatCannotBeVoidedStopsIt) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(EfuseClearPara(bench.adapter(), 0x03));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Clear Efuse Parameters Fail, Flag = 0x3 Reg = 0xC");
-  EXPECT_EQ(Span(bench, 8, 6), (std::vector<uint8_t>{0, 0, 0, 0, 0x01, 0x65}));
+  EXPECT_EQ(bench.Span(8, 6), (std::vector<uint8_t>{0, 0, 0, 0, 0x01, 0x65}));
 }
 
 TEST(EfuseClearPara, AnInvalidConfigRecordStopsIt) {
@@ -129,7 +125,7 @@ TEST(EfuseClearPara, AnInvalidConfigRecordStopsIt) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(EfuseClearPara(bench.adapter(), 0x01));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n error data = 3e incNum = 6");
-  EXPECT_EQ(Span(bench, 8, 8), (std::vector<uint8_t>{0, 0, 0, 0x3E, 0x44, 0x84, 0xE1, 0x01}));
+  EXPECT_EQ(bench.Span(8, 8), (std::vector<uint8_t>{0, 0, 0, 0x3E, 0x44, 0x84, 0xE1, 0x01}));
 }
 
 TEST(EepromClearEfuseContent, VoidsWhatTheEepromSupplies) {
@@ -154,7 +150,7 @@ TEST(EepromClearEfuseContent, VoidsWhatTheEepromSupplies) {
     EfuseBench bench(VXG8);
     bench.Poke(8, Bytes(gen2));
     EXPECT_TRUE(EepromClearEfuseContent(bench.adapter()));
-    EXPECT_EQ(Span(bench, 8, Bytes(gen2).size()), Cleared(gen2, 1));
+    EXPECT_EQ(bench.Span(8, Bytes(gen2).size()), Cleared(gen2, 1));
     EXPECT_EQ(Autoload(bench).log,
               (Loads{E(0x03, 0x6599), G(0x04, 0x01E1), I(0x6D, 0x01, 1), C(0x70, 0x1234, 2), I(0x18, 0x11, 1)}));
   }
@@ -174,7 +170,7 @@ TEST(EepromClearEfuseContent, VoidsWhatTheEepromSupplies) {
     bench.adapter()->fun = 1;
     bench.Poke(8, Bytes(gen3));
     EXPECT_TRUE(EepromClearEfuseContent(bench.adapter()));
-    EXPECT_EQ(Span(bench, 8, Bytes(gen3).size()), Cleared(gen3, 1));
+    EXPECT_EQ(bench.Span(8, Bytes(gen3).size()), Cleared(gen3, 1));
   }
 }
 
@@ -205,7 +201,7 @@ TEST(EepromWriteEfusePatch, PatchesThenClearsWhatTheEepromSupplies) {
     bench.adapter()->RequireEepromWriteEfusePatch = 1;
     bench.Poke(8, svid);
     EXPECT_TRUE(EepromWriteEfusePatch(bench.adapter()));
-    EXPECT_EQ(Span(bench, 8, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(bench.Span(8, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
     auto log = Autoload(bench).log;
     EXPECT_EQ(log.size(), 6u);  // the EPHY patch records
     EXPECT_EQ(log.front(), E(0x00, 0xBA56));

@@ -26,10 +26,6 @@ using efusetest::Load;
 using testsupport::EfuseBench;
 using Loads = std::vector<Load>;
 
-std::vector<uint8_t> Span(EfuseBench& bench, unsigned from, unsigned n) {
-  std::vector<uint8_t> cells = bench.Cells();
-  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
-}
 
 BOOLEAN Patch(EfuseBench& bench, std::string* out = nullptr) {
   testing::internal::CaptureStdout();
@@ -238,7 +234,7 @@ TEST(PatchEfuse, EarlierValuesAreVoidedOrReplaced) {
     // VXG8: EPHY 0 with another value is voided before the patch record.
     EfuseBench bench(VXG8, {0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x34, 0x12});
     EXPECT_TRUE(Patch(bench));
-    EXPECT_EQ(Span(bench, 8, 3), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(bench.Span(8, 3), (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_EQ(Autoload(bench).log, kG8Ephy);
   }
   {
@@ -308,7 +304,7 @@ TEST(PatchEfuse, Vxg6bRepairsBytesReading0xCE) {
   {
     EfuseBench bench(VXG6revB, cells);
     EXPECT_TRUE(Patch(bench));
-    EXPECT_EQ(Span(bench, 42, 5), (std::vector<uint8_t>{0x8E, 0x8E, 0x8E, 0x80, 0xFF}));
+    EXPECT_EQ(bench.Span(42, 5), (std::vector<uint8_t>{0x8E, 0x8E, 0x8E, 0x80, 0xFF}));
     const std::vector<uint8_t> after = bench.Cells();
     EXPECT_TRUE(Patch(bench));
     EXPECT_EQ(bench.Cells(), after);
@@ -395,8 +391,8 @@ TEST(PatchEfuse, Vxg9bInternalBlockGroups) {
     bench.Poke(8, {0xAA, 0x00, 0x01});
     bench.Poke(192, {0xAA, 0x00, 0x01});
     EXPECT_TRUE(Patch(bench));
-    EXPECT_EQ(Span(bench, 192, 3), (std::vector<uint8_t>{0, 0, 0}));
-    EXPECT_EQ(Span(bench, 8, 4), (std::vector<uint8_t>{0xAA, 0x00, 0x01, 0xFF}));
+    EXPECT_EQ(bench.Span(192, 3), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(bench.Span(8, 4), (std::vector<uint8_t>{0xAA, 0x00, 0x01, 0xFF}));
     EXPECT_EQ(Autoload(bench).ephy[0x0A], 0x0100);  // the main stream is applied last
   }
 }

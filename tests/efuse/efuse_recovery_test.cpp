@@ -20,10 +20,6 @@ using efusetest::I;
 using efusetest::Load;
 using testsupport::EfuseBench;
 
-std::vector<uint8_t> Span(EfuseBench& bench, unsigned from, unsigned n) {
-  std::vector<uint8_t> cells = bench.Cells();
-  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
-}
 
 // A failed burn of the byte at pos: `keep` bits to clear stay 1, `blow`
 // bits clear as well.
@@ -119,7 +115,7 @@ TEST_P(HeaderRecoveryTest, LeavesAHarmlessRecord) {
   USHORT count = 99;
   EXPECT_EQ(EFuseHeaderFailRecovery(a, c.stream[0], at, &count), c.result);
   EXPECT_EQ(count, c.count);
-  EXPECT_EQ(Span(bench, at, c.after.size()), c.after);
+  EXPECT_EQ(bench.Span(at, c.after.size()), c.after);
 }
 
 // ---- Header failures inside the writers --------------------------------------
@@ -129,7 +125,7 @@ TEST(EfuseWriterRecovery, Gen2HeaderWithBitsMissingIsVoidedAndTheRecordFollows) 
   std::string out;
   EXPECT_TRUE(Attempt(bench, Gphy4, &out));
   EXPECT_EQ(out, "\n Header Error, Try To Recovery");
-  EXPECT_EQ(Span(bench, 8, 5), (std::vector<uint8_t>{0x00, 0x84, 0xE1, 0x01, 0xFF}));
+  EXPECT_EQ(bench.Span(8, 5), (std::vector<uint8_t>{0x00, 0x84, 0xE1, 0x01, 0xFF}));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
   EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{G(0x04, 0x01E1)}));
 }
@@ -140,7 +136,7 @@ TEST(EfuseWriterRecovery, Gen1HeaderVoidingReadsAsAPhyRecord) {
   EfuseBench bench(VXF7revA, {}, Faults({Fault(3, 1, 0x00, 0x04)}));
   ASSERT_FALSE(bench.adapter()->ForbidRcoveryToGphy);
   EXPECT_TRUE(Attempt(bench, Gphy4));
-  EXPECT_EQ(Span(bench, 3, 8), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x80, 0x04, 0xE1, 0x01, 0xFF}));
+  EXPECT_EQ(bench.Span(3, 8), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x80, 0x04, 0xE1, 0x01, 0xFF}));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
   auto load = Autoload(bench);
   EXPECT_EQ(load.log, (std::vector<Load>{G(0x00, 0x0000), G(0x04, 0x01E1)}));
@@ -151,7 +147,7 @@ TEST(EfuseWriterRecovery, Gen1WithoutVoidingCompletesTheHeaderWithThePresentValu
   ASSERT_TRUE(bench.adapter()->ForbidRcoveryToGphy);
   bench.Phy(0) = 0x1140;
   EXPECT_TRUE(Attempt(bench, Gphy4));
-  EXPECT_EQ(Span(bench, 8, 7), (std::vector<uint8_t>{0x00, 0x40, 0x11, 0x04, 0xE1, 0x01, 0xFF}));
+  EXPECT_EQ(bench.Span(8, 7), (std::vector<uint8_t>{0x00, 0x40, 0x11, 0x04, 0xE1, 0x01, 0xFF}));
   EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{G(0x00, 0x1140), G(0x04, 0x01E1)}));
 }
 
@@ -161,7 +157,7 @@ TEST(EfuseWriterRecovery, IdrHeaderFailurePrintsItsOwnMessage) {
   std::string out;
   EXPECT_TRUE(Attempt(bench, [&](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x00, 6, mac, 0); }, &out));
   EXPECT_EQ(out, "\n Error Occur, Try To Recovery Error");
-  EXPECT_EQ(Span(bench, 8, 2), (std::vector<uint8_t>{0x00, 0xC0}));
+  EXPECT_EQ(bench.Span(8, 2), (std::vector<uint8_t>{0x00, 0xC0}));
   auto load = Autoload(bench);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(load.idr[k], mac[k]);
 }
@@ -181,7 +177,7 @@ TEST(EfuseWriterRecovery, AddressByteFailureVoidsThreeBytes) {
   std::string out;
   EXPECT_TRUE(Attempt(bench, IoF0, &out));
   EXPECT_EQ(out, "\n Address Byte Error");
-  EXPECT_EQ(Span(bench, 8, 7), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x1D, 0xF0, 0x55, 0xFF}));
+  EXPECT_EQ(bench.Span(8, 7), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x1D, 0xF0, 0x55, 0xFF}));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
   EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{I(0xF0, 0x55, 1)}));
 
@@ -203,8 +199,8 @@ TEST(EfuseWriterRecovery, DataFailureVoidsAPaddedRunAndWritesTheRecordAgain) {
     std::string out;
     EXPECT_TRUE(Attempt(bench, Io4, &out)) << c.failAt;
     EXPECT_EQ(out, "\n Data Error, Try To Recovery") << c.failAt;
-    EXPECT_EQ(Span(bench, 8, c.rewrittenAt - 8), std::vector<uint8_t>(c.rewrittenAt - 8, 0x00)) << c.failAt;
-    EXPECT_EQ(Span(bench, c.rewrittenAt, 7), (std::vector<uint8_t>{0x1C, 0xB0, 0x44, 0x33, 0x22, 0x11, 0xFF}));
+    EXPECT_EQ(bench.Span(8, c.rewrittenAt - 8), std::vector<uint8_t>(c.rewrittenAt - 8, 0x00)) << c.failAt;
+    EXPECT_EQ(bench.Span(c.rewrittenAt, 7), (std::vector<uint8_t>{0x1C, 0xB0, 0x44, 0x33, 0x22, 0x11, 0xFF}));
     EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
     EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{I(0xB0, 0x11223344, 4)})) << c.failAt;
   }
@@ -213,7 +209,7 @@ TEST(EfuseWriterRecovery, DataFailureVoidsAPaddedRunAndWritesTheRecordAgain) {
 TEST(EfuseWriterRecovery, WithoutVoidingTheDamagedRecordIsOverriddenByACopy) {
   EfuseBench bench(VXG6revA, {}, Faults({Weak(9)}));  // 0xE1 reads 0xE3
   EXPECT_TRUE(Attempt(bench, Gphy4));
-  EXPECT_EQ(Span(bench, 8, 7), (std::vector<uint8_t>{0x04, 0xE3, 0x01, 0x04, 0xE1, 0x01, 0xFF}));
+  EXPECT_EQ(bench.Span(8, 7), (std::vector<uint8_t>{0x04, 0xE3, 0x01, 0x04, 0xE1, 0x01, 0xFF}));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
   auto load = Autoload(bench);
   EXPECT_EQ(load.log, (std::vector<Load>{G(0x04, 0x01E3), G(0x04, 0x01E1)}));
@@ -224,7 +220,7 @@ TEST(EfuseWriterRecovery, DataByteThatCannotBeVoidedFails) {
   EfuseBench bench(VXG8, {}, Faults({Weak(9, 10)}));
   EXPECT_FALSE(Attempt(bench, Gphy4));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
-  EXPECT_EQ(Span(bench, 8, 3), (std::vector<uint8_t>{0x84, 0x01, 0x00}));  // voided from the top down
+  EXPECT_EQ(bench.Span(8, 3), (std::vector<uint8_t>{0x84, 0x01, 0x00}));  // voided from the top down
 }
 
 TEST(EfuseWriterRecovery, PaddedVoidingStaysInsideTheArea) {
@@ -234,7 +230,7 @@ TEST(EfuseWriterRecovery, PaddedVoidingStaysInsideTheArea) {
   EfuseBench bench(VXG8, {}, Faults({Weak(251)}));
   bench.Poke(8, std::vector<uint8_t>(248 - 8, 0x00));
   EXPECT_FALSE(Attempt(bench, [](PMP_ADAPTER a) { return EfuseWriteGMacIOReg(a, 0x18, 0x1234, 2, 0); }));
-  EXPECT_EQ(Span(bench, 248, 8), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(bench.Span(248, 8), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
 }
 
@@ -246,7 +242,7 @@ TEST(EfuseWriterRecovery, NonBlankByteBehindTheRecordIsVoided) {
     std::string out;
     EXPECT_TRUE(Attempt(bench, Gphy4, &out));
     EXPECT_EQ(out, "\n Last End Byte is not Equal to 0xFF");
-    EXPECT_EQ(Span(bench, 8, 7), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0x00, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(bench.Span(8, 7), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0x00, 0x00, 0x00, 0xFF}));
     EXPECT_EQ(bench.adapter()->TotalFailCnt, 1);
     EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{G(0x04, 0x01E1)}));
   }
@@ -254,7 +250,7 @@ TEST(EfuseWriterRecovery, NonBlankByteBehindTheRecordIsVoided) {
     // One of the three voids does not take: padded from the stray byte.
     EfuseBench bench(VXG8, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x5A}, Faults({Weak(12)}));
     EXPECT_TRUE(Attempt(bench, Gphy4));
-    EXPECT_EQ(Span(bench, 11, 4), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(bench.Span(11, 4), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0xFF}));
   }
   {
     // Several stray bytes: checked again after each run of three.
@@ -263,7 +259,7 @@ TEST(EfuseWriterRecovery, NonBlankByteBehindTheRecordIsVoided) {
     EXPECT_TRUE(Attempt(bench, Gphy4, &out));
     EXPECT_EQ(out, "\n Last End Byte is not Equal to 0xFF\n Last End Byte is not Equal to 0xFF");
     EXPECT_EQ(bench.adapter()->TotalFailCnt, 2);
-    EXPECT_EQ(Span(bench, 11, 7), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xFF}));
+    EXPECT_EQ(bench.Span(11, 7), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xFF}));
   }
   {
     // Generation 1: the voided run is a PHY record writing register 0.
@@ -292,7 +288,7 @@ TEST(EfuseWriterRecovery, TheFailCounterBoundsTheRetries) {
     if (faults == 10) {
       EXPECT_TRUE(ok);
       EXPECT_EQ(bench.adapter()->TotalFailCnt, 10);
-      EXPECT_EQ(Span(bench, 38, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0xFF}));
+      EXPECT_EQ(bench.Span(38, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0xFF}));
       EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{G(0x04, 0x01E1)}));
     } else {
       EXPECT_FALSE(ok);

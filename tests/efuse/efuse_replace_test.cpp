@@ -19,10 +19,6 @@ using efusetest::I;
 using efusetest::Load;
 using testsupport::EfuseBench;
 
-std::vector<uint8_t> Span(EfuseBench& bench, unsigned from, unsigned n) {
-  std::vector<uint8_t> cells = bench.Cells();
-  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
-}
 
 std::vector<uint8_t> Cat(std::vector<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> all;
@@ -39,14 +35,14 @@ TEST(ReplaceEphy, TwoRecordsOfOneRegister) {
     EfuseBench bench(VXG8);
     bench.Poke(8, Cat({e3a, e5, e3b}));
     EXPECT_TRUE(ClearPreEphyValue(bench.adapter(), 0x03, 0x05D9, 0));
-    EXPECT_EQ(Span(bench, 8, 10), Cat({kVoid3, e5, e3b, {0xFF}}));
+    EXPECT_EQ(bench.Span(8, 10), Cat({kVoid3, e5, e3b, {0xFF}}));
     EXPECT_EQ(Autoload(bench).log, (std::vector<Load>{E(0x05, 0x4000), E(0x03, 0x05D9)}));
   }
   {
     EfuseBench bench(VXG8);
     bench.Poke(8, Cat({e3a, e5, e3b}));
     EXPECT_TRUE(ReplaceEphyToGphy(bench.adapter(), 0x03));
-    EXPECT_EQ(Span(bench, 8, 10), Cat({kVoid3, e5, kVoid3, {0xFF}}));
+    EXPECT_EQ(bench.Span(8, 10), Cat({kVoid3, e5, kVoid3, {0xFF}}));
   }
   {
     // Generation 1: the voided bytes read as a PHY record of register 0.
@@ -106,7 +102,7 @@ TEST(ClearPreConfigValue, VoidsWholeRecordsWithAnotherValue) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ClearPreConfigValue(bench.adapter(), c.cfgAddr, c.value, 0)) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
-    EXPECT_EQ(Span(bench, at, c.after.size()), c.after) << c.name;
+    EXPECT_EQ(bench.Span(at, c.after.size()), c.after) << c.name;
   }
 }
 
@@ -159,9 +155,9 @@ TEST(ReplaceEphy, WalkRanges) {
     EXPECT_FALSE(IsEphyRegExist(a, 3));
     EXPECT_TRUE(ReplaceEphyToGphy(a, 3));
     EXPECT_TRUE(ReplaceEphyValue(a, 3, 0x6599, 0x6590));
-    EXPECT_EQ(Span(bench, 0x80, 3), e3);
+    EXPECT_EQ(bench.Span(0x80, 3), e3);
     EXPECT_TRUE(ClearPreEphyValue(a, 3, 0x1234, 0));
-    EXPECT_EQ(Span(bench, 0x80, 3), kVoid3);
+    EXPECT_EQ(bench.Span(0x80, 3), kVoid3);
   }
 }
 
@@ -172,12 +168,12 @@ TEST(ReplaceEphy, InternalBlock) {
   bench.Poke(192, e0a);
   PMP_ADAPTER a = bench.adapter();
   EXPECT_TRUE(ClearPreEphyValue(a, 0x0A, 0x00E8, 1));
-  EXPECT_EQ(Span(bench, 192, 3), kVoid3);
-  EXPECT_EQ(Span(bench, 8, 3), e0a);
+  EXPECT_EQ(bench.Span(192, 3), kVoid3);
+  EXPECT_EQ(bench.Span(8, 3), e0a);
   // The internal Config records are cleared the same way.
   bench.Poke(195, {0x18, 0x51, 0x3F});
   EXPECT_TRUE(ClearPreConfigValue(a, 0x51, 0x3E, 1));
-  EXPECT_EQ(Span(bench, 195, 3), kVoid3);
+  EXPECT_EQ(bench.Span(195, 3), kVoid3);
 }
 
 }  // namespace

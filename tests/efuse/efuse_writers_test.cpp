@@ -26,10 +26,6 @@ using testsupport::EfuseBench;
 
 using Writer = std::function<BOOLEAN(PMP_ADAPTER)>;
 
-std::vector<uint8_t> Span(EfuseBench& bench, unsigned from, unsigned n) {
-  std::vector<uint8_t> cells = bench.Cells();
-  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
-}
 
 // Runs a writer with its console output captured.
 BOOLEAN Attempt(EfuseBench& bench, const Writer& write, std::string* out = nullptr) {
@@ -136,7 +132,7 @@ TEST_P(WorkedBurnTest, BurnsTheRecordAtTheEndAndTheAutoloadLoadsIt) {
   std::string out;
   EXPECT_TRUE(Attempt(bench, c.write, &out));
   EXPECT_EQ(out, "");
-  EXPECT_EQ(Span(bench, start, c.bytes.size()), c.bytes);
+  EXPECT_EQ(bench.Span(start, c.bytes.size()), c.bytes);
   EXPECT_EQ(bench.Cell(start + c.bytes.size()), 0xFF);
   EXPECT_EQ(a->TotalFailCnt, 0);
   EXPECT_EQ(Autoload(bench).log, c.loads);
@@ -145,7 +141,7 @@ TEST_P(WorkedBurnTest, BurnsTheRecordAtTheEndAndTheAutoloadLoadsIt) {
 TEST(EfuseWriters, AppendBehindTheLastRecord) {
   EfuseBench bench(VXG8, {0, 0, 0, 0, 0, 0, 0, 0, 0x84, 0xE1, 0x01, 0x00});
   EXPECT_TRUE(Attempt(bench, [](PMP_ADAPTER a) { return EfuseWriteGPhyReg(a, 0x04, 0x0DE1, 0); }));
-  EXPECT_EQ(Span(bench, 12, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x0D, 0xFF}));
+  EXPECT_EQ(bench.Span(12, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x0D, 0xFF}));
   auto load = Autoload(bench);
   EXPECT_EQ(load.gphy[4], 0x0DE1);  // the later record wins
 }
@@ -164,7 +160,7 @@ TEST(EfuseWriters, TheRecordMustFitBeforeTheLimit) {
       EXPECT_EQ(bench.burns(), 0u);
     } else {
       EXPECT_TRUE(ok);
-      EXPECT_EQ(Span(bench, end, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0xFF}));
+      EXPECT_EQ(bench.Span(end, 4), (std::vector<uint8_t>{0x84, 0xE1, 0x01, 0xFF}));
     }
   }
 
@@ -180,7 +176,7 @@ TEST(EfuseWriters, TheRecordMustFitBeforeTheLimit) {
   EfuseBench internal(VXG9revB);
   internal.Poke(192, std::vector<uint8_t>(252 - 192, 0x00));
   EXPECT_TRUE(Attempt(internal, [](PMP_ADAPTER a) { return EfuseWriteGPhyReg(a, 0x04, 0x01E1, 1); }));
-  EXPECT_EQ(Span(internal, 252, 3), (std::vector<uint8_t>{0x84, 0xE1, 0x01}));
+  EXPECT_EQ(internal.Span(252, 3), (std::vector<uint8_t>{0x84, 0xE1, 0x01}));
 
   // Without an internal block the bookkeeping bytes behind the area stay out
   // of reach.

@@ -173,6 +173,12 @@ EfuseBench::~EfuseBench() { PlatformDetach(); }
 sim::EfuseArray& EfuseBench::array() { return *impl_->array; }
 std::vector<uint8_t> EfuseBench::Cells() const { return impl_->cells.bytes(); }
 uint8_t EfuseBench::Cell(unsigned pos) const { return impl_->cells.Get(pos); }
+std::vector<uint8_t> EfuseBench::Span(unsigned from, unsigned n) const {
+  const std::vector<uint8_t>& cells = impl_->cells.bytes();
+  if (from > cells.size()) from = static_cast<unsigned>(cells.size());
+  if (n > cells.size() - from) n = static_cast<unsigned>(cells.size() - from);
+  return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
+}
 void EfuseBench::Poke(unsigned pos, const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size() && pos + i < sim::EfuseArray::kSize; ++i) impl_->cells.Set(pos + i, bytes[i]);
 }

@@ -27,6 +27,8 @@ class EfuseBench {
   // The cells as they are now.
   std::vector<uint8_t> Cells() const;
   uint8_t Cell(unsigned pos) const;
+  // n cells from `from` on.
+  std::vector<uint8_t> Span(unsigned from, unsigned n) const;
   // Cells written straight into the array (no burn), e.g. to set up a stream.
   void Poke(unsigned pos, const std::vector<uint8_t>& bytes);
   uint64_t burns() const;
