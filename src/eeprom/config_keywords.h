@@ -1,7 +1,7 @@
 // The keywords of the EEPROM configuration file and where their values go.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Where a keyword's image offset comes from.
 enum KeyOffsetRule {

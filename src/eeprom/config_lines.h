@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "frame/types.h"
+#include "core/types.h"
 
 // The longest line piece the readers take; longer lines are read in pieces.
 #define CFG_LINE_LIMIT 159

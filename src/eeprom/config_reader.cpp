@@ -8,7 +8,7 @@
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
-#include "efuse/efuse_records.h"
+#include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 // The keyword configuration file of the EEPROM image.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Indices of the keyword table.
 enum EepromKeyIndex {

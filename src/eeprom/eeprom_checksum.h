@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // With UseOtpEeprom every word but the checksum word counts; otherwise the
 // words before it. The result is the two's complement of their sum.

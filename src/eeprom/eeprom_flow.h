@@ -1,9 +1,8 @@
-// The EEPROM programming mode.
+// The EEPROM actions the programming mode is built from.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
-SHORT PgEeprom(PMP_ADAPTER Adapter);
 void WritetoEEPROM_SC(PMP_ADAPTER Adapter);
 void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag);
 void ReadEEPROM_SC(PMP_ADAPTER Adapter);

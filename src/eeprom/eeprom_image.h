@@ -1,7 +1,7 @@
 // The EEPROM image: kind detection, word access, fix-ups and checksum.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 #define EEPROM_SIGNATURE 0x6E37
 

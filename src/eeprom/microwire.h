@@ -2,7 +2,7 @@
 // register at EepromCmdAddr.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 USHORT ReadEEpromSC(PMP_ADAPTER Adapter, USHORT Reg);
 void WriteEEpromSC(PMP_ADAPTER Adapter, USHORT reg, USHORT data);

@@ -10,7 +10,6 @@
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "efuse/efuse_items.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "platform/file_replace.h"

@@ -1,7 +1,7 @@
 // Node-ID bookkeeping of serial production and the EEPROM side files.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void Update_MAC_NODEID(PMP_ADAPTER Adapter);
 void Update_P1CFG(PMP_ADAPTER Adapter);

@@ -2,7 +2,7 @@
 // EepromCmdAddr (ioaddr + 0xD2).
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void TwiWriteSclOut(PMP_ADAPTER Adapter, UCHAR Value);
 void TwiWriteSdaOut(PMP_ADAPTER Adapter, UCHAR Value);

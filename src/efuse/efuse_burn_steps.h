@@ -2,8 +2,8 @@
 // operations. Positions beyond the 256 cells read blank and never take a burn.
 #pragma once
 
-#include "efuse/efuse_cells.h"
-#include "frame/adapter.h"
+#include "hw/efuse_cells.h"
+#include "core/adapter.h"
 
 inline UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
   return pos <= 0xFF ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;

@@ -2,7 +2,7 @@
 // that the EEPROM image supplies, so that the EEPROM's values take effect.
 #include <initializer_list>
 
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
 #include "platform/platform.h"

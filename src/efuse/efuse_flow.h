@@ -1,6 +1,6 @@
 // The eFuse programming mode.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 SHORT PgEfuse(PMP_ADAPTER Adapter);

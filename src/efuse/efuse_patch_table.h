@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 enum PatchOpKind : UCHAR {
   PatchEphy,               // EPHY reg <- value

@@ -2,7 +2,7 @@
 // (/clrpara) or by what the EEPROM image supplies.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Appends the model's patch records that the stream does not yet give.
 // TRUE when every required patch record is in the array.

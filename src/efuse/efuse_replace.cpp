@@ -3,7 +3,7 @@
 // and the closing read-back comparison finds a byte that did not take.
 #include "efuse/efuse_replace.h"
 
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 #include "efuse/efuse_records.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // value neither takes effect on the way nor shadows a later one.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Voids every EPHY record of register addr. FALSE when the stream holds an
 // invalid Config record.

@@ -4,7 +4,7 @@
 // the record again). A run-wide fail counter bounds the retries.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // More failure events than this in one run and every writer gives up.
 #define EFUSE_MAX_FAIL_COUNT 10

@@ -1,6 +1,6 @@
 // The SPI flash programming mode.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 SHORT PgFlash(PMP_ADAPTER Adapter);

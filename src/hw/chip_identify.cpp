@@ -2,7 +2,7 @@
 // checks, and the model's settings from the model table.
 #include "hw/chip_identify.h"
 
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 #include "hw/chip_models.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"

@@ -1,6 +1,6 @@
 // Chip identification: model, family, capabilities, layout and file names.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 SHORT CheckMacVersion(PMP_ADAPTER Adapter);

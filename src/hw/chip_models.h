@@ -2,7 +2,7 @@
 // and what it implies (registers, eFuse layout, flags, family, file names).
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Marks "any other value" in a version choice.
 #define VER_ANY 0xFFFF

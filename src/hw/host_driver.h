@@ -2,7 +2,7 @@
 // WinPg2 is never set, so direct port access is always taken.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 UCHAR GetAdapterBus(int index);
 UCHAR GetAdapterDev(int index);

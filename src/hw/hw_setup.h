@@ -1,6 +1,6 @@
 // The register fix-up applied once the chip model is known.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void SetupHwAfterIdentifyChipType(PMP_ADAPTER Adapter);

@@ -1,7 +1,7 @@
 // PCI configuration space: mechanism #1 reads, PCI BIOS reads and writes.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 ULONG DirectReadPCIDword(UCHAR bus, UCHAR dev, UCHAR fun, UCHAR reg);
 USHORT DirectReadPCIWord(UCHAR bus, UCHAR dev, UCHAR fun, UCHAR reg);

@@ -1,7 +1,7 @@
 // Controller register access: ports relative to ioaddr (16-bit wrap).
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void WritePortUchar(PMP_ADAPTER Adapter, ULONG address, UCHAR value);
 void ReadPortUchar(PMP_ADAPTER Adapter, ULONG address, UCHAR* pValue);

@@ -2,7 +2,7 @@
 // and extended GMAC (0x70/0x74).
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void MP_WritePhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr, USHORT RegData);
 USHORT MP_ReadPhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr);

@@ -1,6 +1,6 @@
 // The microsecond stall, measured on the controller's own timer.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 void KeStallExecutionProcessor(PMP_ADAPTER Adapter, USHORT MicroSec);

@@ -1,7 +1,7 @@
 // The 16+1 cell coding of the eFuse burn and read commands.
 #include <gtest/gtest.h>
 
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 #include "hw/chip_identify.h"
 #include "sim/controller_parts.h"
 #include "support/board_bench.h"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "app/cmdline.h"
+#include "app/eeprom_mode.h"
+#include "app/main_driver.h"
 #include "eeprom/eeprom_flow.h"
-#include "frame/cmdline.h"
-#include "frame/main_driver.h"
 #include "hw/chip_identify.h"
 #include "hw/enumerate.h"
 #include "hw/hw_setup.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 #include "support/scenario.h"
 
 namespace sim {

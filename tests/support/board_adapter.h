@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 #include "sim/board.h"
 #include "sim/controller.h"
 #include "sim/controller_parts.h"

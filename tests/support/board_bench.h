@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 #include "sim/board.h"
 #include "sim/controller.h"
 #include "support/fake_backend.h"

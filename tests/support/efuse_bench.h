@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 #include "sim/efuse_array.h"
 
 namespace testsupport {

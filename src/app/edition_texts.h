@@ -2,7 +2,7 @@
 // usage lines and option help pages.
 #pragma once
 
-#include "frame/types.h"
+#include "core/types.h"
 
 struct EDITION_TEXTS {
   ULONG EditionBit;                      // the PgSuppNic bit that selects this edition

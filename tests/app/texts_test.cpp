@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/adapter.h"
-#include "frame/texts.h"
+#include "core/adapter.h"
+#include "app/texts.h"
 #include "support/run_tool.h"
 
 namespace {

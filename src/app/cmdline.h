@@ -1,7 +1,7 @@
 // The command-line parser.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 SHORT ParseArg(PMP_ADAPTER Adapter, int argc, char** argv);
 BOOLEAN Str2NodeId(const char* text, UCHAR* nodeId);

@@ -1,9 +1,9 @@
 // Banner, usage, option help and flash help. The per-edition texts are in
 // edition_texts.cpp; this file holds the shared frame around them and the
 // flash help, which is the same in every edition.
-#include "frame/texts.h"
+#include "app/texts.h"
 
-#include "frame/edition_texts.h"
+#include "app/edition_texts.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The main driver: one pass from the banner to the exit code.
-#include "frame/main_driver.h"
+#include "app/main_driver.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "eeprom/eeprom_flow.h"
+#include "app/cmdline.h"
+#include "app/eeprom_mode.h"
+#include "app/texts.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
-#include "frame/cmdline.h"
-#include "frame/texts.h"
 #include "hw/chip_identify.h"
 #include "hw/enumerate.h"
 #include "hw/hw_setup.h"

@@ -1,7 +1,7 @@
 // The main driver: context, banner, parse, discovery, selection, dispatch.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // The whole run of one edition, platform options included; returns the exit code.
 int RunProgram(int argc, char** argv, ULONG editionBits);

@@ -1,5 +1,5 @@
 // Debug prints, shown only with /vdldbg.
-#include "frame/adapter.h"
+#include "core/adapter.h"
 #include "platform/platform.h"
 
 void VdlPrint(PMP_ADAPTER Adapter, const char* text) {

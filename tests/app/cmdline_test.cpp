@@ -1,5 +1,5 @@
 // The command-line parser: statuses, request fields and messages.
-#include "frame/cmdline.h"
+#include "app/cmdline.h"
 
 #include <gtest/gtest.h>
 

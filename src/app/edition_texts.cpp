@@ -1,9 +1,9 @@
 // The edition texts: for each edition its banner title and model lines, its
 // usage lines and its option help pages, each in one place. Every string is
 // one console output call.
-#include "frame/edition_texts.h"
+#include "app/edition_texts.h"
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // ---- ETHBURN: every family ------------------------------------------------
 

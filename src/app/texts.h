@@ -1,7 +1,7 @@
 // Banner, usage, help and flash help of the five editions.
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 #define ETHBURN_VERSION_TEXT "2.30.0.41"
 

@@ -4,7 +4,7 @@
 // pointer, to nearly every operation. Zero is the default of every field.
 #pragma once
 
-#include "frame/types.h"
+#include "core/types.h"
 
 // Actions (PgAction and FlashAction). Stored as 16-bit values.
 enum _Action : USHORT {
@@ -168,6 +168,33 @@ typedef struct _EFUSE_KEY_TABLE {
   USHORT ephy[16];
   USHORT ephyMask;
 } EFUSE_KEY_TABLE, *PEFUSE_KEY_TABLE;
+
+// Index of each item in the eFuse item tables.
+enum EfuseItemIndex {
+  EFUSE_ITEM_NODEID = 0,
+  EFUSE_ITEM_VID = 1,
+  EFUSE_ITEM_DID = 2,
+  EFUSE_ITEM_SVID = 3,
+  EFUSE_ITEM_SMID = 4,
+  EFUSE_ITEM_CR_SVIDSMID = 5,
+  EFUSE_ITEM_CONFIG0 = 6,
+  EFUSE_ITEM_CONFIG1 = 7,
+  EFUSE_ITEM_CONFIGX = 8,
+  EFUSE_ITEM_CONFIG3 = 9,
+  EFUSE_ITEM_CONFIG4 = 10,
+  EFUSE_ITEM_CONFIG5 = 11,
+  EFUSE_ITEM_PMC = 12,
+  EFUSE_ITEM_ROMBAR = 13,
+  EFUSE_ITEM_ROMCONF = 14,
+  EFUSE_ITEM_SN = 15,
+  EFUSE_ITEM_SNHIGH = 16,
+  EFUSE_ITEM_LEDCFG = 17,
+  EFUSE_ITEM_VERSION = 18,
+  EFUSE_ITEM_ENDID = 19,
+  EFUSE_ITEM_EPHY = 20,
+  EFUSE_ITEM_CR_SDIO = 21,
+  EFUSE_ITEM_MACDBG = 22,
+};
 #pragma pack(pop)
 
 typedef struct _MP_ADAPTER {

@@ -1,16 +1,18 @@
 // The EEPROM programming mode: the common checks and image, then the one
-// action the command line chose.
-#include "eeprom/eeprom_flow.h"
+// action the command line chose, and the eFuse bookkeeping and patch that
+// the models whose EEPROM autoload carries eFuse data need around it.
+#include "app/eeprom_mode.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "eeprom/config_reader.h"
+#include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
-#include "efuse/efuse_cells.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
+#include "hw/efuse_cells.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "platform/platform.h"

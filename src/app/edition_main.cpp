@@ -1,5 +1,5 @@
 // Entry point of one edition; ETHBURN_EDITION_BITS is set per executable.
-#include "frame/main_driver.h"
+#include "app/main_driver.h"
 
 #ifndef ETHBURN_EDITION_BITS
 #define ETHBURN_EDITION_BITS 0x1

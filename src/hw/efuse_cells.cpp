@@ -1,6 +1,6 @@
 // eFuse cell access through the access register, for the three protocols:
 // generation 1-2 plain cells, generation 1-2 16+1 cells, generation 3.
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 
 #include "hw/host_driver.h"
 #include "hw/port_access.h"

@@ -1,5 +1,5 @@
 // The command-line parser: options into the request fields of the context.
-#include "frame/cmdline.h"
+#include "app/cmdline.h"
 
 #include <strings.h>
 

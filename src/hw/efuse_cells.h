@@ -3,7 +3,7 @@
 // bytes (write counter and error flags).
 #pragma once
 
-#include "frame/adapter.h"
+#include "core/adapter.h"
 
 // Error flags gathered in EfuseIoStatus and stored, active low, in the array.
 #define EFUSE_IO_ERR_PRE_READ 0x1

@@ -1,5 +1,5 @@
 // eFuse cell access against the simulated array, for each access protocol.
-#include "efuse/efuse_cells.h"
+#include "hw/efuse_cells.h"
 
 #include <gtest/gtest.h>
 
