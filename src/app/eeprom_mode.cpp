@@ -15,6 +15,7 @@
 #include "hw/efuse_cells.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -32,10 +33,10 @@ void StoreChecksum(PMP_ADAPTER Adapter) {
 }
 
 void EnableVpdInline(PMP_ADAPTER Adapter) {
-  WritePortUchar(Adapter, 0x50, 0xC0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  WritePortUchar(Adapter, 0x52, config1 | 0x02);
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  WritePortUchar(Adapter, REG_CONFIG1, config1 | CONFIG1_VPD_ENABLE);
 }
 
 SHORT WriteImage(PMP_ADAPTER Adapter) {
@@ -56,9 +57,9 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
-  for (ULONG k = 0; k < 6; ++k) {
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
     UCHAR b;
-    ReadPortUchar(Adapter, k, &b);
+    ReadPortUchar(Adapter, REG_IDR0 + k, &b);
     PlatPrintf("%02X ", b);
   }
 }
@@ -198,21 +199,21 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
       return kNoMemory;
     }
   }
-  if (Adapter->HwSuppTimerVer == 1) WritePortUlong(Adapter, 0x58, 1);
+  if (Adapter->HwSuppTimerVer == 1) WritePortUlong(Adapter, REG_TIMER_ENABLE, 1);
   ULONG first;
   ULONG second;
-  ReadPortUlong(Adapter, 0x48, &first);
-  ReadPortUlong(Adapter, 0x48, &second);
+  ReadPortUlong(Adapter, REG_TIMER, &first);
+  ReadPortUlong(Adapter, REG_TIMER, &second);
   if (first == second) {
     VdlPrint(Adapter, "Check Timer Fail!!!");
     return kFailed;
   }
-  MP_WritePhyUshort(Adapter, 0x1F, 0);
-  if (MP_ReadPhyUshort(Adapter, 0) == MP_ReadPhyUshort(Adapter, 1)) {
+  MP_WritePhyUshort(Adapter, GPHY_PAGE_SELECT, 0);
+  if (MP_ReadPhyUshort(Adapter, GPHY_BMCR) == MP_ReadPhyUshort(Adapter, GPHY_BMSR)) {
     VdlPrint(Adapter, "Check Phy Reg Fail!!!");
     return kFailed;
   }
-  WritePortUchar(Adapter, 0x50, 0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
   if (CheckEepromType(Adapter) != 0) return kNoEeprom;
   SetEepromTableFromNic(Adapter);
   if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return kNoEeprom;

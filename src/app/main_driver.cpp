@@ -15,6 +15,7 @@
 #include "hw/host_driver.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -43,8 +44,8 @@ bool IsFlashModel(PMP_ADAPTER Adapter) {
 
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
   *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x10, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x3C, Adapter->DircetScanPci);
+      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
+  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -57,7 +58,9 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     Adapter->ioBase = ioBase;
     Adapter->ioaddr = ioBase & 0xFFFE;
     PlatPrintf(" %d. NODE ID: ", i + 1);
-    for (int k = 0; k < 6; ++k) PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + k)));
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
+      PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + REG_IDR0 + k)));
+    }
     PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
     PlatPrintf(" IRQ:%02X \n\r", irq);
   }
@@ -98,14 +101,14 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   Adapter->fun = Adapter->FunAry[i];
   ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
   Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, 0x40, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, 0x44, &Adapter->RcrValue);
+  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
+  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
   if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x00, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 1));
+    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
+    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
   } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x02, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
+    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
+    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
   }
 }
 
@@ -114,15 +117,15 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value | 0x82);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value & 0x7D);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
 }
 
 void CallBiosViaInt15(ULONG version) {
@@ -195,7 +198,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
     LoadControllerFields(Adapter, index);
-    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
       bListAllAdapter = 1;
       PlatPrintf("\n %d. ", index + 1);

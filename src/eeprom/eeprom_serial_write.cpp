@@ -8,6 +8,7 @@
 #include "eeprom/node_id_files.h"
 #include "eeprom/two_wire.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -170,9 +171,9 @@ void ReadSVIDMAC_SC(PMP_ADAPTER Adapter) {
   PlatPrintf("\n SVID=%04X ", ReadEEpromUshort(Adapter, Adapter->EepRegSvid / 2));
   PlatPrintf("SDID=%04X  ", ReadEEpromUshort(Adapter, Adapter->EepRegSmid / 2));
   PlatPrintf("MAC_Address=");
-  for (ULONG k = 0; k < 6; ++k) {
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
     UCHAR b;
-    ReadPortUchar(Adapter, k, &b);
+    ReadPortUchar(Adapter, REG_IDR0 + k, &b);
     PlatPrintf("%02X ", b);
   }
 }

@@ -12,13 +12,12 @@
 #include "eeprom/eeprom_image.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
-const ULONG kEepromCommand = 0x50;
-const UCHAR kConfigUnlock = 0xC0;
 const int kMaxBlanks = 80;
 
 bool EfuseMode(PMP_ADAPTER Adapter) { return (Adapter->PgMode & PG_MODE_EFUSE) != 0; }
@@ -129,24 +128,24 @@ void Update_MAC_NODEID(PMP_ADAPTER Adapter) {
     source = Adapter->EepromTable + Adapter->EepRegNodeId;
   }
 
-  WritePortUchar(Adapter, kEepromCommand, kConfigUnlock);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   ULONG low;
-  ReadPortUlong(Adapter, 0x00, &low);
+  ReadPortUlong(Adapter, REG_IDR0, &low);
   if (source) low = source[0] | (source[1] << 8) | (source[2] << 16) | (static_cast<ULONG>(source[3]) << 24);
-  WritePortUlong(Adapter, 0x00, low);
+  WritePortUlong(Adapter, REG_IDR0, low);
 
-  WritePortUchar(Adapter, kEepromCommand, 0);
-  WritePortUchar(Adapter, kEepromCommand, kConfigUnlock);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   ULONG high;
-  ReadPortUlong(Adapter, 0x04, &high);
+  ReadPortUlong(Adapter, REG_IDR4, &high);
   if (source) high = source[4] | (source[5] << 8);
-  WritePortUlong(Adapter, 0x04, high);
-  WritePortUchar(Adapter, kEepromCommand, 0);
+  WritePortUlong(Adapter, REG_IDR4, high);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
 
   if (Adapter->HwSuppOob && EfuseMode(Adapter) && UseEfuseNodeId(Adapter)) {
     const UCHAR* id = Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].data;
-    MP_WriteOcpRegDword(Adapter, 0, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
-    MP_WriteOcpRegWord(Adapter, 4, static_cast<USHORT>(id[4] | (id[5] << 8)));
+    MP_WriteOcpRegDword(Adapter, OCP_NODE_ID_LOW, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
+    MP_WriteOcpRegWord(Adapter, OCP_NODE_ID_HIGH, static_cast<USHORT>(id[4] | (id[5] << 8)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_item_list.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -181,7 +182,7 @@ void AdjustForModel(PMP_ADAPTER Adapter) {
   }
   if (Adapter->UseNicMacAddr) {
     UCHAR mac[6];
-    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &mac[k]);
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
     EfuseSetItem(t, EFUSE_ITEM_NODEID, mac, 6);
   }
 }

@@ -7,6 +7,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,14 +30,14 @@ void DecodeExtras(PMP_ADAPTER Adapter, DecodeExtra extra) {
       break;
     case DECODE_G8: {
       UCHAR strap;
-      ReadPortUchar(Adapter, 0xF1, &strap);
-      if (strap & 0x01) Adapter->NicG8ChangeToF9 = 1;
+      ReadPortUchar(Adapter, REG_STRAP, &strap);
+      if (strap & STRAP_F9) Adapter->NicG8ChangeToF9 = 1;
       if (Adapter->RevisionID == 8) Adapter->NicG8NoEEEAsf = 1;
       Adapter->RequireSwitchTwiEepromContent = 1;
       break;
     }
     case DECODE_G9:
-      if (!(MP_ReadExtGMACRegWord(Adapter, 0xE6) & 0x01)) Adapter->NicG9ChangeToG8 = 1;
+      if (!(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9)) Adapter->NicG9ChangeToG8 = 1;
       break;
     case DECODE_PLAIN: break;
   }
@@ -102,8 +103,8 @@ void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
   if (row.otpEeprom) Adapter->UseOtpEeprom = 1;
   if (row.timerVer) Adapter->HwSuppTimerVer = row.timerVer;
   if (row.savedBars) {
-    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x18, Adapter->DircetScanPci);
-    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x1C, Adapter->DircetScanPci);
+    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR2, Adapter->DircetScanPci);
+    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR3, Adapter->DircetScanPci);
   }
   if (row.flashBin) {
     if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = "G7SPI.cfg";
