@@ -7,12 +7,13 @@
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
+#include "core/status.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
 #include "hw/enumerate.h"
-#include "hw/hw_setup.h"
 #include "hw/host_driver.h"
+#include "hw/hw_setup.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
@@ -139,13 +140,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
   if (!Adapter) {
     PlatPrintf("\n Run Out Of Resources");
-    return 6;
+    return STATUS_NO_MEMORY;
   }
   Adapter->PgSuppNic |= editionBits;
   ShowVersionMsg(Adapter);
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
-  if (rcode != 0) {
+  if (rcode != STATUS_OK) {
     ShowErrorMsg(Adapter);
     FreeAdapter(Adapter);
     return rcode;
@@ -157,7 +158,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       ShowHelpMsg(Adapter);
     }
     FreeAdapter(Adapter);
-    return 0;
+    return STATUS_OK;
   }
   const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
   if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
@@ -170,7 +171,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   if (Adapter->CardNum == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
 
   int index;
@@ -178,13 +179,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     index = ChooseAdapterByKey(Adapter);
     if (index < 0) {
       FreeAdapter(Adapter);
-      return 7;
+      return STATUS_OPERATOR_LEFT;
     }
   } else {
     if (Adapter->CardNum < Adapter->SelectedNicNum) {
       ShowErrorMsg(Adapter);
       FreeAdapter(Adapter);
-      return 8;
+      return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   }
@@ -209,19 +210,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
     ++index;
     Adapter->ReturnValue = CheckMacVersion(Adapter);
-    if (Adapter->ReturnValue != 0) {
+    if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n This Adapter is Not Supported!!!");
       break;
     }
     if (Adapter->WrOobNodeId == 1) {
       if (Adapter->HwSuppOob == 0) {
         PlatPrintf("\n /wroobnid is not supported for this chip.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
       if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
         PlatPrintf("\n /wroobnid only for PG EFuse.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
     }
@@ -230,19 +231,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     if (Adapter->PgMode & PG_MODE_FLASH) {
       if (IsFlashModel(Adapter)) {
         Adapter->ReturnValue = PgFlash(Adapter);
-        if (Adapter->ReturnValue == 0 && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
           DecG11LEDDrivingCap(Adapter);
-          if (Adapter->ReturnValue != 0) PlatPrintf("\n PG EFuse is Failed!!!");
+          if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
         }
       } else {
         PlatPrintf("\n PG Flash is not supported in this chip!!!");
-        Adapter->ReturnValue = 10;
+        Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
       }
     } else if (Adapter->PgMode & PG_MODE_EFUSE) {
       Adapter->ReturnValue = PgEfuse(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EFuse is Failed!!!");
         break;
       }
@@ -250,7 +251,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       IncG11LEDDrivingCap(Adapter);
       Adapter->ReturnValue = PgEeprom(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EEPROM is Failed!!!");
         break;
       }
@@ -265,7 +266,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
-  if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -273,7 +274,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
-    return 0;
+    return STATUS_OK;
   }
   SHORT status = EthburnMain(argc, argv, editionBits);
   fflush(stdout);

@@ -10,6 +10,7 @@
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
+#include "core/status.h"
 
 namespace {
 
@@ -96,15 +97,14 @@ void WritetoEEPROM_SC(PMP_ADAPTER Adapter) {
   }
 }
 
-void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
+SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
   bool failed = false;
   unsigned size = Adapter->EepromTableSize;
   if (IsTwi(Adapter)) {
     UCHAR* content = static_cast<UCHAR*>(malloc(size));
     if (!content) {
       PlatPrintf("\n Allocate Memory Fail!!! \n");
-      Adapter->ReturnValue = 1;
-      return;
+      return STATUS_FAILED;
     }
     TwiReadPage(Adapter, 0, content, static_cast<USHORT>(size));
     for (unsigned b = 2; b < size; ++b) {
@@ -128,9 +128,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
       }
     }
   }
-  if (failed) {
-    Adapter->ReturnValue = 1;
-  } else {
+  if (!failed) {
     WriteEEpromUshort(Adapter, 0, ImageWord(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM by Serial Clock SUCCESSED !");
     if (Adapter->RequireSwitchTwiEepromContent) SwapImageWords(Adapter);
@@ -141,6 +139,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
     if (flag == 1) Update_P1CFG(Adapter);
   }
   PlatPrintf("\n");
+  return failed ? STATUS_FAILED : STATUS_OK;
 }
 
 void ReadEEPROM_SC(PMP_ADAPTER Adapter) {

@@ -6,6 +6,7 @@
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
+#include "core/status.h"
 
 namespace {
 
@@ -69,14 +70,15 @@ void WritetoEEPROM(PMP_ADAPTER Adapter) {
   }
 }
 
-void Verify_EEPROM(PMP_ADAPTER Adapter) {
+SHORT Verify_EEPROM(PMP_ADAPTER Adapter) {
+  bool failed = false;
   for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
     SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i));
     PlatDelayMs(5);
     ULONG read = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, Adapter->DircetScanPci);
-    if (read != (i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i))) Adapter->ReturnValue = 1;
+    if (read != (i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i))) failed = true;
   }
-  if (Adapter->ReturnValue == 1) {
+  if (failed) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
   } else {
     WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
@@ -87,6 +89,7 @@ void Verify_EEPROM(PMP_ADAPTER Adapter) {
     Update_P1CFG(Adapter);
   }
   PlatPrintf("\n");
+  return failed ? STATUS_FAILED : STATUS_OK;
 }
 
 void ReadEEPROM(PMP_ADAPTER Adapter) {

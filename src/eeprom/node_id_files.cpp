@@ -15,6 +15,7 @@
 #include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
+#include "core/status.h"
 
 namespace {
 
@@ -252,12 +253,12 @@ void DumpBinEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   if (!ReplaceFileContent(name, bytes.data(), bytes.size())) ReportOpenFailure(name);
 }
 
-void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
+SHORT LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   PlatPrintf("\n");
   FILE* file = fopen(name, "r");
   if (!file) {
     ReportOpenFailure(name);
-    return;
+    return STATUS_OK;
   }
   // Read into a scratch image: a bad file changes nothing.
   UCHAR image[EEPROM_TABLE_BYTES];
@@ -268,7 +269,7 @@ void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
       PlatPrintf("data %x ", number & 0xFF);
       PlatPrintf("\n Error: Error file format.\n");
       fclose(file);
-      return;
+      return STATUS_OK;
     }
     image[b] = static_cast<UCHAR>(number);
   }
@@ -284,5 +285,5 @@ void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   Adapter->EepromTable[Adapter->EepRegChecksum] = static_cast<UCHAR>(checksum);
   Adapter->EepromTable[Adapter->EepRegChecksum + 1] = static_cast<UCHAR>(checksum >> 8);
   WritetoEEPROM_SC(Adapter);
-  Verify_EEPROM_SC(Adapter, 0);
+  return Verify_EEPROM_SC(Adapter, 0);
 }

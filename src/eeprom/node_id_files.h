@@ -9,4 +9,6 @@ SHORT inc_node(char* line, const UCHAR* data);
 ULONG flength(const char* name);
 void DumpEEPROM_SC(PMP_ADAPTER Adapter, const char* name);
 void DumpBinEEPROM_SC(PMP_ADAPTER Adapter, const char* name);
-void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name);
+// A file that cannot be read changes nothing and is not a failure; the
+// verification of the loaded image is.
+SHORT LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name);

@@ -1,14 +1,13 @@
 // The NIC item table: the record stream of the array decoded into items.
 #include <cstring>
 
+#include "core/status.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
-#include "platform/platform.h"
 #include "hw/regs.h"
+#include "platform/platform.h"
 
 namespace {
-
-const SHORT kStatusNotRecognised = 48;
 
 // Items written through the configuration space, by address and byte count.
 struct CfgSpaceItem {
@@ -205,12 +204,12 @@ SHORT SetEFuseTableFromNic(PMP_ADAPTER Adapter) {
     LoadData(w);
     if (!DecodeRecord(w)) {
       PlatPrintf("\n The content of EFuse is not recongized!!!");
-      return kStatusNotRecognised;
+      return STATUS_EFUSE_FAILED;
     }
     pos += w.record.length;
   }
 
   EfuseApplyModelFlags(Adapter, Adapter->NicEfuseTable);
   VdlPrint(Adapter, "<=====SetEFuseTableFromNic");
-  return 0;
+  return STATUS_OK;
 }

@@ -1,10 +1,10 @@
 // Reports on the array: the dump, the check behind the end marker, the
 // decoded items and the programming-tool version records.
-#include "hw/efuse_cells.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
-#include "platform/platform.h"
+#include "hw/efuse_cells.h"
 #include "hw/regs.h"
+#include "platform/platform.h"
 
 namespace {
 
