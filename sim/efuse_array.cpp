@@ -1,5 +1,6 @@
 // The eFuse cells and their access engine.
 #include "sim/efuse_array.h"
+#include "sim/regs.h"
 
 #include <cassert>
 #include <utility>
@@ -83,7 +84,7 @@ void EfuseArray::WriteAccess(uint32_t value) {
 }
 
 bool EfuseArray::Masked(unsigned pos) const {
-  return options_.hasMask && pos >= kInternalBlockStart && !(switch_ & kSwitchMask);
+  return options_.hasMask && pos >= kInternalBlockStart && !(switch_ & EFUSE_SWITCH_MASK);
 }
 
 uint8_t EfuseArray::ReadByte(unsigned pos, bool voltageChanged) const {
@@ -137,7 +138,7 @@ void EfuseArray::BurnByte(unsigned pos, uint8_t data) {
 }
 
 void EfuseArray::StartBurn(uint32_t command) {
-  bool enabled = !options_.hasWriteLock || (switch_ & kSwitchWriteEnable) == kSwitchWriteEnable;
+  bool enabled = !options_.hasWriteLock || (switch_ & EFUSE_SWITCH_WRITE_ENABLE) == EFUSE_SWITCH_WRITE_ENABLE;
   bool voltageOk = protocol_ == EfuseProtocol::Gen3 || !options_.needsRaisedVoltage || ((command >> 27) & 3) == 1;
   if (enabled) {
     ++burns_;
