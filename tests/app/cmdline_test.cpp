@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ struct StatusCase {
   std::vector<std::string> args;
   SHORT status;
 };
+
+// gtest prints a parameter through this instead of its raw bytes.
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << " ";
+  *os << "-> " << c.status;
+}
 
 class StatusTest : public testing::TestWithParam<StatusCase> {};
 
@@ -83,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         // accepted
         StatusCase{{}, 0}, StatusCase{{"/W", "/EEPROM"}, 0}, StatusCase{{"/w", "/effreep", "/efuse"}, 0},
         StatusCase{{"/efuse", "/advance", "/flash", "/bogus"}, 0}, StatusCase{{"/cb", "/c", "04", "6A"}, 0},
-        StatusCase{{"/wa", "/nchkac", "/vdldbg", "/fullscan"}, 0}));
+        StatusCase{{"/wa", "/nchkac", "/vdldbg", "/fullscan"}, 0}),
+    [](const testing::TestParamInfo<StatusCase>& info) {
+      std::string args;
+      for (const std::string& a : info.param.args) args += a + " ";
+      return "s" + std::to_string(info.param.status) + "_" + testsupport::CaseName(args) + "_" + std::to_string(info.index);
+    });
 
 TEST(ParseArg, NoOptionsDefaultsToEepromWrite) {
   Parsed p = Parse({});

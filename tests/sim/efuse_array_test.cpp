@@ -41,6 +41,9 @@ struct RoundTrip {
   uint32_t readBack;  // the register once the read is done
 };
 
+// gtest prints a parameter through this instead of its raw bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 // Coded words: 0x5AFF at word 1 (dummy bit 1) -> 0x0B5FD; 0xFFA5 at word 1 ->
 // 0x1FF49; 0xFF12 at word 0 (dummy bit 0) -> 0x1FE24; 0x3CFF and 0xFF77 at
 // word 16 (dummy bit 16) -> unchanged; 0x81FF at word 17 (dummy bit 15) ->
