@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
@@ -10,7 +11,6 @@
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
-#include "core/status.h"
 
 namespace {
 

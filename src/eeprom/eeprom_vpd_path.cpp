@@ -1,4 +1,5 @@
 // The EEPROM through the controller's VPD registers (/hw, /hr).
+#include "core/status.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
@@ -6,7 +7,6 @@
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
-#include "core/status.h"
 
 namespace {
 
