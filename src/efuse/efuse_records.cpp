@@ -12,11 +12,6 @@ const USHORT kInternalBlockStart = 192;
 const USHORT kInternalBlockEnd = 255;
 const USHORT kInvalidStream = 999;
 
-// Reads a byte of the array; positions beyond it read as blank.
-UCHAR ReadAt(PMP_ADAPTER Adapter, unsigned pos) {
-  return pos <= 0xFF ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
-}
-
 EfuseType ParseGen1(UCHAR b) {
   if (b == 0xFF) return OtpEndOfAutoload;
   if ((b & 0xE0) == 0x00) return OtpGphyAccess;
@@ -140,7 +135,7 @@ BOOLEAN OtpGmacCfgRegisters(UCHAR header, USHORT* firstReg, UCHAR* count) {
 void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
   memset(r, 0, sizeof *r);
   r->pos = pos;
-  r->header = ReadAt(Adapter, pos);
+  r->header = EfuseReadAt(Adapter, pos);
   r->kind = ParseEFuseOtpType(Adapter, r->header);
   r->valid = TRUE;
   r->headerSize = 1;
@@ -163,7 +158,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
     default: {
       // Two-byte headers.
       r->headerSize = 2;
-      UCHAR b1 = ReadAt(Adapter, pos + 1u);
+      UCHAR b1 = EfuseReadAt(Adapter, pos + 1u);
       r->header16 = static_cast<USHORT>((b0 << 8) | b1);
       switch (r->kind) {
         case OtpEmacCfgAccess:
@@ -209,7 +204,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
 }
 
 UCHAR OtpRecordData(PMP_ADAPTER Adapter, const OTP_RECORD* record, unsigned k) {
-  return ReadAt(Adapter, record->pos + record->headerSize + k);
+  return EfuseReadAt(Adapter, record->pos + record->headerSize + k);
 }
 
 ULONG OtpRecordValue(PMP_ADAPTER Adapter, const OTP_RECORD* record) {

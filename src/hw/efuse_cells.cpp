@@ -179,6 +179,10 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   return true;
 }
 
+UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
 BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   ULONG command = Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data));
   if (!Burn(Adapter, command, EFUSE_ACCESS_BURN_V3)) return 1;
