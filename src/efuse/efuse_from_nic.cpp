@@ -122,7 +122,7 @@ void CardReaderRecord(Walk& w) {
 
 void GmacIoRecord(Walk& w) {
   const OTP_RECORD& r = w.record;
-  if (w.adapter->GigChipType == VXF8 && r.address == 0x70 && r.dataCount == 4) {
+  if (w.adapter->GigChipType == VXF8 && r.address == REG_EXT_GMAC_DATA && r.dataCount == 4) {
     CardReaderRecord(w);
     return;
   }

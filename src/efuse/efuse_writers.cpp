@@ -362,8 +362,8 @@ BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nVal
     PlatPrintf("\n This Command Does Not Support This Chip");
     return FALSE;
   }
-  if (!EfuseWriteGMacIOReg(Adapter, 0x70, nValue, 4, 0)) return FALSE;
-  return EfuseWriteGMacIOReg(Adapter, 0x74, 0x8003F000 | (nOffset & 0xFFF), 4, 0);
+  if (!EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_DATA, nValue, 4, 0)) return FALSE;
+  return EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_CMD, 0x8003F000 | (nOffset & 0xFFF), 4, 0);
 }
 
 BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
