@@ -3,6 +3,7 @@
 // repairs what went wrong.
 #include "efuse/efuse_writers.h"
 
+#include "core/status.h"
 #include "efuse/efuse_burn_steps.h"
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
@@ -348,7 +349,7 @@ BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, c
   RecordImage rec = OneByteHeader(static_cast<UCHAR>(OtpHeaderValue(&header, sizeof header)), kErrorOccurMsg);
   for (USHORT k = 0; k < enabled; ++k) rec.bytes[rec.length++] = pByteValue[k];
   WriteOutcome outcome = WriteRecord(Adapter, rec, Intrbl);
-  if (outcome == WriteFull) Adapter->ReturnValue = 52;
+  if (outcome == WriteFull) Adapter->ReturnValue = STATUS_EFUSE_FULL;
   if (outcome != WriteDone) return FALSE;
   VdlPrint(Adapter, "Write NODEID to EFuse");
   CopyNodeIdToOob(Adapter, true);
