@@ -41,6 +41,8 @@ constexpr uint8_t TWI_SDA_LEVEL = 0x40;
 constexpr uint8_t TWI_SCL = 0x80;
 
 constexpr uint8_t REG_EFUSE_ACCESS = 0xDC;
+constexpr uint32_t EFUSE_ACCESS_FLAG = 0x80000000;  // generations 1-2: busy/done; generation 3: read busy
+constexpr uint32_t EFUSE_ACCESS_BURN_V3 = 0x40000000;  // generation 3: burn busy
 constexpr uint8_t EFUSE_SWITCH_WRITE_ENABLE = 0xC0;
 constexpr uint8_t EFUSE_SWITCH_MASK = 0x04;
 
