@@ -267,7 +267,13 @@ TEST(SpiFlash, PartsOfTheTableHaveTheirRealSizes) {
 // ---- Through the controller: the SPI bit register 0x51, the host's while 0x50 holds 0xC0.
 
 struct PinNic {
-  simtest::Nic nic = simtest::MakeNic("VXG7revB", R"("flash": {"jedec": "C2 20 15"})");
+  PinNic() : nic(simtest::MakeNic("VXG7revB", R"("flash": {"jedec": "C2 20 15"})")) {}
+  explicit PinNic(std::unique_ptr<Board> board) {
+    nic.board = std::move(board);
+    nic.c = nic.board->ControllerAt(0);
+    nic.io = static_cast<uint16_t>(nic.c->io_base());
+  }
+  simtest::Nic nic;
 
   void Pins(uint8_t v) { nic.Out(0x51, v, 1); }
   void OutByte(uint8_t v) {
@@ -319,6 +325,44 @@ TEST(SpiFlashPins, ProgramsAndErasesAreCountedInTheStats) {
   p.Pins(0xC0);
   EXPECT_EQ(p.nic.board->stats().flash_sector_erases, 1u);
   EXPECT_EQ(p.nic.board->stats().flash_page_programs, 0u);
+}
+
+TEST(SpiFlashPins, TheImageFileIsLoadedAndSavedBackAfterAWrite) {
+  simtest::ScratchDir dir;
+  std::string image(64 * 1024, '\xFF');
+  image[0x1000] = 0x5A;
+  dir.Write("flash.bin", image);
+  std::string error;
+  dir.Write("board.json", simtest::OneController("VXG7revE", R"("flash": {"jedec": "1F 00 60", "file": "flash.bin"})"));
+  auto board = Board::Load(dir.File("board.json"), &error);
+  ASSERT_NE(board, nullptr) << error;
+  EXPECT_EQ(board->PartsAt(0)->flash()->Peek(0x1000), 0x5A);
+  EXPECT_TRUE(board->PartsAt(0)->flash()->SectorProtected(0)) << "an Atmel part";
+
+  PinNic p(std::move(board));
+  p.nic.Out(0x50, 0xC0, 1);
+  p.Pins(0x80);
+  p.OutByte(0x06);
+  p.Pins(0xC0);
+  p.Pins(0x80);
+  p.OutByte(0x39);  // unprotect the first 32 KB
+  for (int i = 0; i < 3; ++i) p.OutByte(0x00);
+  p.Pins(0xC0);
+  p.Pins(0x80);
+  p.OutByte(0x06);
+  p.Pins(0xC0);
+  p.Pins(0x80);
+  p.OutByte(0x02);
+  p.OutByte(0x00);
+  p.OutByte(0x10);
+  p.OutByte(0x00);
+  p.OutByte(0x42);
+  p.Pins(0xC0);
+  ASSERT_TRUE(p.nic.board->Save(&error)) << error;
+  std::string saved = dir.Read("flash.bin");
+  ASSERT_EQ(saved.size(), image.size());
+  EXPECT_EQ(static_cast<uint8_t>(saved[0x1000]), 0x5A & 0x42);
+  EXPECT_EQ(p.nic.board->stats().flash_page_programs, 1u);
 }
 
 }  // namespace
