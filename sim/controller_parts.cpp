@@ -272,7 +272,7 @@ void ControllerParts::WireFlash() {
   const FlashConfig& config = controller_.config().flash;
   SpiFlashOptions options;
   options.busy_stuck = config.busy_stuck;
-  flash_ = std::make_unique<SpiFlash>(SpiFlashPartFor(config.jedec), config.jedec, controller_.clock(), *image, options);
+  flash_ = std::make_unique<SpiFlash>(SpiFlashPartFor(config.jedec), controller_.clock(), *image, options);
 
   Controller::RegisterHook bits;
   bits.read = [this](uint32_t stored) {

@@ -82,9 +82,8 @@ SpiFlashPart SpiFlashPartFor(const std::array<uint8_t, 3>& jedec) {
   return part;
 }
 
-SpiFlash::SpiFlash(const SpiFlashPart& part, const std::array<uint8_t, 3>& jedec, const Clock& clock,
-                   PartImage& image, SpiFlashOptions options)
-    : part_(part), jedec_(jedec), clock_(clock), image_(image), options_(options) {
+SpiFlash::SpiFlash(const SpiFlashPart& part, const Clock& clock, PartImage& image, SpiFlashOptions options)
+    : part_(part), clock_(clock), image_(image), options_(options) {
   assert(image_.size() == part_.bytes && part_.bytes > 0);
   if (part_.protect_unit) protected_.assign((part_.bytes + part_.protect_unit - 1) / part_.protect_unit, true);
 }
@@ -237,7 +236,7 @@ void SpiFlash::FallingEdge() {
 uint8_t SpiFlash::NextOutputByte() {
   switch (output_) {
     case Output::kJedec: {
-      uint8_t b = out_index_ < 3 ? jedec_[out_index_] : 0x00;
+      uint8_t b = out_index_ < 3 ? part_.jedec[out_index_] : 0x00;
       ++out_index_;
       return b;
     }

@@ -71,8 +71,7 @@ class SpiFlash {
   static constexpr uint8_t kStatusWel = 0x02;
 
   // The image holds the array in address order; its size is the part's.
-  SpiFlash(const SpiFlashPart& part, const std::array<uint8_t, 3>& jedec, const Clock& clock, PartImage& image,
-           SpiFlashOptions options = {});
+  SpiFlash(const SpiFlashPart& part, const Clock& clock, PartImage& image, SpiFlashOptions options = {});
 
   // The levels driven now (cs true = deselected); call on every change.
   void SetPins(bool csHigh, bool sck, bool mosi);
@@ -100,7 +99,6 @@ class SpiFlash {
   void StartBusy(uint64_t ns);
 
   SpiFlashPart part_;
-  std::array<uint8_t, 3> jedec_;
   const Clock& clock_;
   PartImage& image_;
   SpiFlashOptions options_;

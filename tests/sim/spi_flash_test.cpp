@@ -21,7 +21,7 @@ const std::array<uint8_t, 3> kAtmel = {0x1F, 0x45, 0x01};
 class Bench {
  public:
   explicit Bench(std::array<uint8_t, 3> jedec = kWinbond, SpiFlashOptions options = {})
-      : part_(SpiFlashPartFor(jedec)), image_(part_.bytes), flash_(part_, jedec, clock_, image_, options) {}
+      : part_(SpiFlashPartFor(jedec)), image_(part_.bytes), flash_(part_, clock_, image_, options) {}
 
   void Select() { flash_.SetPins(false, false, false); }
   void Deselect() { flash_.SetPins(true, false, false); }
