@@ -280,9 +280,9 @@ void ControllerParts::WireFlash() {
     bool miso = !host_owns_flash_ || flash_->Miso();
     return (stored & ~uint32_t{kSpiMiso}) | (miso ? kSpiMiso : 0u);
   };
-  bits.write = [this](uint32_t) {
+  bits.write = [this](uint32_t stored) {
     UpdateFlashPins();
-    CountWork();
+    if (stored & kSpiCsRelease) CountWork();  // programs and erases start when CS rises
   };
   controller_.RouteRegister(kRegSpiBits, 1, bits);
 }
