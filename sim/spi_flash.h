@@ -30,8 +30,11 @@
 //   protection sector protected; a protected sector ignores program and
 //   erase. Status bits 2-3 report it: 11 all protected, 01 some, 00 none.
 //
-// The model gives every part the command set above, which is what the
-// controllers' firmware and host tools use.
+// Every part gets this one command set, with its own size, timings and
+// protection. Where a data sheet differs (the AT25F512A erases 32 KB
+// sectors only; the SST25VF080B programs byte by byte and powers up with
+// its block-protection bits set), the board keeps the common set: those
+// differences are left out of the model.
 #pragma once
 
 #include <array>
