@@ -7,6 +7,7 @@
 
 #include "crypto/sha1_stub.h"
 #include "flash/flash_config_table.h"
+#include "hw/flash_sectors.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -68,4 +69,23 @@ int WriteSccmEntry(const UCHAR* hn, const UCHAR* dashmac) {
 
 int WriteSccmEntryFromSector(const UCHAR* sector) {
   return WriteSccmEntry(sector + FLASH_OFFSET_HOSTNAME, sector + FLASH_OFFSET_NODEID);
+}
+
+BOOLEAN read_sccm_computer_entry_from_fl(PMP_ADAPTER Adapter, UCHAR* hn, UCHAR* dashmac) {
+  UCHAR sector[FLASH_SECTOR_BYTES];
+  ULONG length = sizeof sector;
+  if (!GetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, sector, &length)) return FALSE;
+  memcpy(hn, sector + FLASH_OFFSET_HOSTNAME, FLASH_HOSTNAME_BYTES);
+  memcpy(dashmac, sector + FLASH_OFFSET_NODEID, kNodeIdBytes);
+  return TRUE;
+}
+
+int write_sccm_computer_entry(PMP_ADAPTER Adapter) {
+  UCHAR hn[FLASH_HOSTNAME_BYTES];
+  UCHAR dashmac[kNodeIdBytes];
+  if (!read_sccm_computer_entry_from_fl(Adapter, hn, dashmac)) {
+    PlatPrintf(" Read flash failed !\n");
+    return 1;
+  }
+  return WriteSccmEntry(hn, dashmac);
 }

@@ -2,7 +2,7 @@
 // board just programmed, in one line for the deployment server's import.
 #pragma once
 
-#include "core/types.h"
+#include "core/adapter.h"
 
 #define SCCM_FILE_NAME "sccm.csv"
 #define SCCM_GUID_CHARS 36  // 8-4-4-4-12
@@ -27,3 +27,13 @@ int WriteSccmEntry(const UCHAR* hn, const UCHAR* dashmac);
 // The same from a settings sector image: the host name at 224, the node ID
 // at 112.
 int WriteSccmEntryFromSector(const UCHAR* sector);
+
+// The host name (bytes 224..239) and node ID (112..117) of the settings
+// sector in the flash; FALSE when the sector cannot be read. The caller owns
+// the flash.
+BOOLEAN read_sccm_computer_entry_from_fl(PMP_ADAPTER Adapter, UCHAR* hn, UCHAR* dashmac);
+
+// The entry of the board in the flash, after a write of its settings: 0; 5
+// when the file cannot be written; 1 when the settings sector cannot be read
+// (" Read flash failed !\n", no file written).
+int write_sccm_computer_entry(PMP_ADAPTER Adapter);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flash/flash_config_table.h"
-#include "hw/register_windows.h"
+#include "hw/mgmt_cpu.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ bool CopyMarkedItems(ULONG sector, UCHAR* image, bool settingsRules, PMP_ADAPTER
 }  // namespace
 
 void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]) {
-  ULONG low = MP_ReadOcpRegDword(Adapter, 0x000);
-  ULONG high = MP_ReadOcpRegDword(Adapter, 0x004);
+  ULONG low = OCP_read(Adapter, 0xF, 0x000);
+  ULONG high = OCP_read(Adapter, 0x3, 0x004);
   tail[0] = static_cast<UCHAR>(low >> 24);
   tail[1] = static_cast<UCHAR>(high);
   tail[2] = static_cast<UCHAR>(high >> 8);

@@ -14,6 +14,8 @@
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "flash/sccm_entry.h"
+#include "hw/flash_sectors.h"
+#include "support/board_adapter.h"
 #include "support/board_bench.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -166,6 +168,22 @@ TEST(SccmEntry, LineOfHostNameUuidAndMac) {
     ASSERT_EQ(WriteSccmEntryFromSector(sector.data()), 0);
     EXPECT_EQ(dir.Read(SCCM_FILE_NAME), c.line);
   }
+}
+
+TEST(SccmEntry, WrittenFromTheSettingsSectorInTheFlash) {
+  testsupport::TempDir dir;
+  std::string image(1 << 20, '\xFF');
+  image.replace(0x1000 + 224, 16, std::string("station\0\0\0\0\0\0\0\0\0", 16));
+  image.replace(0x1000 + 112, 6, std::string("\x00\x11\x22\x33\x44\x55", 6));
+  dir.Write("flash.bin", image);
+  testsupport::BoardAdapter b(testsupport::OneControllerBoard("VXG7revB", R"("flash": {"file": "flash.bin"})"),
+                              dir.path(), PG_MODE_FLASH);
+  ASSERT_TRUE(b.ok());
+  InFolder here(dir.path());
+  EnableFlashConfiguration(b.adapter());
+  EXPECT_EQ(write_sccm_computer_entry(b.adapter()), 0);
+  DisableFlashConfiguration(b.adapter());
+  EXPECT_EQ(dir.Read(SCCM_FILE_NAME), "station,5F8FEACD-8FF6-7F47-763C-9D00DE6E972B,00:11:22:33:44:55");
 }
 
 TEST(SccmEntry, GuidAndMacText) {
