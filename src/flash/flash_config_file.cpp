@@ -19,34 +19,56 @@ const int kNodeIdBytes = 6;
 
 void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
 
-// Called for each keyword line with its item and value text; false stops.
-typedef bool (*ItemLine)(int item, char* values, void* context);
+// Called for each keyword line of the file with its keyword and value text;
+// false stops the reading.
+typedef bool (*KeywordLine)(char* keyword, char* values, void* context);
 
-// Reads the file line by line; 0 at its end or when visit stopped, 1 when it
-// cannot be opened or a keyword is unknown.
-int ScanFlashConfig(PMP_ADAPTER Adapter, const char* mode, ItemLine visit, void* context) {
-  const char* name = FlashCfgName(Adapter);
+// Reads the file line by line with the line rules; 1 when it cannot be
+// opened (after the message), else 0.
+int ForEachKeywordLine(const char* name, const char* mode, KeywordLine visit, void* context) {
   FILE* file = fopen(name, mode);
   if (!file) {
     ReportNotOpened(name);
     return 1;
   }
-  int result = 0;
   char line[CFG_LINE_LIMIT + 1];
   while (ReadConfigLine(file, line, CFG_LINE_LIMIT)) {
     if (!PrepareConfigLine(line)) continue;
     char* values;
     char* keyword = SplitConfigLine(line, &values);
-    int item = flash_hit_keyword(Adapter, keyword);
-    if (item < 0 || item >= FLASH_ITEM_COUNT) {
-      PlatPrintf("\n Unknown keyword %s\n", eat_white(keyword));
-      result = 1;
-      break;
-    }
-    if (!visit(item, values, context)) break;
+    if (!visit(keyword, values, context)) break;
   }
   fclose(file);
-  return result;
+  return 0;
+}
+
+// Called for each keyword line with its item and value text; false stops.
+typedef bool (*ItemLine)(int item, char* values, void* context);
+
+struct ItemScan {
+  PMP_ADAPTER adapter;
+  ItemLine visit;
+  void* context;
+  bool unknown;
+};
+
+bool LookUpItem(char* keyword, char* values, void* context) {
+  ItemScan& scan = *static_cast<ItemScan*>(context);
+  int item = flash_hit_keyword(scan.adapter, keyword);
+  if (item < 0 || item >= FLASH_ITEM_COUNT) {
+    PlatPrintf("\n Unknown keyword %s\n", eat_white(keyword));
+    scan.unknown = true;
+    return false;
+  }
+  return scan.visit(item, values, scan.context);
+}
+
+// The file's lines by item; 0 at its end or when visit stopped, 1 when it
+// cannot be opened or a keyword is unknown.
+int ScanFlashConfig(PMP_ADAPTER Adapter, const char* mode, ItemLine visit, void* context) {
+  ItemScan scan = {Adapter, visit, context, false};
+  if (ForEachKeywordLine(FlashCfgName(Adapter), mode, LookUpItem, &scan) != 0) return 1;
+  return scan.unknown ? 1 : 0;
 }
 
 // n two-digit hexadecimal values; a malformed or missing one stores 0xFF.
@@ -180,6 +202,13 @@ bool QueryItem(int index, char* values, void* context) {
   return true;
 }
 
+// The first HN_SUFFIX line decides; other lines do not matter here.
+bool FirstSuffixLine(char* keyword, char* values, void* context) {
+  if (strncasecmp(eat_white(keyword), "HN_SUFFIX", 9) != 0) return true;
+  *static_cast<int*>(context) = OnOffWord(values) == 1 ? 1 : 0;
+  return false;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The NODEID line with the node ID written over its first six values; the
@@ -244,23 +273,8 @@ int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
 }
 
 int is_hostname_suffix(PMP_ADAPTER Adapter) {
-  const char* name = FlashCfgName(Adapter);
-  FILE* file = fopen(name, "r");
-  if (!file) {
-    ReportNotOpened(name);
-    return 1;
-  }
   int result = 0;
-  char line[CFG_LINE_LIMIT + 1];
-  while (ReadConfigLine(file, line, CFG_LINE_LIMIT)) {
-    if (!PrepareConfigLine(line)) continue;
-    char* values;
-    char* keyword = eat_white(SplitConfigLine(line, &values));
-    if (strncasecmp(keyword, "HN_SUFFIX", 9) != 0) continue;
-    result = OnOffWord(values) == 1 ? 1 : 0;
-    break;
-  }
-  fclose(file);
+  if (ForEachKeywordLine(FlashCfgName(Adapter), "r", FirstSuffixLine, &result) != 0) return 1;
   return result;
 }
 
