@@ -3,6 +3,8 @@
 #include "flash/flash_config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -131,6 +133,17 @@ TEST_F(FlashConfig, ReaderRefusals) {
   adapter->FlashCfgFileName = missing.c_str();
   EXPECT_EQ(Read(&out), 1);
   EXPECT_EQ(out, "\n\n\t Can't open " + missing + " !!");
+}
+
+// The node ID is advanced in the file after a write: a file that cannot be
+// written is refused before anything is programmed.
+TEST_F(FlashConfig, WriteProtectedFileIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens a write-protected file";
+  Use("ROLE = 11\n");
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  std::string out;
+  EXPECT_EQ(Read(&out), 1);
+  EXPECT_EQ(out, "\n\n\t Can't open " + name + " !!");
 }
 
 TEST_F(FlashConfig, HostNameAndSuffixFromTheFile) {
