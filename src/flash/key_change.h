@@ -10,6 +10,9 @@
 // 3 for an empty key; 19 when a sector cannot be read; 20 when the records
 // are not under the current key (a second key change), a record does not
 // fit or a write fails; 52 when the eFuse has no room. The key text is
-// Adapter->nkey. Before anything is burned, both records are checked to
-// decrypt with the current key.
+// Adapter->nkey. The eFuse room and both records (they must decrypt with
+// the current key) are checked before anything is burned. The flash is
+// handed back on every failure exit except the two record checks ("KEY
+// CAN'T NOT CHANGE TWICE!!", "Decrypt credential fail!!!"), which leave it
+// with the host.
 SHORT FlashChangeKey(PMP_ADAPTER Adapter);
