@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,24 @@ TEST(KeyRecord, ReaderStaysInsideAShortRecord) {
     EXPECT_EQ(KeyRecordRead(part.data(), cut, k.key(), cert.data(), KEY_RECORD_CERT_BYTES, nullptr, &rsa.ctx),
               KEY_RECORD_BAD_PADDING)
         << cut;
+  }
+}
+
+TEST(KeyRecord, DamagedRecordsAreReadOrRejectedNeverOverrun) {
+  const std::vector<UCHAR> good = WrittenRecord();
+  std::mt19937 random(16);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<UCHAR> record = good;
+    // Damage the length lines most often: they steer the copies.
+    int changes = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < changes; ++k) {
+      size_t at = random() % 2 ? random() % 8 : random() % 1400;
+      record[at] = random() % 2 ? static_cast<UCHAR>('0' + random() % 10) : static_cast<UCHAR>(random());
+    }
+    Rsa rsa;
+    std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
+    ULONG status = VdlDecryptCredential(record.data(), cert.data(), &rsa.ctx);
+    ASSERT_TRUE(status == KEY_RECORD_OK || status == KEY_RECORD_BAD_PADDING) << round;
   }
 }
 
