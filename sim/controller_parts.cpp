@@ -14,6 +14,7 @@ namespace {
 constexpr int kVXF6revA = 12, kVXF8 = 19, kVXF9revC = 20, kVXG4revB = 24, kVXG7revF = 39;
 constexpr int kVXG9revA = 42, kVXG9revB = 43;
 
+constexpr int kVXG7revA = 36;
 // The low nibble of Config1 reports fixed capabilities of the chip: no
 // reload changes it.
 
@@ -110,6 +111,8 @@ ControllerParts::ControllerParts(Controller& controller) : controller_(controlle
   WireTwi();
   WireVpd();
   WireEfuse();
+  WireFlash();
+  WireMgmt();
   controller.AddAutoloadStep([this](Controller& c) { EepromAutoload(c); });
   controller.AddAutoloadStep([this](Controller& c) { EfuseAutoload(c); });
 }
@@ -124,6 +127,12 @@ void ControllerParts::CountWork() {
   uint64_t burns = efuse_ ? efuse_->burns() : 0;
   stats.efuse_burns += burns - counted_burns_;
   counted_burns_ = burns;
+  if (flash_) {
+    stats.flash_page_programs += flash_->page_programs() - counted_programs_;
+    stats.flash_sector_erases += flash_->sector_erases() - counted_erases_;
+    counted_programs_ = flash_->page_programs();
+    counted_erases_ = flash_->sector_erases();
+  }
 }
 
 void ControllerParts::WireMicrowire() {
@@ -134,6 +143,12 @@ void ControllerParts::WireMicrowire() {
     return (stored & ~1u) | dataOut;
   };
   hook.write = [this](uint32_t stored) {
+    if (flash_) {
+      // What the management side did while it held the flash is done before the host takes it.
+      if (mgmt_) mgmt_->Update();
+      host_owns_flash_ = (stored & 0xFF) == EEPROM_CMD_HOST_OWNS_FLASH;
+      UpdateFlashPins();
+    }
     if (!microwire_) return;
     // The pins belong to software only in that mode; otherwise the part is deselected.
     if ((stored & EECMD_MODE_MASK) == EECMD_MODE_PROGRAM) {
@@ -227,6 +242,71 @@ void ControllerParts::WireEfuse() {
     sw.write = [this](uint32_t stored) { efuse_->WriteSwitch(static_cast<uint8_t>(stored)); };
     controller_.RouteRegister(m.efuse_switch, 1, sw);
   }
+}
+
+void ControllerParts::WireFlash() {
+  PartImage* image = controller_.flash_image();
+  if (!image || !controller_.model().has_mgmt) return;
+  const FlashConfig& config = controller_.config().flash;
+  SpiFlashOptions options;
+  options.busy_stuck = config.busy_stuck;
+  flash_ = std::make_unique<SpiFlash>(SpiFlashPartFor(config.jedec), controller_.clock(), *image, options);
+
+  Controller::RegisterHook bits;
+  bits.read = [this](uint32_t stored) {
+    // MISO floats high unless the flash drives it to the host.
+    bool miso = !host_owns_flash_ || flash_->Miso();
+    return (stored & ~uint32_t{SPI_BITS_MISO}) | (miso ? SPI_BITS_MISO : 0u);
+  };
+  bits.write = [this](uint32_t stored) {
+    UpdateFlashPins();
+    if (stored & SPI_BITS_CS_RELEASE) CountWork();  // programs and erases start when CS rises
+  };
+  controller_.RouteRegister(REG_SPI_BITS, 1, bits);
+}
+
+void ControllerParts::UpdateFlashPins() {
+  if (!flash_) return;
+  if (!host_owns_flash_) {
+    flash_->SetPins(true, false, false);  // the management side leaves it deselected
+    return;
+  }
+  uint32_t v = controller_.StoredIo(REG_SPI_BITS, 1);
+  flash_->SetPins((v & SPI_BITS_CS_RELEASE) != 0, (v & SPI_BITS_SCK) != 0, (v & SPI_BITS_MOSI) != 0);
+}
+
+void ControllerParts::WireMgmt() {
+  PartImage* image = controller_.flash_image();
+  if (!image || !controller_.model().has_mgmt) return;
+  const MgmtConfig& config = controller_.config().mgmt;
+  MgmtOptions options;
+  options.running = config.running;
+  options.boots = config.boots;
+  options.signature = MgmtImageSignature(controller_.model().chip_type == kVXG7revA);
+  mgmt_ = std::make_unique<MgmtCpu>(controller_.clock(), controller_.ocp(), *image, options,
+                                    [this] { return host_owns_flash_; });
+
+  // The management register window completes a command at once: a read
+  // sets the flag with the data in place, a write clears it.
+  Controller::RegisterHook window;
+  window.write = [this](uint32_t command) {
+    uint32_t reg = command & 0xFFF;
+    if (command & WINDOW_FLAG) {
+      if (reg == MGMT_REG_CONTROL) {
+        uint32_t lanes = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          if (command & (0x1000u << lane)) lanes |= 0xFFu << (8 * lane);
+        }
+        uint32_t data = controller_.StoredIo(REG_MGMT_WINDOW_DATA, 4);
+        mgmt_->WriteControl((mgmt_->ReadControl() & ~lanes) | (data & lanes));
+      }
+      controller_.SetStoredIo(REG_MGMT_WINDOW_ADDR, 4, command & ~WINDOW_FLAG);
+    } else {
+      controller_.SetStoredIo(REG_MGMT_WINDOW_DATA, 4, reg == MGMT_REG_CONTROL ? mgmt_->ReadControl() : 0);
+      controller_.SetStoredIo(REG_MGMT_WINDOW_ADDR, 4, command | WINDOW_FLAG);
+    }
+  };
+  controller_.RouteRegister(REG_MGMT_WINDOW_ADDR, 4, window);
 }
 
 void ControllerParts::EepromAutoload(Controller& c) {

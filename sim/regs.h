@@ -60,6 +60,16 @@ constexpr uint8_t GPHY_PAGE_SELECT = 0x1F;
 constexpr uint16_t EXT_GMAC_STRAP = 0xE6;
 
 // ---- SPI flash and management processor ----
+// 0x50 holds this value while the host owns the flash pins.
+constexpr uint8_t EEPROM_CMD_HOST_OWNS_FLASH = 0xC0;
+constexpr uint8_t REG_SPI_BITS = 0x51;  // the four flash wires
+constexpr uint8_t SPI_BITS_CS_RELEASE = 0x40;
+constexpr uint8_t SPI_BITS_SCK = 0x20;
+constexpr uint8_t SPI_BITS_MOSI = 0x10;
+constexpr uint8_t SPI_BITS_MISO = 0x08;
+constexpr uint8_t REG_MGMT_WINDOW_ADDR = 0xF0;  // management register window
+constexpr uint8_t REG_MGMT_WINDOW_DATA = 0xD4;
+constexpr uint32_t MGMT_REG_CONTROL = 0x004;
 
 // ---- Two-wire EEPROM ----
 constexpr uint8_t TWI_DEVICE_SELECT = 0xA0;

@@ -146,8 +146,8 @@ void Update_MAC_NODEID(PMP_ADAPTER Adapter) {
 
   if (Adapter->HwSuppOob && EfuseMode(Adapter) && UseEfuseNodeId(Adapter)) {
     const UCHAR* id = Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].data;
-    MP_WriteOcpRegDword(Adapter, OCP_NODE_ID_LOW, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
-    MP_WriteOcpRegWord(Adapter, OCP_NODE_ID_HIGH, static_cast<USHORT>(id[4] | (id[5] << 8)));
+    MP_WriteOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
+    MP_WriteOcpRegWord(Adapter, OCP_MGMT_NODE_ID_HIGH, static_cast<USHORT>(id[4] | (id[5] << 8)));
   }
 }
 

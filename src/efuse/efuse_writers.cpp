@@ -224,8 +224,8 @@ bool OobCopyNeeded(PMP_ADAPTER Adapter, bool burned) {
   const UCHAR* mac = Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].data;
   ULONG low = LittleEndianValue(mac, 4);
   USHORT high = static_cast<USHORT>(mac[4] | (mac[5] << 8));
-  return MP_ReadOcpRegDword(Adapter, OCP_NODE_ID_LOW) != low ||
-         static_cast<USHORT>(MP_ReadOcpRegDword(Adapter, OCP_NODE_ID_HIGH)) != high;
+  return MP_ReadOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW) != low ||
+         static_cast<USHORT>(MP_ReadOcpRegDword(Adapter, OCP_MGMT_NODE_ID_HIGH)) != high;
 }
 
 void CopyNodeIdToOob(PMP_ADAPTER Adapter, bool burned) {
@@ -383,12 +383,12 @@ BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
   const USHORT high = static_cast<USHORT>(item.data[4] | (item.data[5] << 8));
   VdlPrint(Adapter, "OOB Reg 0x00 -> NODEID");
   if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_DATA, low, 4, 0)) return FALSE;
-  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_ALL_LANES | OCP_NODE_ID_LOW, 4, 0)) return FALSE;
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_ALL_LANES | OCP_MGMT_NODE_ID_LOW, 4, 0)) return FALSE;
   VdlPrint(Adapter, "OOB Reg 0x04 -> NODEID");
   if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_DATA, high, 4, 0)) return FALSE;
-  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_LOW_WORD_LANES | OCP_NODE_ID_HIGH, 4, 0)) return FALSE;
-  MP_WriteOcpRegDword(Adapter, OCP_NODE_ID_LOW, low);
-  MP_WriteOcpRegWord(Adapter, OCP_NODE_ID_HIGH, high);
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_LOW_WORD_LANES | OCP_MGMT_NODE_ID_HIGH, 4, 0)) return FALSE;
+  MP_WriteOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW, low);
+  MP_WriteOcpRegWord(Adapter, OCP_MGMT_NODE_ID_HIGH, high);
   return TRUE;
 }
 

@@ -125,15 +125,55 @@ constexpr UCHAR GPHY_BMCR = 0x00;
 constexpr UCHAR GPHY_BMSR = 0x01;
 constexpr UCHAR EPHY_G1_FIXUP_REG = 0x07;  // the G1-G3 fix-up after identification
 constexpr USHORT EPHY_G1_FIXUP_VALUE = 0x4800;
-constexpr USHORT OCP_NODE_ID_LOW = 0x000;  // management MAC address, bytes 0-3
-constexpr USHORT OCP_NODE_ID_HIGH = 0x004;  // bytes 4-5 in the low word
 constexpr USHORT EXT_GMAC_STRAP = 0xE6;  // bit 0 clear on a G9 strapped as a G8
 constexpr USHORT EXT_GMAC_STRAP_G9 = 0x01;
 // The G9 fix-up written to the OCP data register after identification.
 constexpr ULONG OCP_DATA_G9_FIXUP = 0xEE480010;
 
 // ---- SPI flash and management processor ----
-// (the SPI bit register and the management window come here)
+
+// Register 0x50 holds this value while the host owns the flash pins; any
+// other value hands them to the management side.
+constexpr UCHAR EEPROM_CMD_HOST_OWNS_FLASH = EECMD_MODE_CONFIG_WRITE;
+
+// SPI bit register: the four flash wires, driven one bit at a time.
+constexpr int REG_SPI_BITS = 0x51;
+constexpr int SPI_BITS_ALWAYS = 0x80;  // set in every value written during a transfer
+constexpr int SPI_BITS_CS_RELEASE = 0x40;  // chip select: 0 selects the flash
+constexpr int SPI_BITS_SCK = 0x20;
+constexpr int SPI_BITS_MOSI = 0x10;  // data to the flash
+constexpr int SPI_BITS_MISO = 0x08;  // data from the flash (read back)
+
+// Management register window: address and command as in the OCP window
+// (bit 31 write, bits 15..12 byte enables, bits 11..0 register), data.
+constexpr int REG_MGMT_WINDOW_ADDR = 0xF0;
+constexpr int REG_MGMT_WINDOW_DATA = 0xD4;
+constexpr int REG_MGMT_WINDOW_DATA_BYTE1 = 0xD5;
+
+// Management control register (reached through the management window).
+constexpr int MGMT_REG_CONTROL = 0x004;
+constexpr int MGMT_CONTROL_CPU_RESET = 0x00000008;  // holds the management CPU in reset while 1
+constexpr int MGMT_CONTROL_DASH_ENABLED = 0x00000100;  // the system firmware has the management function on
+constexpr int MGMT_CONTROL_HOST_ENABLED = 0x00000200;  // the host switched the management function on
+
+// Management-processor registers (reached through the OCP window).
+constexpr int OCP_MGMT_NODE_ID_LOW = 0x000;  // bytes 0..3 of the management MAC address
+constexpr int OCP_MGMT_NODE_ID_HIGH = 0x004;  // bytes 4..5
+constexpr int OCP_MGMT_RUN_STATE = 0x010;
+constexpr int OCP_MGMT_FW_RUNNING = 0x00008000;  // set by the management firmware once it runs
+constexpr int OCP_MGMT_SYSTEM_STATE = 0x014;  // byte 0: the host's system state
+
+// SPI NOR flash opcodes.
+constexpr int SPI_CMD_READ = 0x03;
+constexpr int SPI_CMD_PAGE_PROGRAM = 0x02;
+constexpr int SPI_CMD_SECTOR_ERASE = 0x20;  // 4 KB
+constexpr int SPI_CMD_READ_STATUS = 0x05;
+constexpr int SPI_CMD_WRITE_ENABLE = 0x06;
+constexpr int SPI_CMD_WRITE_DISABLE = 0x04;
+constexpr int SPI_CMD_READ_JEDEC_ID = 0x9F;
+constexpr int SPI_CMD_UNPROTECT_SECTOR = 0x39;
+constexpr int SPI_CMD_PROTECT_SECTOR = 0x36;
+constexpr int SPI_STATUS_BUSY = 0x01;  // write in progress
 
 // ---- Microwire (93C46/56/66) command words, start bit included ----
 
