@@ -40,57 +40,61 @@ struct Board::Impl {
   uint64_t accesses = 0;
   bool powered = true;
 
-  // Counts a port access; false once the power is off.
-  bool Access(Board* board);
-  uint32_t In(uint16_t port, int width);
-  void Out(uint16_t port, int width, uint32_t value);
-  Controller* Decoder(uint16_t port, int width);
+  // The access count at which the power goes (never when the file sets none).
+  uint64_t cut_at = UINT64_MAX;
+
+  // Counts a port access; false once the power is off. On every access, so
+  // the cut is the one branch taken out of line.
+  bool Access(Board* board) {
+    if (!powered) return false;
+    if (++accesses == cut_at) return Cut(board);
+    clock.Advance(config.port_access_ns);
+    return true;
+  }
+  bool Cut(Board* board);
+  uint32_t In(uint16_t port, int width) {
+    if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);
+    if (Controller* c = Decoder(port, width)) return c->IoRead(static_cast<uint8_t>(port - c->io_base()), width);
+    return width == 1 ? 0xFF : InBytes(port, width);
+  }
+  void Out(uint16_t port, int width, uint32_t value) {
+    if (bus.ClaimsPort(port, width)) return bus.PortOut(port, width, value);
+    if (Controller* c = Decoder(port, width)) return c->IoWrite(static_cast<uint8_t>(port - c->io_base()), width, value);
+    if (width != 1) OutBytes(port, width, value);
+  }
+  uint32_t InBytes(uint16_t port, int width);
+  void OutBytes(uint16_t port, int width, uint32_t value);
+  Controller* Decoder(uint16_t port, int width) {
+    for (auto& c : controllers) {
+      if (c->DecodesPort(port, width)) return c.get();
+    }
+    return nullptr;
+  }
 };
 
-bool Board::Impl::Access(Board* board) {
-  if (!powered) return false;
-  ++accesses;
-  if (config.power_cut_after != 0 && accesses == config.power_cut_after) {
-    for (auto& c : controllers) c->Update();  // what was done by now stays done
-    powered = false;
-    if (power_cut) {
-      power_cut();
-    } else {
-      std::string error;
-      board->Save(&error);
-      fflush(stdout);
-      _Exit(137);
-    }
-    return false;
+bool Board::Impl::Cut(Board* board) {
+  for (auto& c : controllers) c->Update();  // what was done by now stays done
+  powered = false;
+  if (power_cut) {
+    power_cut();
+  } else {
+    std::string error;
+    board->Save(&error);
+    fflush(stdout);
+    _Exit(137);
   }
-  clock.Advance(config.port_access_ns);
-  return true;
-}
-
-Controller* Board::Impl::Decoder(uint16_t port, int width) {
-  for (auto& c : controllers) {
-    if (c->DecodesPort(port, width)) return c.get();
-  }
-  return nullptr;
+  return false;
 }
 
 // An access that no single target takes whole is made byte by byte, so that
 // one straddling a range's end reaches the bytes inside it.
-uint32_t Board::Impl::In(uint16_t port, int width) {
-  if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);
-  if (Controller* c = Decoder(port, width)) return c->IoRead(static_cast<uint8_t>(port - c->io_base()), width);
-  if (width == 1) return 0xFF;
+uint32_t Board::Impl::InBytes(uint16_t port, int width) {
   uint32_t v = 0;
   for (int i = 0; i < width; ++i) v |= In(static_cast<uint16_t>(port + i), 1) << (8 * i);
   return v;
 }
 
-void Board::Impl::Out(uint16_t port, int width, uint32_t value) {
-  if (bus.ClaimsPort(port, width)) return bus.PortOut(port, width, value);
-  if (Controller* c = Decoder(port, width)) {
-    return c->IoWrite(static_cast<uint8_t>(port - c->io_base()), width, value);
-  }
-  if (width == 1) return;
+void Board::Impl::OutBytes(uint16_t port, int width, uint32_t value) {
   for (int i = 0; i < width; ++i) Out(static_cast<uint16_t>(port + i), 1, (value >> (8 * i)) & 0xFF);
 }
 
@@ -127,6 +131,7 @@ std::unique_ptr<Board> Board::FromJson(const std::string& jsonText, const std::s
     impl->controllers.push_back(std::move(c));
   }
   impl->bus.MarkMultiFunctionDevices();
+  if (impl->config.power_cut_after != 0) impl->cut_at = impl->config.power_cut_after;
   for (auto& c : impl->controllers) c->PowerUp();
   return std::unique_ptr<Board>(new Board(std::move(impl)));
 }
