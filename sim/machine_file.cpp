@@ -404,7 +404,7 @@ bool ParseMachineFile(const std::string& text, const std::string& baseDir, const
   json top;
   try {
     top = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number out of range
     *error = displayName + ": malformed JSON: " + e.what();
     return false;
   }
