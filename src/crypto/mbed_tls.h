@@ -7,3 +7,5 @@
 #include <mbedtls/bignum.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/sha1.h>
+#include <mbedtls/platform_util.h>
+#include <mbedtls/x509_crt.h>
