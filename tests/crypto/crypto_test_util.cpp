@@ -20,7 +20,11 @@ std::string Hex(const unsigned char* bytes, size_t len) {
 void ToMpi(const FixBI& a, mbedtls_mpi* out) {
   unsigned char bytes[FIXBI_DIGITS * 4];
   FixBI_toBigEndian(&a, bytes, sizeof bytes);
-  mbedtls_mpi_read_binary(out, bytes, sizeof bytes);
+  // Without the leading zero bytes: the library's prime test assumes that
+  // a number's top limb is in use.
+  size_t skip = 0;
+  while (skip < sizeof bytes && bytes[skip] == 0) ++skip;
+  mbedtls_mpi_read_binary(out, bytes + skip, sizeof bytes - skip);
 }
 
 FixBI FromMpi(const mbedtls_mpi* a) {

@@ -46,6 +46,16 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+ScopedWorkingDir::ScopedWorkingDir(const std::string& path) {
+  saved_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(saved_, ignored);
+}
+
 StdinFeed::StdinFeed(const std::string& text) {
   char name[] = "/tmp/ethburn-stdin-XXXXXX";
   int fd = mkstemp(name);
