@@ -7,6 +7,9 @@
 #include <array>
 #include <cstring>
 #include <utility>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "crypto/fix_bigint.h"
 
@@ -41,17 +44,6 @@ ULONG SubN(ULONG* a, const ULONG* b, int n) {
     borrow = (ULONG)(d >> 63);
   }
   return borrow;
-}
-
-// a += b over n digits; returns the carry.
-ULONG AddN(ULONG* a, const ULONG* b, int n) {
-  ULONGLONG carry = 0;
-  for (int i = 0; i < n; ++i) {
-    carry += (ULONGLONG)a[i] + b[i];
-    a[i] = (ULONG)carry;
-    carry >>= 32;
-  }
-  return (ULONG)carry;
 }
 
 // k of a Montgomery modulus. R = 2^(32k) must fit in the number, so a
@@ -153,6 +145,7 @@ void MontgomeryMul64Fixed(WORD64* out, const WORD64* x, const WORD64* y, const W
     WORD64 u = (WORD64)p1 * mp;
     ULONG128 p2 = (ULONG128)u * m[0] + (WORD64)p1;
     WORD64 c1 = (WORD64)(p1 >> 64), c2 = (WORD64)(p2 >> 64);
+#pragma GCC unroll 16
     for (int j = 1; j < K; ++j) {
       p1 = (ULONG128)xi * y[j] + t[j] + c1;
       c1 = (WORD64)(p1 >> 64);
@@ -346,36 +339,87 @@ void FixBI_inverseMod(FixBI* result, const FixBI* num, const FixBI* mod) {
   if (FixBI_greaterEqual(&zero, result, &diff)) FixBI_addeq(result, mod);
 }
 
-void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier,
-                          const FixBI* modulus) {
-  int n = WorkDigits(modulus);
-  ULONG acc[FIXBI_DIGITS] = {};
+namespace {
+
+// Carry chains over 64-bit words (the processor's add and subtract with
+// carry where the compiler offers them).
+#if defined(__x86_64__)
+inline unsigned char AddCarry(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
+  return _addcarry_u64(c, a, b, out);
+}
+inline unsigned char SubBorrow(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
+  return _subborrow_u64(c, a, b, out);
+}
+#else
+inline unsigned char AddCarry(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
+  ULONG128 s = (ULONG128)a + b + c;
+  *out = (WORD64)s;
+  return (unsigned char)(s >> 64);
+}
+inline unsigned char SubBorrow(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
+  ULONG128 d = (ULONG128)a - b - c;
+  *out = (WORD64)d;
+  return (unsigned char)((d >> 64) & 1);
+}
+#endif
+
+// The peasant loop over W 64-bit words (pairs of digits) with room for
+// twice the modulus; a fixed W lets the compiler unroll the carry chains.
+template <int W>
+void PeasantWords64(WORD64* acc, const WORD64* a, const FixBI* multiplier, const WORD64* m) {
+  // acc -= m when acc >= m, without a branch on the comparison (half of the
+  // steps subtract, in no pattern a predictor could follow): subtract, then
+  // add m back when that borrowed.
+  auto reduce = [&]() {
+    unsigned char c = 0;
+#pragma GCC unroll 17
+    for (int i = 0; i < W; ++i) c = SubBorrow(c, acc[i], m[i], &acc[i]);
+    WORD64 back = 0 - (WORD64)c;
+    c = 0;
+#pragma GCC unroll 17
+    for (int i = 0; i < W; ++i) c = AddCarry(c, acc[i], m[i] & back, &acc[i]);
+  };
   // Leading zero bits of the multiplier leave the result at 0; start at the
   // first set bit.
-  int top = FixBI_digits(multiplier);
   bool started = false;
-  for (int i = top - 1; i >= 0; --i) {
+  for (int i = FixBI_digits(multiplier) - 1; i >= 0; --i) {
     ULONG word = multiplier->dig[i];
     for (int bit = 31; bit >= 0; --bit) {
-      bool set = (word >> bit) & 1;
       if (started) {
-        ULONG carry = 0;
-        for (int j = 0; j < n; ++j) {
-          ULONG out = acc[j] >> 31;
-          acc[j] = (acc[j] << 1) | carry;
-          carry = out;
-        }
-        if (LessEqualN(modulus->dig, acc, n)) SubN(acc, modulus->dig, n);
+        unsigned char c = 0;
+#pragma GCC unroll 17
+        for (int j = 0; j < W; ++j) c = AddCarry(c, acc[j], acc[j], &acc[j]);
+        reduce();
       }
-      if (set) {
+      if ((word >> bit) & 1) {
         started = true;
-        AddN(acc, multiplicant->dig, n);
-        if (LessEqualN(modulus->dig, acc, n)) SubN(acc, modulus->dig, n);
+        unsigned char c = 0;
+#pragma GCC unroll 17
+        for (int j = 0; j < W; ++j) c = AddCarry(c, acc[j], a[j], &acc[j]);
+        reduce();
       }
     }
   }
-  FixBI_initzero(result);
-  memcpy(result->dig, acc, (size_t)n * sizeof(ULONG));
+}
+
+typedef void (*PEASANT64)(WORD64*, const WORD64*, const FixBI*, const WORD64*);
+
+template <int... W>
+constexpr std::array<PEASANT64, sizeof...(W) + 1> PeasantTable(std::integer_sequence<int, W...>) {
+  return {nullptr, &PeasantWords64<W + 1>...};
+}
+constexpr auto kPeasant64 = PeasantTable(std::make_integer_sequence<int, FIXBI_DIGITS / 2>());
+
+}  // namespace
+
+void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier,
+                          const FixBI* modulus) {
+  const int words = (WorkDigits(modulus) + 1) / 2;
+  WORD64 acc[FIXBI_DIGITS / 2] = {}, m[FIXBI_DIGITS / 2] = {}, a[FIXBI_DIGITS / 2] = {};
+  ToWords64(m, modulus->dig, words);
+  ToWords64(a, multiplicant->dig, words);
+  kPeasant64[words](acc, a, multiplier, m);
+  FromWords64(result, acc, words);
 }
 
 void FixBI_Montgomery_init(const FixBI* modulus, FixBI* R, ULONG* pMP, FixBI* Rmod, FixBI* RRmod) {

@@ -12,7 +12,9 @@ inline ULONG Rotl(ULONG x, int n) { return (x << n) | (x >> (32 - n)); }
 // The round functions: choose, parity, majority.
 inline ULONG f(ULONG x, ULONG y, ULONG z) { return z ^ (x & (y ^ z)); }
 inline ULONG h(ULONG x, ULONG y, ULONG z) { return x ^ y ^ z; }
-inline ULONG g(ULONG x, ULONG y, ULONG z) { return (x & y) | (z & (x | y)); }
+// (the two terms have no bit in common, so the sum is their union and can
+// merge with the step's other additions)
+inline ULONG g(ULONG x, ULONG y, ULONG z) { return (x & y) + (z & (x ^ y)); }
 
 void initial_chaining_variables_160(ULONG state[5]) {
   state[0] = 0x67452301;
@@ -23,7 +25,12 @@ void initial_chaining_variables_160(ULONG state[5]) {
 }
 
 inline ULONG LoadBigEndian(const UCHAR* p) {
-  return (ULONG)p[0] << 24 | (ULONG)p[1] << 16 | (ULONG)p[2] << 8 | (ULONG)p[3];
+  ULONG v;
+  memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
 }
 
 // One 64-byte block.
