@@ -5,7 +5,7 @@
 
 #include <mbedtls/aes.h>
 #include <mbedtls/bignum.h>
+#include <mbedtls/platform_util.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/sha1.h>
-#include <mbedtls/platform_util.h>
 #include <mbedtls/x509_crt.h>
