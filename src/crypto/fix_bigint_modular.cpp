@@ -211,6 +211,33 @@ void MontgomeryMulPrepared(FixBI* result, const FixBI* x, const FixBI* y, const 
   memcpy(result->dig, out, (size_t)ctx->k * sizeof(ULONG));
 }
 
+// The 4-bit fixed window over the exponent, most significant nibble first:
+// four squarings per nibble, then the product with table[nibble] when the
+// nibble is not zero. Leading nibbles are skipped while the top digit's top
+// byte is zero, so at most one zero nibble leads (it only squares the one).
+template <typename Square, typename MultiplyBy>
+void WindowWalk(const FixBI* exponent, Square square, MultiplyBy multiplyBy) {
+  int top = FixBI_digits(exponent) - 1;
+  if (top < 0) return;
+  ULONG word = exponent->dig[top];
+  int nibbles = 8;
+  while (nibbles > 2 && (word & 0xFF000000) == 0) {
+    word <<= 4;
+    --nibbles;
+  }
+  for (int i = top; i >= 0; --i) {
+    if (i < top) {
+      word = exponent->dig[i];
+      nibbles = 8;
+    }
+    for (; nibbles > 0; --nibbles, word <<= 4) {
+      for (int s = 0; s < 4; ++s) square();
+      ULONG b = word >> 28;
+      if (b) multiplyBy(b);
+    }
+  }
+}
+
 // The window exponentiation over 64-bit words (k even).
 void ExpModWords64(FixBI* result, const FixBI* num, const FixBI* exponent, const FixBI_MONTGOMERY* ctx) {
   const int K = ctx->k / 2;
@@ -229,26 +256,8 @@ void ExpModWords64(FixBI* result, const FixBI* num, const FixBI* exponent, const
   mul(table[1], w, rr, m, mp);
   for (int j = 2; j < 16; ++j) mul(table[j], table[j - 1], table[1], m, mp);
 
-  int top = FixBI_digits(exponent) - 1;
-  if (top >= 0) {
-    ULONG word = exponent->dig[top];
-    int nibbles = 8;
-    while (nibbles > 2 && (word & 0xFF000000) == 0) {
-      word <<= 4;
-      --nibbles;
-    }
-    for (int i = top; i >= 0; --i) {
-      if (i < top) {
-        word = exponent->dig[i];
-        nibbles = 8;
-      }
-      for (; nibbles > 0; --nibbles, word <<= 4) {
-        for (int s = 0; s < 4; ++s) mul(acc, acc, acc, m, mp);
-        ULONG b = word >> 28;
-        if (b) mul(acc, acc, table[b], m, mp);
-      }
-    }
-  }
+  WindowWalk(
+      exponent, [&] { mul(acc, acc, acc, m, mp); }, [&](ULONG b) { mul(acc, acc, table[b], m, mp); });
   WORD64 one[FIXBI_DIGITS / 2] = {1};
   mul(w, acc, one, m, mp);
   FromWords64(result, w, K);
@@ -465,29 +474,10 @@ void FixBI_Montgomery_expModPrepared(FixBI* result, const FixBI* num, const FixB
   for (int j = 2; j < 16; ++j) MontgomeryMulPrepared(&table[j], &table[j - 1], &table[1], ctx);
 
   FixBI e;
-  FixBI_assign(&e, exponent);
-  int top = FixBI_digits(&e) - 1;
-  if (top >= 0) {
-    ULONG word = e.dig[top];
-    int nibbles = 8;
-    // Skip leading nibbles while the top byte is zero: at most one zero
-    // nibble leads, and it only squares the one.
-    while (nibbles > 2 && (word & 0xFF000000) == 0) {
-      word <<= 4;
-      --nibbles;
-    }
-    for (int i = top; i >= 0; --i) {
-      if (i < top) {
-        word = e.dig[i];
-        nibbles = 8;
-      }
-      for (; nibbles > 0; --nibbles, word <<= 4) {
-        for (int s = 0; s < 4; ++s) MontgomeryMulPrepared(&acc, &acc, &acc, ctx);
-        ULONG b = word >> 28;
-        if (b) MontgomeryMulPrepared(&acc, &acc, &table[b], ctx);
-      }
-    }
-  }
+  FixBI_assign(&e, exponent);  // the caller's exponent stays as it is
+  WindowWalk(
+      &e, [&] { MontgomeryMulPrepared(&acc, &acc, &acc, ctx); },
+      [&](ULONG b) { MontgomeryMulPrepared(&acc, &acc, &table[b], ctx); });
   FixBI one;
   FixBI_init("1", &one);
   MontgomeryMulPrepared(result, &acc, &one, ctx);
