@@ -1,7 +1,8 @@
 // Times the key generator and SHA-1 against the crypto library's own, in the
 // same run: KeyGen(512) (two 512-bit primes, a 1024-bit modulus) against
 // mbedtls_rsa_gen_key (1024 bits, e = 65537), and SHA-1 over 1 MiB and over
-// 64 bytes. Prints medians and the ratios (library time / ours: above 1
+// 64 bytes (and the portable block function alone, for processors without
+// SHA instructions). Prints medians and the ratios (library time / ours: above 1
 // means ours is faster).
 //
 //   crypto_bench [key-runs] [sha-runs]
@@ -21,6 +22,7 @@
 #include "crypto/rsa_key_pair.h"
 #include "crypto/seed_file.h"
 #include "crypto/sha1.h"
+#include "crypto/sha1_blocks.h"
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = (unsigned char)(i * 131 + 7);
   unsigned char a[20], b[20];
   const int kSmallRepeats = 20000;
-  std::vector<double> bigOurs, bigTheirs, smallOurs, smallTheirs;
+  std::vector<double> bigOurs, bigTheirs, smallOurs, smallTheirs, portable;
   for (int i = 0; i < shaRuns; ++i) {
     double t0 = Seconds();
     SHA_1(data.data(), data.size(), a);
@@ -142,15 +144,21 @@ int main(int argc, char** argv) {
     double t3 = Seconds();
     for (int r = 0; r < kSmallRepeats; ++r) mbedtls_sha1_ret(data.data() + (r & 63), 64, b);
     double t4 = Seconds();
+    ULONG state[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    double t5 = Seconds();
+    Sha1BlocksPortable(state, data.data(), data.size() / 64);
+    portable.push_back(Seconds() - t5);
     bigOurs.push_back(t1 - t0);
     bigTheirs.push_back(t2 - t1);
     smallOurs.push_back((t3 - t2) / kSmallRepeats);
     smallTheirs.push_back((t4 - t3) / kSmallRepeats);
   }
   if (memcmp(a, b, sizeof a) != 0) ++failures;
-  printf("SHA-1, median of %d runs\n", shaRuns);
+  printf("SHA-1, median of %d runs (ours on %s)\n", shaRuns,
+         Sha1BlocksShaExtensions() ? "the processor's SHA instructions" : "the portable block function");
   Report("SHA-1 of 1 MiB", "ms", 1e3, Median(bigOurs), Median(bigTheirs));
   Report("SHA-1 of 64 bytes", "us", 1e6, Median(smallOurs), Median(smallTheirs));
+  Report("1 MiB, portable block function", "ms", 1e3, Median(portable), Median(bigTheirs));
 
   mbedtls_ctr_drbg_free(&drbg);
   mbedtls_entropy_free(&entropy);

@@ -1,7 +1,10 @@
-// SHA-1 as FIPS 180-1 gives it. The 80-word message schedule is kept as a
-// ring of 16 words and the 80 steps are unrolled, which is what lets the
-// compiler keep the working variables in registers.
+// SHA-1 as FIPS 180-1 gives it: the padding, and the portable block
+// function. Its 80-word message schedule is kept as a ring of 16 words and
+// the 80 steps are unrolled, which is what lets the compiler keep the
+// working variables in registers.
 #include "crypto/sha1.h"
+
+#include "crypto/sha1_blocks.h"
 
 #include <cstring>
 
@@ -86,13 +89,24 @@ void SHA_160_kernel(ULONG state[5], const UCHAR* block) {
   state[4] += e;
 }
 
+// The block function of this processor, chosen once.
+SHA1_BLOCKS BlockFunction() {
+  static const SHA1_BLOCKS chosen = Sha1BlocksShaExtensions() ? Sha1BlocksShaExtensions() : &Sha1BlocksPortable;
+  return chosen;
+}
+
 }  // namespace
+
+void Sha1BlocksPortable(ULONG state[5], const UCHAR* blocks, size_t count) {
+  for (size_t i = 0; i < count; ++i) SHA_160_kernel(state, blocks + 64 * i);
+}
 
 void SHA_1(const UCHAR* string, size_t length, UCHAR hashValue[SHA1_DIGEST_LEN]) {
   ULONG state[5];
   initial_chaining_variables_160(state);
+  SHA1_BLOCKS blocks = BlockFunction();
   size_t whole = length / 64;
-  for (size_t i = 0; i < whole; ++i) SHA_160_kernel(state, string + 64 * i);
+  if (whole) blocks(state, string, whole);
 
   // The tail, a 1 bit, zeros and the 64-bit bit length: one or two blocks.
   UCHAR tail[128] = {};
@@ -102,7 +116,7 @@ void SHA_1(const UCHAR* string, size_t length, UCHAR hashValue[SHA1_DIGEST_LEN])
   size_t tailLen = rest < 56 ? 64 : 128;
   unsigned long long bits = (unsigned long long)length * 8;
   for (int i = 0; i < 8; ++i) tail[tailLen - 1 - i] = (UCHAR)(bits >> (8 * i));
-  for (size_t off = 0; off < tailLen; off += 64) SHA_160_kernel(state, tail + off);
+  blocks(state, tail, tailLen / 64);
 
   for (int i = 0; i < 5; ++i) {
     hashValue[4 * i] = (UCHAR)(state[i] >> 24);

@@ -2,9 +2,13 @@
 // random lengths against the crypto library's digest.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crypto/sha1.h"
+#include "crypto/sha1_blocks.h"
 #include "crypto_test_util.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +60,28 @@ TEST(Sha1, RandomLengthsMatchTheLibrary) {
     SHA_1(reinterpret_cast<const UCHAR*>(data.data()), len, ours);
     mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(data.data()), len, theirs);
     ASSERT_EQ(Hex(ours, 20), Hex(theirs, 20)) << len << " bytes";
+  }
+}
+
+// Both block functions (the processor's SHA instructions where it has them)
+// against the library's compression, block by block, on random data.
+TEST(Sha1, BlockFunctionsMatchTheLibrary) {
+  std::vector<std::pair<const char*, SHA1_BLOCKS>> functions = {{"portable", &Sha1BlocksPortable}};
+  if (Sha1BlocksShaExtensions()) functions.push_back({"SHA extensions", Sha1BlocksShaExtensions()});
+  std::mt19937_64 rng(160);
+  std::vector<unsigned char> data(64 * 9);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  for (auto [name, blocks] : functions) {
+    for (size_t count = 1; count <= 9; count += 4) {
+      mbedtls_sha1_context ctx;
+      mbedtls_sha1_init(&ctx);
+      mbedtls_sha1_starts_ret(&ctx);
+      for (size_t i = 0; i < count; ++i) mbedtls_internal_sha1_process(&ctx, data.data() + 64 * i);
+      ULONG state[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+      blocks(state, data.data(), count);
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(state[i], ctx.state[i]) << name << ", " << count << " blocks";
+      mbedtls_sha1_free(&ctx);
+    }
   }
 }
 
