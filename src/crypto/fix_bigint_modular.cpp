@@ -102,8 +102,8 @@ void LongDivision(const FixBI* dividend, const FixBI* divisor, FixBI* Q, FixBI* 
 }
 
 // Montgomery product over k digits: out = x * y * 2^(-32k) mod m, for
-// x < 2^(32k) and y < m. One pass per digit of x, as the Part's loop, with
-// the two products accumulated in one sweep.
+// x < 2^(32k) and y < m. One pass per digit of x (add y times the digit and
+// m times u, then shift down a digit), both products in one sweep.
 void MontgomeryMul32(ULONG* out, const ULONG* x, const ULONG* y, const ULONG* m, ULONG mp, int k) {
   ULONG t[FIXBI_DIGITS + 2] = {};
   if (k == 0) return;  // a zero modulus is outside the contract
@@ -180,15 +180,10 @@ void MontgomeryMul64Fixed(WORD64* out, const WORD64* x, const WORD64* y, const W
 
 typedef void (*MONT_MUL64)(WORD64*, const WORD64*, const WORD64*, const WORD64*, WORD64);
 
-template <int K>
-void MontgomeryMul64Any(WORD64* out, const WORD64* x, const WORD64* y, const WORD64* m, WORD64 mp) {
-  MontgomeryMul64Fixed<K>(out, x, y, m, mp);
-}
-
 // Fixed sizes let the compiler unroll the loops; every size has its own.
 template <int... K>
 constexpr std::array<MONT_MUL64, sizeof...(K) + 1> MontMul64Table(std::integer_sequence<int, K...>) {
-  return {nullptr, &MontgomeryMul64Any<K + 1>...};
+  return {nullptr, &MontgomeryMul64Fixed<K + 1>...};
 }
 constexpr auto kMontMul64 = MontMul64Table(std::make_integer_sequence<int, FIXBI_DIGITS / 2>());
 
