@@ -1,4 +1,5 @@
-// The record file of a generated key pair ("xx.tmp"), replaced as a whole.
+// The record file of a generated key pair ("xx.tmp"), replaced as a whole
+// and readable by its owner only: it holds the private key.
 #include "crypto/generated_key_record.h"
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
@@ -10,7 +11,7 @@ ULONG OutCertBinFile(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert, const c
   ULONG status = 0;
   if (!GeneratedKeyRecordBuild(pPrikey, pCert, record, sizeof record, &length)) {
     status = KEY_RECORD_FILE_FAILED;
-  } else if (!ReplaceFileContent(filename, record, length)) {
+  } else if (!ReplacePrivateFileContent(filename, record, length)) {
     status = KEY_RECORD_FILE_NOT_WRITTEN;
   }
   mbedtls_platform_zeroize(record, sizeof record);

@@ -17,4 +17,4 @@ void get_seed(UCHAR seed[SEED_LEN]) {
   fclose(file);
 }
 
-bool put_seed(const UCHAR seed[SEED_LEN]) { return ReplaceFileContent(SEED_FILE_NAME, seed, SEED_LEN); }
+bool put_seed(const UCHAR seed[SEED_LEN]) { return ReplacePrivateFileContent(SEED_FILE_NAME, seed, SEED_LEN); }

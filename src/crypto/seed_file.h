@@ -11,6 +11,7 @@
 // The stored state, or the default seed of the settings when there is no
 // file or it does not hold 20 bytes.
 void get_seed(UCHAR seed[SEED_LEN]);
-// Replaces the file as a whole; false when it cannot be written (the state
+// Replaces the file as a whole, readable by its owner only (the state
+// foretells the next keys); false when it cannot be written (the state
 // is then not kept, and the next run starts again from the default seed).
 bool put_seed(const UCHAR seed[SEED_LEN]);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-bool ReplaceFileContent(const char* path, const void* data, size_t size) {
+namespace {
+
+bool WriteAndRename(const char* path, const void* data, size_t size, bool ownerOnly) {
   std::string temp = std::string(path) + ".new-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -28,7 +30,9 @@ bool ReplaceFileContent(const char* path, const void* data, size_t size) {
   }
   struct stat old;
   mode_t mode = 0644;
-  if (stat(path, &old) == 0) {
+  if (ownerOnly) {
+    mode = 0600;
+  } else if (stat(path, &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -40,6 +44,16 @@ bool ReplaceFileContent(const char* path, const void* data, size_t size) {
   if (ok) ok = rename(name.data(), path) == 0;
   if (!ok) unlink(name.data());
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const char* path, const void* data, size_t size) {
+  return WriteAndRename(path, data, size, false);
+}
+
+bool ReplacePrivateFileContent(const char* path, const void* data, size_t size) {
+  return WriteAndRename(path, data, size, true);
 }
 
 bool ReadWholeFile(const char* path, std::string* content) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,11 @@ TEST_F(GeneratedKeyRecord, GeneratedKeyParsesBackIntoTheSameComponents) {
   ULONG len = sizeof cert;
   ASSERT_EQ(GenerateCertificate(&pri, cert, &len), 0u);
   dir.Write("xx.tmp", "an older record");
+  std::filesystem::permissions(dir.Path("xx.tmp"), std::filesystem::perms::all);
   ASSERT_EQ(OutCertBinFile(&pri, cert, "xx.tmp"), 0u);
+  // It holds the private key: readable by its owner only.
+  EXPECT_EQ(std::filesystem::status(dir.Path("xx.tmp")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   std::string record = dir.Read("xx.tmp"), gotCert;
   EXPECT_LE(record.size(), (size_t)KEY_RECORD_SECTOR_BYTES);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/settings.h"
@@ -64,6 +65,8 @@ TEST_F(KeyFolder, FirstDrawStartsFromTheDefaultSeedAndKeepsTheState) {
   EXPECT_EQ(Bytes(r, 45), first);
   ASSERT_TRUE(dir.Exists(SEED_FILE_NAME));
   EXPECT_EQ(dir.Read(SEED_FILE_NAME), next1);
+  EXPECT_EQ(std::filesystem::status(dir.Path(SEED_FILE_NAME)).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   // The next draw, as a new run would make it, continues from the file.
   std::string second = ExpectedStream(reinterpret_cast<const UCHAR*>(next1.data()), 1234, 20, &next2);
