@@ -2,6 +2,8 @@
 // crypto library's mpi on random operands of many sizes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
 
@@ -127,16 +129,31 @@ TEST(FixBI, SignedComparisonAndShifts) {
   EXPECT_EQ(FixBI_equal(&b, &zero), 0);
 }
 
+TEST(FixBI, PrintShowsAllDigitsTopFirst) {
+  FixBI a = FromHex("1234567890abcdef");
+  testing::internal::CaptureStdout();
+  FixBI_print(&a);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string want;
+  for (int i = 0; i < FIXBI_DIGITS - 2; ++i) want += "00000000 ";
+  EXPECT_EQ(out, want + "12345678 90abcdef \n");
+}
+
+// The message goes to standard output; the death test reads standard error.
 TEST(FixBI, InvalidTextEndsTheProgram) {
   FixBI a;
-  EXPECT_EXIT(FixBI_init("12g4", &a), ::testing::ExitedWithCode(255), "");
-  testing::internal::CaptureStdout();
   EXPECT_EXIT(
       {
-        transhex('x');
+        dup2(2, 1);
+        FixBI_init("12g4", &a);
       },
-      ::testing::ExitedWithCode(255), "");
-  testing::internal::GetCapturedStdout();
+      ::testing::ExitedWithCode(255), "^ Invalid input value \n$");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        transhex(' ');
+      },
+      ::testing::ExitedWithCode(255), "Invalid input value");
 }
 
 // Addition, subtraction, complement, shifts and products in the ring of
