@@ -15,7 +15,7 @@ const UCHAR kSha1DigestInfo[] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
 }  // namespace
 
 ULONG GenerateCertificate(const FBRSAPrivateKey* pPrikey, UCHAR* pCert, ULONG* pLength) {
-  if (*pLength < CERT_TEMPLATE_LEN) return CERT_STATUS_BUFFER_SMALL;
+  if (*pLength < CERT_TEMPLATE_LEN) return STATUS_WORD_CERT_BUFFER;
   memcpy(pCert, kCertificateTemplate, CERT_TEMPLATE_LEN);
   *pLength = CERT_TEMPLATE_LEN;
 

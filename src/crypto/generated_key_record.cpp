@@ -33,7 +33,7 @@ bool GeneratedKeyRecordBuild(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert,
   for (const FixBI* component : components) {
     int textLen;
     FixBI_ToString(component, text, &textLen);
-    if (generateCipher(&aes, text, buffer, &written, (long)capacity) != KEY_RECORD_OK) {
+    if (generateCipher(&aes, text, buffer, &written, (long)capacity) != STATUS_WORD_SUCCESS) {
       ok = false;
       break;
     }

@@ -6,11 +6,9 @@
 
 #include <cstddef>
 
+#include "core/status.h"
 #include "core/types.h"
 #include "crypto/rsa_key_pair.h"
-
-#define KEY_RECORD_FILE_FAILED 1UL          // the record would not fit in a flash sector
-#define KEY_RECORD_FILE_NOT_WRITTEN 0x95000003UL
 
 // Builds the record in buffer; false when it would not fit in capacity bytes.
 bool GeneratedKeyRecordBuild(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert, UCHAR* buffer, size_t capacity,

@@ -10,9 +10,9 @@ ULONG OutCertBinFile(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert, const c
   size_t length = 0;
   ULONG status = 0;
   if (!GeneratedKeyRecordBuild(pPrikey, pCert, record, sizeof record, &length)) {
-    status = KEY_RECORD_FILE_FAILED;
+    status = STATUS_WORD_FAILURE;
   } else if (!ReplacePrivateFileContent(filename, record, length)) {
-    status = KEY_RECORD_FILE_NOT_WRITTEN;
+    status = STATUS_WORD_CERT_FILE;
   }
   mbedtls_platform_zeroize(record, sizeof record);
   return status;

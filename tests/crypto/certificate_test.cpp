@@ -74,7 +74,7 @@ TEST_F(Certificate, BufferTooSmallIsRefusedUntouched) {
   UCHAR small[CERT_TEMPLATE_LEN];
   memset(small, 0x5C, sizeof small);
   ULONG len = CERT_TEMPLATE_LEN - 1;
-  EXPECT_EQ(GenerateCertificate(&pri, small, &len), CERT_STATUS_BUFFER_SMALL);
+  EXPECT_EQ(GenerateCertificate(&pri, small, &len), STATUS_WORD_CERT_BUFFER);
   EXPECT_EQ(len, (ULONG)CERT_TEMPLATE_LEN - 1);
   for (UCHAR b : small) ASSERT_EQ(b, 0x5C);
 }

@@ -159,7 +159,7 @@ TEST_F(GeneratedKeyRecord, GeneratedKeyParsesBackIntoTheSameComponents) {
   UCHAR readCert[KEY_RECORD_CERT_BYTES];
   mbedtls_rsa_context rsa;
   KeyRecordRsaInit(&rsa);
-  ASSERT_EQ(VdlDecryptCredential(sector, readCert, &rsa), KEY_RECORD_OK);
+  ASSERT_EQ(VdlDecryptCredential(sector, readCert, &rsa), STATUS_WORD_SUCCESS);
   EXPECT_EQ(memcmp(readCert, cert, sizeof cert), 0);
   const mbedtls_mpi* read[] = {&rsa.N, &rsa.E, &rsa.D, &rsa.P, &rsa.Q, &rsa.DP, &rsa.DQ, &rsa.QP};
   for (size_t i = 0; i < 8; ++i) {
@@ -174,12 +174,12 @@ TEST_F(GeneratedKeyRecord, FailuresLeaveNoFileBehind) {
   memset(&pri, 0, sizeof pri);
   UCHAR cert[CERT_TEMPLATE_LEN];
   memcpy(cert, kCertificateTemplate, sizeof cert);
-  EXPECT_EQ(OutCertBinFile(&pri, cert, "no-such-folder/xx.tmp"), KEY_RECORD_FILE_NOT_WRITTEN);
+  EXPECT_EQ(OutCertBinFile(&pri, cert, "no-such-folder/xx.tmp"), STATUS_WORD_CERT_FILE);
 
   // A certificate whose length field is beyond the sector.
   cert[2] = 0x10;
   dir.Write("xx.tmp", "kept");
-  EXPECT_EQ(OutCertBinFile(&pri, cert, "xx.tmp"), KEY_RECORD_FILE_FAILED);
+  EXPECT_EQ(OutCertBinFile(&pri, cert, "xx.tmp"), STATUS_WORD_FAILURE);
   EXPECT_EQ(dir.Read("xx.tmp"), "kept");
 }
 
