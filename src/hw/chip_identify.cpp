@@ -105,8 +105,8 @@ void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
     Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x1C, Adapter->DircetScanPci);
   }
   if (row.hasFlash) {
-    if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = "G7SPI.cfg";
-    Adapter->FlashDefFlaFileName = "G7SPI.dmp";
+    if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = row.flashCfg;
+    Adapter->FlashDefFlaFileName = row.flashDump;
     Adapter->FlashBinFileName = row.flashBin;
   }
 }

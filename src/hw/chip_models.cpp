@@ -64,7 +64,8 @@ namespace {
 #define G6_FILES                                                                                          \
   .eepromFiles = FILES("G6"), .efuseFiles = FILES("G6EF"), .message = "\n This is VXG6", .alt = ALT_G6_AS_F10, \
   .altEepromFiles = FILES("F10"), .altEfuseFiles = FILES("F10EF"), .altMessage = "\n This is VXF10"
-#define G7_FILES .eepromFiles = FILES("G7EF"), .message = "\n This is VXG7"
+#define G7_FILES \
+  .eepromFiles = FILES("G7EF"), .message = "\n This is VXG7", .flashCfg = "G7SPI.cfg", .flashDump = "G7SPI.dmp"
 #define G9_FILES                                                                                          \
   .eepromFiles = FILES("G9"), .efuseFiles = FILES("G9EF"), .message = "\n This is VXG9", .alt = ALT_G9_AS_G8, \
   .altEepromFiles = FILES("G10"), .altEfuseFiles = FILES("G10EF"), .altMessage = "\n This is VXG10"

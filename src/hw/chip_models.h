@@ -148,7 +148,11 @@ struct ModelRow {
   FileSet altEepromFiles = {};
   FileSet altEfuseFiles = {};
   const char* altMessage = nullptr;
-  const char* flashBin = nullptr;  // the flash image of a model with a flash
+  // The flash files of a model with a flash: configuration (unless the
+  // command line named one), dump and firmware image.
+  const char* flashCfg = nullptr;
+  const char* flashDump = nullptr;
+  const char* flashBin = nullptr;
 };
 
 extern const ModelRow kModelTable[];
