@@ -58,9 +58,9 @@ enum EepImageLayout {
 
 // How the controller is made to reload its settings from the EEPROM.
 enum AutoloadMethod {
-  AUTOLOAD_POLL_DONE,        // 0x50 <- 0x60, then poll until bit 0x40 clears
-  AUTOLOAD_FIXED_WAIT,       // 0x50 <- 0x40, then a fixed 1 s
-  AUTOLOAD_7C_FIXED_WAIT,    // 0x7C <- 0x000FFF00 first, then as AUTOLOAD_FIXED_WAIT
+  AUTOLOAD_POLL_DONE,      // 0x50 <- 0x60, then poll until bit 0x40 clears
+  AUTOLOAD_FIXED_WAIT,     // 0x50 <- 0x40, then a fixed 1 s
+  AUTOLOAD_7C_FIXED_WAIT,  // 0x7C <- 0x000FFF00 first, then as AUTOLOAD_FIXED_WAIT
 };
 
 // The register fix-up right after identification.
@@ -77,7 +77,7 @@ enum SerialWriteFixup {
   SERIAL_FIXUP_0D_BIT7,        // bit 7 of byte 0x0D cleared
 };
 
-// What the capacitance patch (/capa) puts into the EEPROM image.
+// What the capacitance patch (/cape) puts into the EEPROM image.
 enum EepCapaPatch {
   CAPA_PATCH_NONE,
   CAPA_PATCH_2B,     // byte 0x2B <- 0x64
