@@ -58,16 +58,16 @@ enum EepImageLayout {
 
 // How the controller is made to reload its settings from the EEPROM.
 enum AutoloadMethod {
-  AUTOLOAD_POLL_DONE,      // 0x50 <- 0x60, then poll until bit 0x40 clears
-  AUTOLOAD_FIXED_WAIT,     // 0x50 <- 0x40, then a fixed 1 s
-  AUTOLOAD_7C_FIXED_WAIT,  // 0x7C <- 0x000FFF00 first, then as AUTOLOAD_FIXED_WAIT
+  AUTOLOAD_POLL_DONE,      // REG_EEPROM_CMD <- EECMD_AUTOLOAD_PCIE, then poll until not EECMD_AUTOLOAD_BUSY
+  AUTOLOAD_FIXED_WAIT,     // REG_EEPROM_CMD <- EECMD_MODE_AUTOLOAD, then a fixed 1 s
+  AUTOLOAD_7C_FIXED_WAIT,  // REG_OCP_KICK <- OCP_KICK_P4_AUTOLOAD first, then as AUTOLOAD_FIXED_WAIT
 };
 
 // The register fix-up right after identification.
 enum SetupAction {
   SETUP_NONE,
-  SETUP_EPHY7_4800,      // PCI Express PHY register 7 <- 0x4800
-  SETUP_IO_B0_EE480010,  // I/O 0xB0 <- 0xEE480010
+  SETUP_EPHY7_4800,      // PCI Express PHY EPHY_G1_FIXUP_REG (7) <- EPHY_G1_FIXUP_VALUE (0x4800)
+  SETUP_IO_B0_EE480010,  // REG_OCP_DATA (0xB0) <- OCP_DATA_G9_FIXUP (0xEE480010)
 };
 
 // What an EEPROM write through the serial clock forces into the image.
@@ -115,7 +115,7 @@ struct ModelRow {
   BOOLEAN forbidRecoveryToGphy = 0;
   USHORT efuseWrByteLimit = 0;      // last byte of the record area; 0 without an eFuse
   BOOLEAN efuseDefaultConfig4 = 0;  // the eFuse configuration gets CONFIG4 when the file has none
-  BOOLEAN cardReaderIds = 0;        // a card-reader function whose subsystem IDs the eFuse keeps (I/O 0x70/0x74)
+  BOOLEAN cardReaderIds = 0;        // a card reader whose subsystem IDs the eFuse keeps (REG_EXT_GMAC_DATA/CMD)
   // other capabilities
   BOOLEAN isPciChip = 0;
   BOOLEAN savedBars = 0;
@@ -125,7 +125,7 @@ struct ModelRow {
   BOOLEAN twiEeprom = 0;
   BOOLEAN otpEeprom = 0;
   UCHAR timerVer = 0;
-  BOOLEAN ledDrive = 0;  // LED drive strength raised (I/O 0xD1 bits 0x82) around the programming flows
+  BOOLEAN ledDrive = 0;  // LED drive strength raised (REG_LED_DRIVE, LED_DRIVE_BOOST) around the programming flows
   AutoloadMethod autoload = AUTOLOAD_POLL_DONE;
   SetupAction setup = SETUP_NONE;
   // EEPROM image and configuration file
