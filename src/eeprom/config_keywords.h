@@ -37,7 +37,7 @@ enum KeyCondition {
   KEY_EXT_EPHY_C0D0,   // extended keywords, EPHY lines with the 0 (C0_EPHY)
   KEY_PLAIN_EPHY,      // D_EPHY
   KEY_EPHY_C0D0,       // D0_EPHY
-  KEY_CARDBUS,      // only with /cb
+  KEY_CARDBUS,         // only with /cb
 };
 
 // What an OTP-style image appends instead of storing the value.
