@@ -7,6 +7,8 @@
 //
 //   crypto_bench [key-runs] [sha-runs]
 #include <fcntl.h>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,14 +26,9 @@
 #include "crypto/sha1.h"
 #include "crypto/sha1_blocks.h"
 
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-
 namespace {
 
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -61,8 +58,8 @@ class QuietStdout {
 };
 
 void Report(const char* what, const char* unit, double scale, double ours, double theirs) {
-  printf("%-34s ours %10.3f %s   mbed TLS %10.3f %s   ratio %.2f\n", what, ours * scale, unit, theirs * scale,
-         unit, theirs / ours);
+  printf("%-34s ours %10.3f %s   mbed TLS %10.3f %s   ratio %.2f\n", what, ours * scale, unit, theirs * scale, unit,
+         theirs / ours);
 }
 
 }  // namespace
@@ -90,7 +87,8 @@ int main(int argc, char** argv) {
   }
 
   // The key generator keeps its seed file in the working directory.
-  std::string dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/ethburn-bench-XXXXXX" : diskDir + "/keys-XXXXXX";
+  std::string dir =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm/ethburn-bench-XXXXXX" : diskDir + "/keys-XXXXXX";
   if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) {
     perror("crypto_bench: key folder");
     return 1;
@@ -127,7 +125,8 @@ int main(int argc, char** argv) {
   printf("RSA key pair, 1024-bit modulus, median of %d runs (seed file in %s)\n", keyRuns,
          dir.rfind("/dev/shm", 0) == 0 ? "memory" : "the temporary folder");
   Report("KeyGen(512) / mbedtls_rsa_gen_key", "ms", 1e3, Median(ours), Median(theirs));
-  printf("%-34s %10.3f ms each (median of 21; KeyGen makes two)\n", "seed file write on disk", Median(seedWrites) * 1e3);
+  printf("%-34s %10.3f ms each (median of 21; KeyGen makes two)\n", "seed file write on disk",
+         Median(seedWrites) * 1e3);
 
   std::vector<unsigned char> data(1 << 20);
   for (size_t i = 0; i < data.size(); ++i) data[i] = (unsigned char)(i * 131 + 7);

@@ -56,8 +56,7 @@ void FixBI_eea(FixBI* gcd, const FixBI* s, const FixBI* t, FixBI* x, FixBI* y);
 // result = num^-1 mod mod, in 1 .. mod - 1.
 void FixBI_inverseMod(FixBI* result, const FixBI* num, const FixBI* mod);
 // result = multiplicant * multiplier mod modulus (multiplicant < modulus).
-void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier,
-                          const FixBI* modulus);
+void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier, const FixBI* modulus);
 // Montgomery constants of an odd modulus with k significant digits:
 // R = 2^(32k), Rmod = R mod modulus, RRmod = R^2 mod modulus,
 // *pMP = -modulus^-1 mod 2^32.

@@ -348,9 +348,7 @@ namespace {
 // Carry chains over 64-bit words (the processor's add and subtract with
 // carry where the compiler offers them).
 #if defined(__x86_64__)
-inline unsigned char AddCarry(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
-  return _addcarry_u64(c, a, b, out);
-}
+inline unsigned char AddCarry(unsigned char c, WORD64 a, WORD64 b, WORD64* out) { return _addcarry_u64(c, a, b, out); }
 inline unsigned char SubBorrow(unsigned char c, WORD64 a, WORD64 b, WORD64* out) {
   return _subborrow_u64(c, a, b, out);
 }
@@ -416,8 +414,7 @@ constexpr auto kPeasant64 = PeasantTable(std::make_integer_sequence<int, FIXBI_D
 
 }  // namespace
 
-void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier,
-                          const FixBI* modulus) {
+void FixBI_Peasant_modMul(FixBI* result, const FixBI* multiplicant, const FixBI* multiplier, const FixBI* modulus) {
   const int words = (WorkDigits(modulus) + 1) / 2;
   WORD64 acc[FIXBI_DIGITS / 2] = {}, m[FIXBI_DIGITS / 2] = {}, a[FIXBI_DIGITS / 2] = {};
   ToWords64(m, modulus->dig, words);

@@ -25,8 +25,8 @@ bool GeneratedKeyRecordBuild(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert,
   mbedtls_aes_setkey_enc(&aes, cipher.Key, 128);
   CredentialCipherWipe(&cipher);
 
-  const FixBI* components[] = {&pPrikey->modulus, &pPrikey->publicExponent, &pPrikey->privateExponent,
-                               &pPrikey->prime1,  &pPrikey->prime2,         &pPrikey->exponent1,
+  const FixBI* components[] = {&pPrikey->modulus,   &pPrikey->publicExponent, &pPrikey->privateExponent,
+                               &pPrikey->prime1,    &pPrikey->prime2,         &pPrikey->exponent1,
                                &pPrikey->exponent2, &pPrikey->coefficient};
   bool ok = true;
   char text[FIXBI_TEXT_LEN + 1];

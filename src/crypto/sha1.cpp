@@ -4,9 +4,9 @@
 // working variables in registers.
 #include "crypto/sha1.h"
 
-#include "crypto/sha1_blocks.h"
-
 #include <cstring>
+
+#include "crypto/sha1_blocks.h"
 
 namespace {
 
@@ -42,17 +42,17 @@ void SHA_160_kernel(ULONG state[5], const UCHAR* block) {
   for (int i = 0; i < 16; ++i) w[i] = LoadBigEndian(block + 4 * i);
   ULONG a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
 
-#define SHA1_W(t) (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
-#define SHA1_STEP(fn, k, wt, a, b, c, d, e) \
-  do {                                      \
+#define SHA1_W(t) (w[(t)&15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1))
+#define SHA1_STEP(fn, k, wt, a, b, c, d, e)     \
+  do {                                          \
     e += Rotl(a, 5) + fn(b, c, d) + (k) + (wt); \
-    b = Rotl(b, 30);                        \
+    b = Rotl(b, 30);                            \
   } while (0)
-#define SHA1_FIVE(fn, k, t0, W)                  \
-  SHA1_STEP(fn, k, W(t0 + 0), a, b, c, d, e);    \
-  SHA1_STEP(fn, k, W(t0 + 1), e, a, b, c, d);    \
-  SHA1_STEP(fn, k, W(t0 + 2), d, e, a, b, c);    \
-  SHA1_STEP(fn, k, W(t0 + 3), c, d, e, a, b);    \
+#define SHA1_FIVE(fn, k, t0, W)               \
+  SHA1_STEP(fn, k, W(t0 + 0), a, b, c, d, e); \
+  SHA1_STEP(fn, k, W(t0 + 1), e, a, b, c, d); \
+  SHA1_STEP(fn, k, W(t0 + 2), d, e, a, b, c); \
+  SHA1_STEP(fn, k, W(t0 + 3), c, d, e, a, b); \
   SHA1_STEP(fn, k, W(t0 + 4), b, c, d, e, a)
 #define SHA1_W0(t) w[t]
 

@@ -1,11 +1,12 @@
 // The device certificate: the template's layout, the replaced fields, and
 // acceptance by standard tools and the crypto library's X.509 parser.
+#include "crypto/certificate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "crypto/certificate.h"
 #include "crypto/certificate_template.h"
 #include "crypto/rsa_key_pair.h"
 #include "crypto/sha1.h"
@@ -21,9 +22,11 @@ using cryptotest::Mpi;
 // Two 512-bit primes of an earlier key generation (the key generator's own
 // tests make new ones).
 const char kPrime1[] =
-    "f26796766ad2ddc0bb5e45f3536b55b751884c29ca7fc0c7c824e34100d9c0b198e566992ddb3479709d53c9df0663017fe61d95efd7063dfea3dc6038a9f7f9";
+    "f26796766ad2ddc0bb5e45f3536b55b751884c29ca7fc0c7c824e34100d9c0b198e566992ddb3479709d53c9df0663017fe61d95efd7063dfe"
+    "a3dc6038a9f7f9";
 const char kPrime2[] =
-    "f70b00784b33db3796efa9e6e1c92cd4b99c83a7ea62b1a17764c0e9024a236f4393622a31cfcd879bbde747b8a5f54f7fc380576033d92de3683869e6cf98ff";
+    "f70b00784b33db3796efa9e6e1c92cd4b99c83a7ea62b1a17764c0e9024a236f4393622a31cfcd879bbde747b8a5f54f7fc380576033d92de3"
+    "683869e6cf98ff";
 
 // A key pair and its certificate, made in a fresh folder on a fixed clock.
 class Certificate : public ::testing::Test {
@@ -52,22 +55,22 @@ class Certificate : public ::testing::Test {
 
 TEST(CertificateTemplate, HasTheLayoutOfTheDeviceCertificate) {
   const UCHAR* t = kCertificateTemplate;
-  EXPECT_EQ(Hex(t, 4), "30820341");                        // 833 bytes of content
-  EXPECT_EQ(Hex(t + 4, 4), "308202aa");                    // the signed part, 686 bytes with its header
-  EXPECT_EQ(Hex(t + 13, 2), "0214");                       // 20-byte serial
+  EXPECT_EQ(Hex(t, 4), "30820341");      // 833 bytes of content
+  EXPECT_EQ(Hex(t + 4, 4), "308202aa");  // the signed part, 686 bytes with its header
+  EXPECT_EQ(Hex(t + 13, 2), "0214");     // 20-byte serial
   EXPECT_EQ(Hex(t + 35, 15), "300d06092a864886f70d0101050500");
   EXPECT_EQ(Hex(t + 690, 15), "300d06092a864886f70d0101050500");
-  EXPECT_EQ(Hex(t + 50, 3), "3081a1");                     // issuer, 164 bytes
-  EXPECT_EQ(Hex(t + 246, 3), "3081a1");                    // subject, 164 bytes
+  EXPECT_EQ(Hex(t + 50, 3), "3081a1");   // issuer, 164 bytes
+  EXPECT_EQ(Hex(t + 246, 3), "3081a1");  // subject, 164 bytes
   EXPECT_EQ(memcmp(t + 50, t + 246, 164), 0);
-  EXPECT_EQ(Hex(t + 214, 2), "301e");                      // validity, 32 bytes
-  EXPECT_EQ(Hex(t + 410, 3), "30819f");                    // public key info, 162 bytes
-  EXPECT_EQ(Hex(t + 432, 3), "308189");                    // RSA public key, 140 bytes
-  EXPECT_EQ(Hex(t + 435, 4), "02818100");                  // modulus
-  EXPECT_EQ(Hex(t + 567, 5), "0203010001");                // 65537
-  EXPECT_EQ(Hex(t + 572, 2), "a374");                      // extensions, 118 bytes
-  EXPECT_EQ(Hex(t + 666, 4), "04160414");                  // key identifier value at 670
-  EXPECT_EQ(Hex(t + 705, 4), "03818100");                  // signature
+  EXPECT_EQ(Hex(t + 214, 2), "301e");        // validity, 32 bytes
+  EXPECT_EQ(Hex(t + 410, 3), "30819f");      // public key info, 162 bytes
+  EXPECT_EQ(Hex(t + 432, 3), "308189");      // RSA public key, 140 bytes
+  EXPECT_EQ(Hex(t + 435, 4), "02818100");    // modulus
+  EXPECT_EQ(Hex(t + 567, 5), "0203010001");  // 65537
+  EXPECT_EQ(Hex(t + 572, 2), "a374");        // extensions, 118 bytes
+  EXPECT_EQ(Hex(t + 666, 4), "04160414");    // key identifier value at 670
+  EXPECT_EQ(Hex(t + 705, 4), "03818100");    // signature
 }
 
 TEST_F(Certificate, BufferTooSmallIsRefusedUntouched) {
@@ -109,8 +112,7 @@ TEST_F(Certificate, LibraryParsesAndVerifiesIt) {
   // The key's size and digest are those the firmware reads: allow them.
   const mbedtls_x509_crt_profile sha1Rsa1024 = {MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA1), 0xFFFFFFF, 0xFFFFFFF, 1024};
   uint32_t flags = 0;
-  EXPECT_EQ(mbedtls_x509_crt_verify_with_profile(&crt, &crt, nullptr, &sha1Rsa1024, nullptr, &flags, nullptr,
-                                                 nullptr),
+  EXPECT_EQ(mbedtls_x509_crt_verify_with_profile(&crt, &crt, nullptr, &sha1Rsa1024, nullptr, &flags, nullptr, nullptr),
             0)
       << std::hex << flags;
   mbedtls_x509_crt_free(&crt);
@@ -121,8 +123,7 @@ TEST_F(Certificate, LibraryParsesAndVerifiesIt) {
   forged[200] ^= 1;  // inside the issuer's common name
   mbedtls_x509_crt_init(&crt);
   ASSERT_EQ(mbedtls_x509_crt_parse_der(&crt, forged, sizeof forged), 0);
-  EXPECT_NE(mbedtls_x509_crt_verify_with_profile(&crt, &crt, nullptr, &sha1Rsa1024, nullptr, &flags, nullptr,
-                                                 nullptr),
+  EXPECT_NE(mbedtls_x509_crt_verify_with_profile(&crt, &crt, nullptr, &sha1Rsa1024, nullptr, &flags, nullptr, nullptr),
             0);
   mbedtls_x509_crt_free(&crt);
 }
@@ -156,8 +157,8 @@ TEST_F(Certificate, OpensslAcceptsAndVerifiesIt) {
   std::string pem = dir.Path("xx.pem");
   cryptotest::RunCommand("openssl x509 -inform DER -in " + der + " -out " + pem, &status);
   ASSERT_EQ(status, 0);
-  std::string verify =
-      cryptotest::RunCommand("openssl verify -auth_level 0 -check_ss_sig -CAfile " + pem + " " + pem + " 2>&1", &status);
+  std::string verify = cryptotest::RunCommand(
+      "openssl verify -auth_level 0 -check_ss_sig -CAfile " + pem + " " + pem + " 2>&1", &status);
   EXPECT_EQ(status, 0) << verify;
   EXPECT_EQ(verify, pem + ": OK\n");
 
@@ -167,7 +168,8 @@ TEST_F(Certificate, OpensslAcceptsAndVerifiesIt) {
   std::string forgedDer = WriteDer("forged.cer", forged), forgedPem = dir.Path("forged.pem");
   cryptotest::RunCommand("openssl x509 -inform DER -in " + forgedDer + " -out " + forgedPem, &status);
   ASSERT_EQ(status, 0);
-  cryptotest::RunCommand("openssl verify -auth_level 0 -check_ss_sig -CAfile " + forgedPem + " " + forgedPem + " 2>&1", &status);
+  cryptotest::RunCommand("openssl verify -auth_level 0 -check_ss_sig -CAfile " + forgedPem + " " + forgedPem + " 2>&1",
+                         &status);
   EXPECT_NE(status, 0);
 }
 

@@ -63,9 +63,15 @@ FixBI RandomNumber(std::mt19937_64& rng, int digits) {
   FixBI_initzero(&out);
   for (int i = 0; i < digits; ++i) {
     switch (rng() % 4) {
-      case 0: out.dig[i] = 0; break;
-      case 1: out.dig[i] = 0xFFFFFFFF; break;
-      default: out.dig[i] = (ULONG)rng(); break;
+      case 0:
+        out.dig[i] = 0;
+        break;
+      case 1:
+        out.dig[i] = 0xFFFFFFFF;
+        break;
+      default:
+        out.dig[i] = (ULONG)rng();
+        break;
     }
   }
   if (digits > 0 && out.dig[digits - 1] == 0) out.dig[digits - 1] = 1 + (ULONG)(rng() % 0xFFFFFFFE);

@@ -1,13 +1,13 @@
 // Fixed-size big integers: the worked cases, then every operation against the
 // crypto library's mpi on random operands of many sizes.
-#include <gtest/gtest.h>
+#include "crypto/fix_bigint.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
 
-#include "crypto/fix_bigint.h"
 #include "crypto_test_util.h"
 
 namespace {

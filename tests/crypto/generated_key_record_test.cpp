@@ -1,6 +1,8 @@
 // The key-and-certificate record of a generated key: written to its file,
 // parsed back and decrypted with the crypto library's AES, and read by the
 // record reader the flash flow uses.
+#include "crypto/generated_key_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "core/settings.h"
 #include "crypto/certificate.h"
 #include "crypto/certificate_template.h"
-#include "crypto/generated_key_record.h"
 #include "crypto/key_record.h"
 #include "crypto_test_util.h"
 #include "support/fake_backend.h"
@@ -20,8 +21,8 @@
 namespace {
 
 struct Component {
-  size_t length;       // the length line
-  std::string plain;   // decrypted
+  size_t length;      // the length line
+  std::string plain;  // decrypted
 };
 
 // Splits a record: the certificate, then the eight components.
@@ -112,8 +113,14 @@ TEST_F(GeneratedKeyRecord, ComponentsArePaddedToWholeBlocks) {
     size_t length;
     unsigned pad;
   };
-  const Want want[] = {{nullptr, 272, 15}, {"10001", 16, 10}, {"123456789abcdef", 32, 16}, {"123456789abcdef0", 32, 15},
-                       {"ca1", 16, 12},    {"", 16, 15},      {"7", 16, 14},               {"fffffffffffffffffffffffffffffff", 48, 16}};
+  const Want want[] = {{nullptr, 272, 15},
+                       {"10001", 16, 10},
+                       {"123456789abcdef", 32, 16},
+                       {"123456789abcdef0", 32, 15},
+                       {"ca1", 16, 12},
+                       {"", 16, 15},
+                       {"7", 16, 14},
+                       {"fffffffffffffffffffffffffffffff", 48, 16}};
   for (size_t i = 0; i < 8; ++i) {
     std::string text = want[i].text ? want[i].text : std::string(256, 'a');
     EXPECT_EQ(parts[i].length, want[i].length) << "component " << i;

@@ -121,9 +121,8 @@ TEST(KeyPair, ComponentsFromTwoPrimes) {
     ULONG want;
   };
   for (Field f : {Field{&pri.modulus, 3233}, Field{&pri.publicExponent, 65537}, Field{&pri.privateExponent, 413},
-                  Field{&pri.prime1, 61}, Field{&pri.prime2, 53}, Field{&pri.exponent1, 53},
-                  Field{&pri.exponent2, 49}, Field{&pri.coefficient, 38}, Field{&pub.modulus, 3233},
-                  Field{&pub.publicExponent, 65537}}) {
+                  Field{&pri.prime1, 61}, Field{&pri.prime2, 53}, Field{&pri.exponent1, 53}, Field{&pri.exponent2, 49},
+                  Field{&pri.coefficient, 38}, Field{&pub.modulus, 3233}, Field{&pub.publicExponent, 65537}}) {
     EXPECT_EQ(FixBI_digits(f.got), 1);
     EXPECT_EQ(f.got->dig[0], f.want);
   }
@@ -133,8 +132,8 @@ TEST(KeyPair, ComponentsFromTwoPrimes) {
 }
 
 void ExpectSoundKey(const FBRSAPublicKey& pub, const FBRSAPrivateKey& pri) {
-  Mpi n(pri.modulus), e(pri.publicExponent), d(pri.privateExponent), p(pri.prime1), q(pri.prime2),
-      dp(pri.exponent1), dq(pri.exponent2), qp(pri.coefficient);
+  Mpi n(pri.modulus), e(pri.publicExponent), d(pri.privateExponent), p(pri.prime1), q(pri.prime2), dp(pri.exponent1),
+      dq(pri.exponent2), qp(pri.coefficient);
   EXPECT_TRUE(FixBI_equal(&pub.modulus, &pri.modulus));
   EXPECT_TRUE(FixBI_equal(&pub.publicExponent, &pri.publicExponent));
   EXPECT_EQ(mbedtls_mpi_cmp_int(e.get(), 65537), 0);

@@ -1,10 +1,11 @@
 // The prime search: the sieve table, the running remainders, Miller-Rabin
 // against the library's primality test, and the search itself.
+#include "crypto/prime_search.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "crypto/prime_search.h"
 #include "crypto_test_util.h"
 
 namespace {
@@ -48,8 +49,8 @@ TEST(PrimeSearch, WorkedCases) {
     const char* hex;
     UCHAR prime;
   };
-  for (Test t : {Test{"2011", 1},                              // 8209
-                 Test{"2013", 0},                              // 8211 = 3 * 7 * 17 * 23
+  for (Test t : {Test{"2011", 1},  // 8209
+                 Test{"2013", 0},  // 8211 = 3 * 7 * 17 * 23
                  Test{"2", 1}, Test{"1", 0}, Test{"0", 0}, Test{"1fff", 1}, Test{"2000", 0},
                  Test{"bfa1c4c7", 0},                          // 3215031751, strong pseudoprime to 2, 3, 5, 7
                  Test{"7fffffffffffffffffffffffffffffff", 1},  // 2^127 - 1
@@ -100,11 +101,14 @@ TEST(PrimeSearch, SieveAndTestMatchTheLibrary) {
       ASSERT_EQ(fastsieve(delta, remainder), divisible ? 0 : 1) << delta;
       if (divisible) continue;
       FixBI c = cryptotest::FromMpi(cand.get());
-      int theirs = mbedtls_mpi_is_prime_ext(cand.get(), 40, [](void*, unsigned char* out, size_t len) {
-        static std::mt19937 r(1);
-        for (size_t i = 0; i < len; ++i) out[i] = (unsigned char)r();
-        return 0;
-      }, nullptr) == 0;
+      int theirs = mbedtls_mpi_is_prime_ext(
+                       cand.get(), 40,
+                       [](void*, unsigned char* out, size_t len) {
+                         static std::mt19937 r(1);
+                         for (size_t i = 0; i < len; ++i) out[i] = (unsigned char)r();
+                         return 0;
+                       },
+                       nullptr) == 0;
       ASSERT_EQ(PrimeTest_Miller_Rabin(&c), theirs);
       primes += theirs;
     }

@@ -1,5 +1,7 @@
 // SHA-1: the published vectors, the padding boundaries against sha1sum, and
 // random lengths against the crypto library's digest.
+#include "crypto/sha1.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "crypto/sha1.h"
 #include "crypto/sha1_blocks.h"
 #include "crypto_test_util.h"
 #include "support/temp_dir.h"
