@@ -12,8 +12,9 @@ void get_seed(UCHAR seed[SEED_LEN]) {
   memcpy(seed, EthburnSettings()->KeySeed, SEED_LEN);
   FILE* file = fopen(SEED_FILE_NAME, "rb");
   if (!file) return;
-  UCHAR stored[SEED_LEN];
-  if (fread(stored, 1, SEED_LEN, file) == SEED_LEN) memcpy(seed, stored, SEED_LEN);
+  // Exactly 20 bytes: a file of another length is not a stored state.
+  UCHAR stored[SEED_LEN + 1];
+  if (fread(stored, 1, sizeof stored, file) == SEED_LEN) memcpy(seed, stored, SEED_LEN);
   fclose(file);
 }
 

@@ -76,10 +76,12 @@ TEST_F(KeyFolder, FirstDrawStartsFromTheDefaultSeedAndKeepsTheState) {
 }
 
 TEST_F(KeyFolder, ASeedFileOfAnotherLengthIsNotUsed) {
-  dir.Write(SEED_FILE_NAME, "short");
   UCHAR seed[SEED_LEN];
-  get_seed(seed);
-  EXPECT_EQ(memcmp(seed, EthburnSettings()->KeySeed, SEED_LEN), 0);
+  for (const char* content : {"short", "twenty-one bytes long"}) {
+    dir.Write(SEED_FILE_NAME, content);
+    get_seed(seed);
+    EXPECT_EQ(memcmp(seed, EthburnSettings()->KeySeed, SEED_LEN), 0) << content;
+  }
   std::string stored(SEED_LEN, '\x5A');
   dir.Write(SEED_FILE_NAME, stored);
   get_seed(seed);
