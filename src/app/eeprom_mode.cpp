@@ -24,6 +24,8 @@ const SHORT kFailed = 1;
 const SHORT kNoMemory = 6;
 const SHORT kNoEeprom = 11;
 const SHORT kNoCompareFile = 14;
+const SHORT kRangeUsedUp = 3;
+const SHORT kEfuseFailed = 48;  // the eFuse flow's status for a failed patch
 
 void StoreChecksum(PMP_ADAPTER Adapter) {
   USHORT checksum = GetChecksumFromTable(Adapter);
@@ -43,6 +45,12 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
     return kFailed;
   }
+  // The next identity must be recordable before this board takes one.
+  SHORT advance = PrepareCfgAdvance(Adapter);
+  if (advance != CFG_ADVANCE_OK) {
+    PlatPrintf(" The board was not programmed.\n");
+    return advance == CFG_ADVANCE_RANGE_USED_UP ? kRangeUsedUp : kNoEeprom;
+  }
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
     WritetoEEPROM(Adapter);
@@ -51,7 +59,12 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     WritetoEEPROM_SC(Adapter);
     Verify_EEPROM_SC(Adapter, 1);
   }
-  if (Adapter->ReturnValue == 0 && Adapter->RequireEepromWriteEfusePatch) EepromWriteEfusePatch(Adapter);
+  if (Adapter->ReturnValue == 0 && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
+    // The EEPROM holds the identity and the file is past it; the board's
+    // eFuse lacks its patch.
+    PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
+    return kEfuseFailed;
+  }
   return kOk;
 }
 
@@ -230,17 +243,23 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
+  // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
+  // access flag ends it after one time-out.
+  Adapter->EfuseOneTimeout = 1;
   USHORT efuseStart = 0;
   if (Adapter->HwSuppEfuseVer) {
     Adapter->EfuseEndOfAutloadPos = SeekEndOfOTPAutolaod(Adapter, 0);
     efuseStart = Adapter->EfuseEndOfAutloadPos;
   }
+  Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
   if (result == kNoMemory) return result;
   if (result == kOk) {
     result = RunAction(Adapter);
-    if (Adapter->ReturnValue == 1) result = kFailed;
+    if (Adapter->ReturnValue == 1 && result == kOk) result = kFailed;
+    if (Adapter->CfgAdvance.Failed) result = kNoEeprom;
   }
+  AbandonCfgAdvance(Adapter);
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);
     if (Adapter->EfuseIoStatus) WrEfuseIoErrToNic(Adapter);

@@ -58,6 +58,12 @@ void WriteTwiImage(PMP_ADAPTER Adapter) {
 
 }  // namespace
 
+void ReportUnsignedBoard(PMP_ADAPTER Adapter) {
+  PlatPrintf("\n The EEPROM is left without a valid signature: NODEID");
+  for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->EepromTable[Adapter->EepRegNodeId + k]);
+  PlatPrintf(" is not handed out.");
+}
+
 // Shared by the serial-clock and VPD writes: the signature must be there.
 bool EnforceEepromSignature(PMP_ADAPTER Adapter) {
   bool changed = SetByte(&Adapter->EepromTable[0], 0x37);
@@ -129,7 +135,13 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
   }
   if (failed) {
     Adapter->ReturnValue = 1;
+  } else if (flag == 1 && !CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter);
+    Adapter->ReturnValue = 1;
   } else {
+    // The file is advanced before the signature makes the image valid, so a
+    // cut in between costs an identity and never gives one out twice.
     WriteEEpromUshort(Adapter, 0, ImageWord(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM by Serial Clock SUCCESSED !");
     if (Adapter->RequireSwitchTwiEepromContent) SwapImageWords(Adapter);

@@ -77,7 +77,13 @@ void Verify_EEPROM(PMP_ADAPTER Adapter) {
   }
   if (Adapter->ReturnValue == 1) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
+  } else if (!CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter);
+    Adapter->ReturnValue = 1;
   } else {
+    // Advanced before the signature makes the image valid (see the serial
+    // clock write).
     WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
     PlatPrintf("\n NodeID =");
