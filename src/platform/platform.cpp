@@ -58,6 +58,8 @@ void PlatformDetach() { PlatformAttachBackend(nullptr); }
 
 const char* PlatformHelpText(void) { return kHelpText; }
 
+bool PlatformFinish(void) { return Backend()->Finish(); }
+
 PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool help = false;
   std::string programmer;
