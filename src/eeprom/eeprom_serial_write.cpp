@@ -59,9 +59,9 @@ void WriteTwiImage(PMP_ADAPTER Adapter) {
 }  // namespace
 
 void ReportUnsignedBoard(PMP_ADAPTER Adapter) {
-  PlatPrintf("\n The EEPROM is left without a valid signature: NODEID");
+  PlatPrintf(" The EEPROM is left without a valid signature: NODEID");
   for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->EepromTable[Adapter->EepRegNodeId + k]);
-  PlatPrintf(" is not handed out.");
+  PlatPrintf(" is not handed out.\n");
 }
 
 // Shared by the serial-clock and VPD writes: the signature must be there.

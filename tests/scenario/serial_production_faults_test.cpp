@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "eeprom/config_reader.h"
+#include "eeprom/eeprom_flow.h"
+#include "eeprom/eeprom_image.h"
+#include "eeprom/node_id_files.h"
 #include "scenario/eeprom_harness.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -109,6 +113,48 @@ TEST(SerialProductionFaults, AReadOnlyFolderStopsTheRunBeforeTheBoard) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
+}
+
+// The file is taken away between the preparation and the end of the
+// verification: the board is left unsigned, so no board carries the identity
+// that the file still names.
+TEST(SerialProductionFaults, AFileThatCannotBeAdvancedAfterTheWriteLeavesTheBoardUnsigned) {
+  Scenario s(Board("VXF3", "93c46"));
+  s.Write("F3.cfg", F3Cfg("02 C0 DE 30 00 01"));
+  eepromtest::InProcess p(s);
+  PMP_ADAPTER a = p.Identify(0x1, {"/eeprom", "/w"});
+  ASSERT_NE(a, nullptr);
+  std::string out;
+  p.RunOnBoard([&] {
+    testing::internal::CaptureStdout();
+    settable(a);
+    ASSERT_EQ(CheckEepromType(a), 0);
+    SetEepromTableFromNic(a);
+    ASSERT_EQ(readtxt(a), 0);
+    ModifyEepromTable(a);
+    USHORT checksum = GetChecksumFromTable(a);
+    a->EepromTable[a->EepRegChecksum] = static_cast<UCHAR>(checksum);
+    a->EepromTable[a->EepRegChecksum + 1] = static_cast<UCHAR>(checksum >> 8);
+    ASSERT_EQ(PrepareCfgAdvance(a), CFG_ADVANCE_OK);
+    WritetoEEPROM_SC(a);
+    ASSERT_EQ(unlink("F3.cfg"), 0);
+    ASSERT_EQ(mkdir("F3.cfg", 0755), 0);
+    Verify_EEPROM_SC(a, 1);
+    out = testing::internal::GetCapturedStdout();
+  });
+  p.Save();
+  EXPECT_NE(out.find("\n Error: the configuration file F3.cfg could not be advanced past NODEID 02 C0 DE 30 00 01 "
+                     "(F3.cfg: cannot be replaced: Is a directory).\n The EEPROM is left without a valid signature: "
+                     "NODEID 02 C0 DE 30 00 01 is not handed out.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("SUCCESSED"), std::string::npos) << out;
+  EXPECT_EQ(a->ReturnValue, 1);
+  EXPECT_TRUE(a->CfgAdvance.Failed);
+  std::vector<uint8_t> image = s.ReadBytes("eeprom.bin");
+  ASSERT_EQ(image.size(), 128u);
+  EXPECT_EQ(Word(image, 0), 0xFFFF);
+  EXPECT_EQ(Hex(Bytes(image, 0x0E, 6)), "02 C0 DE 30 00 01");
 }
 
 // A configuration path that is a folder reads as an error, not as an empty
