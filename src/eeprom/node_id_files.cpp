@@ -207,23 +207,25 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   const CFG_ID_LINE& node = Adapter->KeepCurMacAddr ? none : Adapter->CfgNodeIdLine;
   const CFG_ID_LINE& sn = Adapter->KeepCurSn ? none : Adapter->CfgSnLine;
   if (node.Found) {
-    if (node.Count < 6) {
-      ReportNotAdvanced(cfg, "its NODEID line holds fewer than 6 values");
-      return CFG_ADVANCE_FILE_ERROR;
-    }
     memcpy(adv.NodeId, node.Value, 6);
-    if (NodeIdRangeUsedUp(node.Value)) {
+    if (node.Count >= 6 && NodeIdRangeUsedUp(node.Value)) {
       PlatPrintf("\n Error: the NODEID range is used up: %s names %s, the end of its block;", cfg,
                  HexText(node.Value, 6).c_str());
       PlatPrintf(" no identity is left to hand out.\n");
       return CFG_ADVANCE_RANGE_USED_UP;
     }
   }
+  if (Adapter->KeepCurCfgFile) return CFG_ADVANCE_OK;
+  // The counters run in the last bytes of each line: a line without them
+  // cannot say which identity comes next.
+  if (node.Found && node.Count < 6) {
+    ReportNotAdvanced(cfg, "its NODEID line holds fewer than 6 values");
+    return CFG_ADVANCE_FILE_ERROR;
+  }
   if (sn.Found && sn.Count < 8) {
     ReportNotAdvanced(cfg, "its SN line holds fewer than 8 values");
     return CFG_ADVANCE_FILE_ERROR;
   }
-  if (Adapter->KeepCurCfgFile) return CFG_ADVANCE_OK;
 
   std::string why;
   std::string old;
@@ -286,8 +288,13 @@ BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter) {
   AbandonCfgAdvance(Adapter);
   if (!ok) {
     adv.Failed = 1;
-    PlatPrintf("\n Error: the configuration file %s could not be advanced past NODEID %s (%s).\n",
-               Adapter->CfgFileName ? Adapter->CfgFileName : "", HexText(adv.NodeId, 6).c_str(), why.c_str());
+    const char* cfg = Adapter->CfgFileName ? Adapter->CfgFileName : "";
+    if (Adapter->CfgNodeIdLine.Found && !Adapter->KeepCurMacAddr) {
+      PlatPrintf("\n Error: the configuration file %s could not be advanced past NODEID %s (%s).\n", cfg,
+                 HexText(adv.NodeId, 6).c_str(), why.c_str());
+    } else {
+      PlatPrintf("\n Error: the configuration file %s could not be advanced (%s).\n", cfg, why.c_str());
+    }
     return 0;
   }
   adv.Committed = 1;
