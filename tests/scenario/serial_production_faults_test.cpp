@@ -157,16 +157,30 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedAfterTheWriteLeavesTheBoar
   EXPECT_EQ(Hex(Bytes(image, 0x0E, 6)), "02 C0 DE 30 00 01");
 }
 
-// A configuration path that is a folder reads as an error, not as an empty
-// file that programs the EEPROM's old content.
-TEST(SerialProductionFaults, AConfigurationFolderIsAnError) {
-  Scenario s(Board("VXF3", "93c46"));
-  mkdir(s.dir().Path("F3.cfg").c_str(), 0755);
-  auto r = s.Run("f1burn", {"/eeprom", "/w"});
-  EXPECT_EQ(r.exitCode, 11) << r.out;
-  EXPECT_NE(r.out.find("\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!"), std::string::npos)
-      << r.out;
-  EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
+// A configuration path that is a folder, or a file whose reading fails,
+// reads as an error, not as an empty file that programs the EEPROM's old
+// content.
+TEST(SerialProductionFaults, AConfigurationFileThatCannotBeReadIsAnError) {
+  struct Case {
+    const char* name;
+    void (*make)(Scenario&);
+  };
+  const Case cases[] = {
+      {"a folder", [](Scenario& s) { mkdir(s.dir().Path("F3.cfg").c_str(), 0755); }},
+      // The reading process's own memory at address 0: every read fails.
+      {"a read error", [](Scenario& s) { ASSERT_EQ(symlink("/proc/self/mem", s.dir().Path("F3.cfg").c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(Board("VXF3", "93c46"));
+    c.make(s);
+    auto r = s.Run("f1burn", {"/eeprom", "/w"});
+    EXPECT_EQ(r.exitCode, 11) << r.out;
+    EXPECT_NE(r.out.find("\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
+  }
 }
 
 // The lines the reader takes the identity from are the lines that advance,
