@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,33 @@ TEST(SerialProductionFaults, AUsedUpNodeIdBlockIsRefused) {
     EXPECT_EQ(s.ReadBytes("eeprom.bin"), programmed);
     EXPECT_EQ(s.Read("F3.cfg"), usedUp);
   }
+}
+
+// After each rename the folder is synced, so that a power failure of the
+// computer cannot bring back the file as it was. Watched through the system
+// calls of the run, where the tracer is there and allowed.
+TEST(SerialProductionFaults, TheFolderIsSyncedAfterEachRename) {
+  Scenario s(Board("VXF3", "93c46"));
+  s.Write("F3.cfg", F3Cfg("02 C0 DE 30 00 01"));
+  auto r = testsupport::RunTool("strace", {"-o", "calls.txt", "-e", "trace=openat,rename,fsync",
+                                           testsupport::BinPath("f1burn"), "--programmer", "sim:board.json",
+                                           "/eeprom", "/w"},
+                                "", s.dir().path());
+  if (r.exitCode != 0 || !s.dir().Exists("calls.txt")) GTEST_SKIP() << "no system call tracer here: " << r.err;
+  std::string calls = s.Read("calls.txt");
+  for (const char* name : {"\"F3.bak\")", "\"F3.cfg\")"}) {
+    SCOPED_TRACE(name);
+    size_t rename = calls.find(name);
+    ASSERT_NE(rename, std::string::npos) << calls;
+    size_t folder = calls.find("openat(AT_FDCWD, \".\", O_RDONLY|O_DIRECTORY) = ", rename);
+    ASSERT_NE(folder, std::string::npos) << calls;
+    size_t fd = folder + strlen("openat(AT_FDCWD, \".\", O_RDONLY|O_DIRECTORY) = ");
+    std::string sync = "fsync(" + calls.substr(fd, calls.find('\n', fd) - fd) + ")";
+    size_t next = calls.find("rename(", rename + 1);
+    size_t synced = calls.find(sync, folder);
+    EXPECT_TRUE(synced != std::string::npos && (next == std::string::npos || synced < next)) << calls;
+  }
+  EXPECT_EQ(s.Read("F3.cfg"), F3Cfg("02 C0 DE 30 00 02", "46 33 2D 30 30 30 30 32"));
 }
 
 // A counter shared through a symbolic link advances in its own folder.
