@@ -102,6 +102,26 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedStopsTheRunBeforeTheBoard)
   }
 }
 
+// A disk that takes no more data (here: a file size limit of 0 for the run)
+// shows while the new file is prepared, before the board is touched.
+TEST(SerialProductionFaults, AFullDiskStopsTheRunBeforeTheBoard) {
+  Scenario s(Board("VXF3", "93c46"));
+  const std::string cfg = F3Cfg("02 C0 DE 30 00 01");
+  s.Write("F3.cfg", cfg);
+  auto r = testsupport::RunTool("sh",
+                                {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" --programmer sim:board.json /eeprom /w",
+                                 testsupport::BinPath("f1burn")},
+                                "", s.dir().path());
+  EXPECT_EQ(r.exitCode, 11) << r.out;
+  EXPECT_NE(r.out.find("cannot write the new content: File too large).\n The board was not programmed.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Programming the following data"), std::string::npos) << r.out;
+  EXPECT_FALSE(s.dir().Exists("eeprom.bin"));
+  EXPECT_EQ(s.Read("F3.cfg"), cfg);
+  EXPECT_EQ(testsupport::ListDir(s.dir().path()), (std::vector<std::string>{"F3.cfg", "board.json"}));
+}
+
 TEST(SerialProductionFaults, AReadOnlyFolderStopsTheRunBeforeTheBoard) {
   if (geteuid() == 0) GTEST_SKIP() << "a superuser writes into read-only folders";
   Scenario s(Board("VXF3", "93c46"));
