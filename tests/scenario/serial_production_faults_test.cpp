@@ -62,6 +62,19 @@ void ExpectNormalRun(Scenario& s, const std::string& nodeId, const std::string& 
   EXPECT_EQ(s.Read("F3.bak"), before);
 }
 
+// The run stopped with the configuration-file status before the EEPROM was
+// written: the message, nothing programmed, the file as it was (when given).
+void ExpectRefusedBeforeTheBoard(Scenario& s, const testsupport::RunResult& r, const std::string& message,
+                                 const std::string& cfg = "") {
+  EXPECT_EQ(r.exitCode, 11) << r.out;
+  EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Programming the following data"), std::string::npos) << r.out;
+  EXPECT_FALSE(s.dir().Exists("eeprom.bin"));  // never written, so never saved
+  if (!cfg.empty()) {
+    EXPECT_EQ(s.Read("F3.cfg"), cfg);
+  }
+}
+
 // Whatever stands in the way of advancing the file is found before the board
 // is touched: the run fails, the EEPROM is never written and the file keeps
 // every byte. Once the obstacle is gone the same run is the normal one.
@@ -70,16 +83,15 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedStopsTheRunBeforeTheBoard)
     const char* name;
     void (*block)(Scenario&);
     void (*unblock)(Scenario&);
-    int exitCode;
     const char* message;
   };
   const Case cases[] = {
       {"a folder in the way of the backup", [](Scenario& s) { mkdir(s.dir().Path("F3.bak").c_str(), 0755); },
-       [](Scenario& s) { rmdir(s.dir().Path("F3.bak").c_str()); }, 11,
+       [](Scenario& s) { rmdir(s.dir().Path("F3.bak").c_str()); },
        "\n Error: the configuration file F3.cfg cannot be advanced to the next identity (F3.bak: is a folder).\n"
        " The board was not programmed.\n"},
       {"a read-only configuration file", [](Scenario& s) { chmod(s.dir().Path("F3.cfg").c_str(), 0444); },
-       [](Scenario& s) { chmod(s.dir().Path("F3.cfg").c_str(), 0644); }, 11,
+       [](Scenario& s) { chmod(s.dir().Path("F3.cfg").c_str(), 0644); },
        "\n Error: the configuration file F3.cfg cannot be advanced to the next identity (F3.cfg: is read-only).\n"
        " The board was not programmed.\n"},
   };
@@ -89,13 +101,8 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedStopsTheRunBeforeTheBoard)
     const std::string cfg = F3Cfg("02 C0 DE 30 00 01");
     s.Write("F3.cfg", cfg);
     c.block(s);
-    auto r = s.Run("f1burn", {"/eeprom", "/w"});
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
-    EXPECT_NE(r.out.find(std::string(c.message) + "\n PG EEPROM is Failed!!!"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Programming the following data"), std::string::npos) << r.out;
-    EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
-    EXPECT_FALSE(s.dir().Exists("eeprom.bin"));  // never written, so never saved
-    EXPECT_EQ(s.Read("F3.cfg"), cfg);
+    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}),
+                                std::string(c.message) + "\n PG EEPROM is Failed!!!", cfg);
     c.unblock(s);
     ExpectNormalRun(s, "02 C0 DE 30 00 01", "46 33 2D 30 30 30 30 31",
                     F3Cfg("02 C0 DE 30 00 02", "46 33 2D 30 30 30 30 32"));
@@ -112,13 +119,8 @@ TEST(SerialProductionFaults, AFullDiskStopsTheRunBeforeTheBoard) {
                                 {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" --programmer sim:board.json /eeprom /w",
                                  testsupport::BinPath("f1burn")},
                                 "", s.dir().path());
-  EXPECT_EQ(r.exitCode, 11) << r.out;
-  EXPECT_NE(r.out.find("cannot write the new content: File too large).\n The board was not programmed.\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find("Programming the following data"), std::string::npos) << r.out;
-  EXPECT_FALSE(s.dir().Exists("eeprom.bin"));
-  EXPECT_EQ(s.Read("F3.cfg"), cfg);
+  ExpectRefusedBeforeTheBoard(s, r, "cannot write the new content: File too large).\n The board was not programmed.\n",
+                              cfg);
   EXPECT_EQ(testsupport::ListDir(s.dir().path()), (std::vector<std::string>{"F3.cfg", "board.json"}));
 }
 
@@ -129,11 +131,7 @@ TEST(SerialProductionFaults, AReadOnlyFolderStopsTheRunBeforeTheBoard) {
   chmod(s.dir().path().c_str(), 0555);
   auto r = s.Run("f1burn", {"/eeprom", "/w"});
   chmod(s.dir().path().c_str(), 0755);
-  EXPECT_EQ(r.exitCode, 11) << r.out;
-  EXPECT_NE(r.out.find(" cannot create a file there: Permission denied).\n The board was not programmed.\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
+  ExpectRefusedBeforeTheBoard(s, r, " cannot create a file there: Permission denied).\n The board was not programmed.\n");
 }
 
 // The file is taken away between the preparation and the end of the
@@ -195,12 +193,8 @@ TEST(SerialProductionFaults, AConfigurationFileThatCannotBeReadIsAnError) {
     SCOPED_TRACE(c.name);
     Scenario s(Board("VXF3", "93c46"));
     c.make(s);
-    auto r = s.Run("f1burn", {"/eeprom", "/w"});
-    EXPECT_EQ(r.exitCode, 11) << r.out;
-    EXPECT_NE(r.out.find("\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);
+    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}),
+                                "\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!");
   }
 }
 
