@@ -58,9 +58,12 @@ void WriteTwiImage(PMP_ADAPTER Adapter) {
 
 }  // namespace
 
-void ReportUnsignedBoard(PMP_ADAPTER Adapter) {
+void ReportUnsignedBoard(PMP_ADAPTER Adapter, bool swapped) {
   PlatPrintf(" The EEPROM is left without a valid signature: NODEID");
-  for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->EepromTable[Adapter->EepRegNodeId + k]);
+  for (unsigned k = 0; k < 6; ++k) {
+    unsigned at = Adapter->EepRegNodeId + k;
+    PlatPrintf(" %2.2X", Adapter->EepromTable[swapped ? at ^ 1 : at]);
+  }
   PlatPrintf(" is not handed out.\n");
 }
 
@@ -137,7 +140,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
     Adapter->ReturnValue = 1;
   } else if (flag == 1 && !CommitCfgAdvance(Adapter)) {
     // The file still names this identity: the board must not take it.
-    ReportUnsignedBoard(Adapter);
+    ReportUnsignedBoard(Adapter, Adapter->RequireSwitchTwiEepromContent != 0);
     Adapter->ReturnValue = 1;
   } else {
     // The file is advanced before the signature makes the image valid, so a

@@ -79,7 +79,7 @@ void Verify_EEPROM(PMP_ADAPTER Adapter) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
   } else if (!CommitCfgAdvance(Adapter)) {
     // The file still names this identity: the board must not take it.
-    ReportUnsignedBoard(Adapter);
+    ReportUnsignedBoard(Adapter, false);
     Adapter->ReturnValue = 1;
   } else {
     // Advanced before the signature makes the image valid (see the serial
