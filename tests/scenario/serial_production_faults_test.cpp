@@ -271,6 +271,9 @@ TEST(SerialProductionFaults, AUsedUpNodeIdBlockIsRefused) {
        "left to hand out.\n The board was not programmed.\n"},
       {"with ENDID", "ENDID = 02 C0 DE FF FF FE\n", 11,
        "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n"},
+      {"with ENDID at the end of the block", "ENDID = 02 C0 DE FF FF FF\n", 3,
+       "\n Error: the NODEID range is used up: F3.cfg names 02 C0 DE FF FF FF, the end of its block; no identity is "
+       "left to hand out.\n The board was not programmed.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
