@@ -28,10 +28,13 @@ struct Outcome {
   uint64_t accesses;  // port accesses the run made
 };
 
-// The NODEID values of a configuration file ("02 C0 DE 30 00 01").
+// The values of the NODEID line of a configuration file ("02 C0 DE 30 00 01").
 std::string NodeIdOf(const std::string& cfg) {
-  size_t at = cfg.find("NODEID");
-  if (at == std::string::npos) return "";
+  size_t at = cfg.rfind("\nNODEID");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no NODEID line in " << cfg;
+    return "";
+  }
   at = cfg.find('=', at);
   std::string values = cfg.substr(at + 1, cfg.find('\n', at) - at - 1);
   values.erase(0, values.find_first_not_of(' '));
@@ -43,6 +46,7 @@ struct Kind {
   const char* cfgName;
   const char* edition;
   unsigned nodeIdAt;
+  const char* path;  // the write action: by serial clock, or through VPD
 };
 
 class PowerCutSweep {
@@ -59,7 +63,7 @@ class PowerCutSweep {
     if (cut) board["power_cut_after"] = cut;
     Scenario s(board.dump());
     s.Write(kind_.cfgName, cfg_);
-    auto r = s.Run(kind_.edition, {"/eeprom", "/w"});
+    auto r = s.Run(kind_.edition, {"/eeprom", kind_.path});
     nlohmann::json stats = nlohmann::json::parse(s.Read("stats.json"), nullptr, false);
     uint64_t accesses = stats.is_object() ? stats.value("port_reads", 0ull) + stats.value("port_writes", 0ull) : 0;
     return {r.exitCode, s.ReadBytes("eeprom.bin"), s.Read(kind_.cfgName), accesses};
@@ -135,16 +139,17 @@ class PowerCutSweep {
 
 TEST(SerialProductionPowerCut, NoPointLeavesAValidBoardWithTheFilesNextIdentity) {
   const Kind kinds[] = {
-      {"f3", "F3.cfg", "f1burn", 0x0E},  // 93C46
-      {"g1", "G1.cfg", "g1burn", 0x0E},  // 93C56
-      {"g5", "G5.cfg", "g1burn", 0x0E},  // 93C66
-      {"g9", "G9.cfg", "g1burn", 0x02},  // two-wire
+      {"f3", "F3.cfg", "f1burn", 0x0E, "/w"},   // 93C46
+      {"g1", "G1.cfg", "g1burn", 0x0E, "/w"},   // 93C56
+      {"g5", "G5.cfg", "g1burn", 0x0E, "/w"},   // 93C66
+      {"g9", "G9.cfg", "g1burn", 0x02, "/w"},   // two-wire
+      {"f3", "F3.cfg", "f1burn", 0x0E, "/hw"},  // 93C46 through VPD
   };
   // The kinds are independent boards in their own folders: one thread each.
   std::vector<std::thread> sweeps;
   for (const Kind& kind : kinds) {
     sweeps.emplace_back([kind] {
-      SCOPED_TRACE(kind.folder);
+      SCOPED_TRACE(std::string(kind.folder) + " " + kind.path);
       PowerCutSweep(kind).Sweep();
     });
   }
