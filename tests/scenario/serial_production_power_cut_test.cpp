@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <semaphore>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,6 +42,9 @@ std::string NodeIdOf(const std::string& cfg) {
   return values.substr(0, 17);
 }
 
+// The sweeps run side by side, but never more than six runs at a time.
+std::counting_semaphore<6> g_runners(6);
+
 struct Kind {
   const char* folder;
   const char* cfgName;
@@ -63,7 +67,9 @@ class PowerCutSweep {
     if (cut) board["power_cut_after"] = cut;
     Scenario s(board.dump());
     s.Write(kind_.cfgName, cfg_);
+    g_runners.acquire();
     auto r = s.Run(kind_.edition, {"/eeprom", kind_.path});
+    g_runners.release();
     nlohmann::json stats = nlohmann::json::parse(s.Read("stats.json"), nullptr, false);
     uint64_t accesses = stats.is_object() ? stats.value("port_reads", 0ull) + stats.value("port_writes", 0ull) : 0;
     return {r.exitCode, s.ReadBytes("eeprom.bin"), s.Read(kind_.cfgName), accesses};
