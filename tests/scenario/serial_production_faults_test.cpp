@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
@@ -144,6 +145,7 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedAfterTheWriteLeavesTheBoar
   PMP_ADAPTER a = p.Identify(0x1, {"/eeprom", "/w"});
   ASSERT_NE(a, nullptr);
   std::string out;
+  SHORT status = STATUS_OK;
   p.RunOnBoard([&] {
     testing::internal::CaptureStdout();
     settable(a);
@@ -158,7 +160,7 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedAfterTheWriteLeavesTheBoar
     WritetoEEPROM_SC(a);
     ASSERT_EQ(unlink("F3.cfg"), 0);
     ASSERT_EQ(mkdir("F3.cfg", 0755), 0);
-    Verify_EEPROM_SC(a, 1);
+    status = Verify_EEPROM_SC(a, 1);
     out = testing::internal::GetCapturedStdout();
   });
   p.Save();
@@ -168,7 +170,7 @@ TEST(SerialProductionFaults, AFileThatCannotBeAdvancedAfterTheWriteLeavesTheBoar
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("SUCCESSED"), std::string::npos) << out;
-  EXPECT_EQ(a->ReturnValue, 1);
+  EXPECT_EQ(status, STATUS_NO_EEPROM);
   EXPECT_TRUE(a->CfgAdvance.Failed);
   std::vector<uint8_t> image = s.ReadBytes("eeprom.bin");
   ASSERT_EQ(image.size(), 128u);
