@@ -64,19 +64,17 @@ void SHA_160_kernel(ULONG state[5], const UCHAR* block) {
   SHA1_STEP(f, 0x5A827999, SHA1_W(17), d, e, a, b, c);
   SHA1_STEP(f, 0x5A827999, SHA1_W(18), c, d, e, a, b);
   SHA1_STEP(f, 0x5A827999, SHA1_W(19), b, c, d, e, a);
-  SHA1_FIVE(h, 0x6ED9EBA1, 20, SHA1_W);
-  SHA1_FIVE(h, 0x6ED9EBA1, 25, SHA1_W);
-  SHA1_FIVE(h, 0x6ED9EBA1, 30, SHA1_W);
-  SHA1_FIVE(h, 0x6ED9EBA1, 35, SHA1_W);
-  SHA1_FIVE(g, 0x8F1BBCDC, 40, SHA1_W);
-  SHA1_FIVE(g, 0x8F1BBCDC, 45, SHA1_W);
-  SHA1_FIVE(g, 0x8F1BBCDC, 50, SHA1_W);
-  SHA1_FIVE(g, 0x8F1BBCDC, 55, SHA1_W);
-  SHA1_FIVE(h, 0xCA62C1D6, 60, SHA1_W);
-  SHA1_FIVE(h, 0xCA62C1D6, 65, SHA1_W);
-  SHA1_FIVE(h, 0xCA62C1D6, 70, SHA1_W);
-  SHA1_FIVE(h, 0xCA62C1D6, 75, SHA1_W);
+// Twenty steps of one round function on the scheduled words.
+#define SHA1_TWENTY(fn, k, t0)       \
+  SHA1_FIVE(fn, k, t0, SHA1_W);      \
+  SHA1_FIVE(fn, k, t0 + 5, SHA1_W);  \
+  SHA1_FIVE(fn, k, t0 + 10, SHA1_W); \
+  SHA1_FIVE(fn, k, t0 + 15, SHA1_W)
+  SHA1_TWENTY(h, 0x6ED9EBA1, 20);
+  SHA1_TWENTY(g, 0x8F1BBCDC, 40);
+  SHA1_TWENTY(h, 0xCA62C1D6, 60);
 
+#undef SHA1_TWENTY
 #undef SHA1_W0
 #undef SHA1_FIVE
 #undef SHA1_STEP
