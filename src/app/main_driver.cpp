@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
@@ -77,6 +78,26 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   }
 }
 
+UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
+  return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
+}
+
+// After a stop signal: what was left undone. A run that left a write step
+// undone has failed, whatever its flow concluded.
+SHORT ReportStop(SHORT status) {
+  if (PlatStopSignal() == 0) return status;
+  unsigned long undone = PlatRefusedWriteSteps();
+  PlatPrintf("\n Stopped by signal %d: the hardware step under way was finished", PlatStopSignal());
+  if (undone == 0) {
+    PlatPrintf(", no step was left undone.\n");
+    return status;
+  }
+  PlatPrintf(", %lu write step(s) were left undone.\n", undone);
+  return status != 0 ? status : 1;
+}
+
+}  // namespace
+
 void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   if (Adapter->WinPg2 == 1) {
     OpenAdapter(i);
@@ -108,8 +129,6 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
     Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
   }
 }
-
-}  // namespace
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
@@ -194,6 +213,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   do {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
+    if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[index], DevFnAt(Adapter, index)) != 0) {
+      Adapter->ReturnValue = 1;
+      break;
+    }
     LoadControllerFields(Adapter, index);
     Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
@@ -253,9 +276,9 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       }
     }
     if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
-  } while (bListAllAdapter == 1 && index < Adapter->CardNum);
+  } while (bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
-  rcode = Adapter->ReturnValue;
+  rcode = ReportStop(Adapter->ReturnValue);
   FreeAdapter(Adapter);
   return rcode;
 }
@@ -263,6 +286,12 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_READY && PlatformCaptureDir()) {
+    int status = RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir());
+    PlatformRelease();
+    fflush(stdout);
+    return status;
+  }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -273,6 +302,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     return 0;
   }
   SHORT status = EthburnMain(argc, argv, editionBits);
+  PlatformRelease();
   fflush(stdout);
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);

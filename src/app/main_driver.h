@@ -8,6 +8,10 @@ int RunProgram(int argc, char** argv, ULONG editionBits);
 // The program's own main, after the platform options were taken off.
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits);
 
+// Location, I/O base, IRQ, transmit and receive configuration, device ID
+// and revision of adapter i of the enumeration, into the context.
+void LoadControllerFields(PMP_ADAPTER Adapter, int i);
+
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter);
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter);
 void CallBiosViaInt15(ULONG version);
