@@ -1,0 +1,148 @@
+// A stop signal in the middle of a write: the step under way finishes, the
+// rest is left undone, the run ends with the flow's failure status, and
+// every part and file is consistent. The simulated board delivers the
+// signal at a chosen port access (machine-file key signal_after).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "efuse/efuse_writers.h"
+#include "platform/platform.h"
+#include "support/board_adapter.h"
+#include "support/scenario.h"
+
+namespace {
+
+using testsupport::Scenario;
+
+std::string Example(const std::string& folder, const std::string& name) {
+  return testsupport::ReadFile(std::string(ETHBURN_EXAMPLES_DIR) + "/" + folder + "/" + name);
+}
+
+// The machine file with the stop signal at the given port access.
+std::string WithSignal(const std::string& board, uint64_t at, const char* signal) {
+  return "{\"signal_after\": " + std::to_string(at) + ", \"signal\": \"" + signal + "\"," + board.substr(1);
+}
+
+uint64_t PortAccesses(Scenario& s) {
+  std::string stats = s.Read("stats.json");
+  auto field = [&](const std::string& key) {
+    size_t at = stats.find("\"" + key + "\": ");
+    return at == std::string::npos ? 0ull : std::stoull(stats.substr(at + key.size() + 4));
+  };
+  return field("port_reads") + field("port_writes");
+}
+
+TEST(StopSignal, AnEepromWriteStopsBetweenWordsAndFails) {
+  struct Case {
+    const char* folder;
+    const char* cfg;
+    const char* edition;
+    std::vector<std::string> write;
+    const char* signal;
+    unsigned unit;  // bytes of one write step's smallest piece (a word)
+  } cases[] = {
+      {"f3", "F3.cfg", "f1burn", {"/eeprom", "/w"}, "SIGINT", 2},
+      {"g9", "G9.cfg", "g1burn", {"/eeprom", "/w"}, "SIGTERM", 2},
+      {"f3", "F3.cfg", "f1burn", {"/eeprom", "/hw"}, "SIGHUP", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.write[1] + " " + c.signal);
+    const std::string board = Example(c.folder, "board.json");
+    const std::string cfg = Example(c.folder, c.cfg);
+    // Where the write lies: after what a read takes, before what a write takes.
+    Scenario read(board);
+    ASSERT_EQ(read.Run(c.edition, {"/eeprom", "/r"}).exitCode, 0);
+    Scenario full(board);
+    full.Write(c.cfg, cfg);
+    ASSERT_EQ(full.Run(c.edition, c.write).exitCode, 0);
+    const std::vector<uint8_t> written = full.ReadBytes("eeprom.bin");
+    const uint64_t r = PortAccesses(read), w = PortAccesses(full);
+    ASSERT_GT(w, r);
+
+    // Signals at points found by halving [a quarter of the read, the whole
+    // write] until one lands inside the write. Every run leaves each piece
+    // as it was or as the write gives it, and a finished run the whole image.
+    bool stoppedInside = false;
+    uint64_t lo = r / 4, hi = w;
+    for (int tries = 0; tries < 12 && !stoppedInside; ++tries) {
+      const uint64_t at = (lo + hi) / 2;
+      SCOPED_TRACE("signal at port access " + std::to_string(at));
+      Scenario s(WithSignal(board, at, c.signal));
+      s.Write(c.cfg, cfg);
+      auto run = s.Run(c.edition, c.write);
+      EXPECT_NE(run.out.find("\n Stopped by signal"), std::string::npos) << run.out;
+      std::vector<uint8_t> image = s.ReadBytes("eeprom.bin");
+      if (image.empty()) image.assign(written.size(), 0xFF);  // nothing written: still blank
+      ASSERT_EQ(image.size(), written.size());
+      unsigned fresh = 0, old = 0;
+      for (size_t p = c.unit; p < image.size(); p += c.unit) {
+        std::vector<uint8_t> piece(image.begin() + p, image.begin() + p + c.unit);
+        bool isNew = std::equal(piece.begin(), piece.end(), written.begin() + p);
+        bool isOld = std::all_of(piece.begin(), piece.end(), [](uint8_t b) { return b == 0xFF; });
+        EXPECT_TRUE(isNew || isOld) << "at " << p;
+        if (isNew && !isOld) ++fresh;
+        if (isOld && !isNew) ++old;
+      }
+      if (old == 0) hi = at;
+      if (fresh == 0) lo = at;
+      if (run.exitCode == 0) {
+        EXPECT_EQ(image, written);
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 1) << run.out;
+      EXPECT_NE(image[0] | (image[1] << 8), 0x6E37);  // never valid after a stopped write
+      // The configuration file moves on only past a board whose image was
+      // written whole: an identity may be skipped, never given twice.
+      if (s.Read(c.cfg) != cfg) {
+        EXPECT_EQ(old, 0u);
+      }
+      if (fresh > 0 && old > 0) {
+        stoppedInside = true;
+        EXPECT_NE(run.out.find(" PG EEPROM is Failed!!!"), std::string::npos) << run.out;
+        EXPECT_EQ(s.Read(c.cfg), cfg);
+      }
+    }
+    EXPECT_TRUE(stoppedInside);
+  }
+}
+
+// One record burned, the next one begun after the signal: the first is
+// whole, the second not begun, the array as after the first alone.
+TEST(StopSignal, AnEfuseWriteStopsBetweenRecords) {
+  const std::string board = testsupport::OneControllerBoard("VXG8", R"("efuse": {})");
+  auto burn1 = [](PMP_ADAPTER a) { return EfuseWriteGMacIOReg(a, 0xF0, 0x55, 1, 0); };
+  auto burn2 = [](PMP_ADAPTER a) { return EfuseWriteEmacCfgReg(a, 0x74, 0x8CC1, 2, 0); };
+  std::vector<uint8_t> afterFirst;
+  uint64_t from = 0, to = 0;
+  {
+    testsupport::BoardAdapter ref(board, "", PG_MODE_EFUSE, ActionWriteEEPROM);
+    ASSERT_TRUE(ref.ok());
+    from = ref.board().port_accesses();
+    ASSERT_TRUE(burn1(ref.adapter()));
+    to = ref.board().port_accesses();
+    afterFirst = ref.controller().efuse_image()->bytes();
+    ASSERT_TRUE(burn2(ref.adapter()));
+  }
+  PlatformInstallStopSignals();
+  PlatformResetStop();
+  {
+    testsupport::BoardAdapter b(WithSignal(board, (from + to) / 2, "SIGINT"), "", PG_MODE_EFUSE, ActionWriteEEPROM);
+    ASSERT_TRUE(b.ok());
+    EXPECT_TRUE(burn1(b.adapter()));
+    EXPECT_EQ(PlatStopSignal(), SIGINT);
+    EXPECT_FALSE(burn2(b.adapter()));
+    EXPECT_EQ(b.controller().efuse_image()->bytes(), afterFirst);
+    EXPECT_EQ(PlatRefusedWriteSteps(), 1u);
+  }
+  PlatformResetStop();
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
+}  // namespace
