@@ -92,7 +92,9 @@ TEST(BoardCapture, TheCloneHasTheOriginalsImagesAndAnswersReadsAsItDoes) {
     const std::vector<uint8_t> eepromBefore = s.ReadBytes("eeprom.bin"), efuseBefore = s.ReadBytes("efuse.bin");
     RunResult capture = s.Run(c.edition, {"--capture", "clone"});
     ASSERT_EQ(capture.exitCode, 0) << capture.out << capture.err;
-    if (!eepromBefore.empty()) EXPECT_EQ(s.ReadBytes("eeprom.bin"), eepromBefore);  // capture only reads
+    if (!eepromBefore.empty()) {
+      EXPECT_EQ(s.ReadBytes("eeprom.bin"), eepromBefore);  // capture only reads
+    }
     EXPECT_EQ(s.ReadBytes("efuse.bin"), efuseBefore);
     EXPECT_NE(capture.out.find("\n Board captured: "), std::string::npos) << capture.out;
     if (c.eepromBytes) {
