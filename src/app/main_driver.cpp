@@ -278,7 +278,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
   } while (bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
-  rcode = ReportStop(Adapter->ReturnValue);
+  rcode = Adapter->ReturnValue;
   FreeAdapter(Adapter);
   return rcode;
 }
@@ -287,7 +287,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return 1;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
-    int status = RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir());
+    int status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
     PlatformRelease();
     fflush(stdout);
     return status;
@@ -301,7 +301,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return 0;
   }
-  SHORT status = EthburnMain(argc, argv, editionBits);
+  SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
   PlatformRelease();
   fflush(stdout);
   // The exit code is the status's low byte, as the shell sees it.

@@ -4,7 +4,12 @@
 // signal at a chosen port access (machine-file key signal_after).
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -143,6 +148,46 @@ TEST(StopSignal, AnEfuseWriteStopsBetweenRecords) {
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
+}
+
+// Ctrl-C at the adapter choice, typed on a terminal: the key wait ends at
+// once as Esc (exit code 7) and the terminal is as it was.
+TEST(StopSignal, AKeyWaitOnATerminalEndsAtOnceWithTheTerminalRestored) {
+  Scenario s(Example("f3", "board.json"));
+  const std::string exe = testsupport::BinPath("f1burn");
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(s.dir().path().c_str()) == 0) {
+      execl(exe.c_str(), exe.c_str(), "--programmer", "sim:board.json", "/advance", static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  std::string out;
+  char buf[4096];
+  bool interrupted = false;
+  for (;;) {
+    struct pollfd pfd = {master, POLLIN, 0};
+    if (poll(&pfd, 1, 20000) <= 0) break;  // a bound for a hung child, not a wait
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // the child is gone
+    out.append(buf, static_cast<size_t>(n));
+    if (!interrupted && out.find("Card Select, or \"Esc\" to exit: ") != std::string::npos) {
+      ASSERT_EQ(write(master, "\x03", 1), 1);  // the terminal's interrupt key
+      interrupted = true;
+    }
+  }
+  struct termios after;
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  EXPECT_TRUE(interrupted) << out;
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 7) << out;
+  EXPECT_NE(out.find("Stopped by signal 2"), std::string::npos) << out;
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
 }
 
 }  // namespace
