@@ -1,7 +1,7 @@
 // Board capture: enumeration and selection as a run does them, then the
 // selected controller's identity (configuration and ID registers), its
-// EEPROM by serial clock and its eFuse array, read and written down as a
-// machine file. The other supported controllers found are written as
+// EEPROM by serial clock, its eFuse array and its SPI flash, read and
+// written down as a machine file. The other supported controllers found are written as
 // identity-only entries, so that the adapter numbers stay the same on the
 // clone. Nothing is written to the board.
 #include "app/board_capture.h"
@@ -26,6 +26,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/spi_flash.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -166,6 +167,33 @@ std::vector<UCHAR> ReadEepromImage(PMP_ADAPTER Adapter) {
   return image;
 }
 
+// The part's capacity from its JEDEC identification: Atmel parts give a
+// density code in bits 0-4 of the second byte (2: 128 KB ... 9: 16 MB),
+// the others log2 of the size in the third (64 KB to 16 MB). 0: unknown.
+size_t FlashBytesFromId(const UCHAR* id) {
+  if (id[0] == 0x1F) {
+    unsigned density = id[1] & 0x1F;
+    return density >= 2 && density <= 9 ? size_t{1} << (density + 15) : 0;
+  }
+  return id[2] >= 0x10 && id[2] <= 0x18 ? size_t{1} << id[2] : 0;
+}
+
+// The whole SPI flash, sector by sector, with the flash taken over from the
+// management side for the read and handed back after it.
+bool ReadFlashImage(PMP_ADAPTER Adapter, UCHAR* id, std::vector<UCHAR>* image) {
+  FlashConfigEnable(Adapter);
+  ULONG length = 0;
+  bool ok = FlashReadDID(Adapter, id, &length) && length == 3;
+  size_t size = ok ? FlashBytesFromId(id) : 0;
+  image->assign(size, 0xFF);
+  for (size_t sector = 0; ok && sector < size / FLASH_SECTOR_BYTES; ++sector) {
+    ULONG bytes = FLASH_SECTOR_BYTES;
+    ok = FlashReadSector(Adapter, static_cast<ULONG>(sector), image->data() + sector * FLASH_SECTOR_BYTES, &bytes);
+  }
+  FlashConfigDisable(Adapter);
+  return ok && size != 0;
+}
+
 bool MakeFolder(const std::string& dir) {
   if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
     struct stat st;
@@ -277,6 +305,19 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     for (USHORT pos = 0; pos < kEfuseCells; ++pos) efuse[pos] = EFuseRead(Adapter, pos);
     parts += ",\n      \"efuse\": { \"file\": \"efuse.bin\" }";
   }
+  std::vector<UCHAR> flash;
+  bool hasFlash = Adapter->GigChipType >= VXG7revA && Adapter->GigChipType <= VXG7revF;
+  if (hasFlash) {
+    UCHAR id[4] = {};
+    if (!ReadFlashImage(Adapter, id, &flash)) {
+      PlatPrintf("\n Capture: the SPI flash (ID %02X %02X %02X) could not be read; no clone was written.\n", id[0],
+                 id[1], id[2]);
+      return kFailed;
+    }
+    char jedec[16];
+    snprintf(jedec, sizeof jedec, "%02X %02X %02X", id[0], id[1], id[2]);
+    parts += std::string(",\n      \"flash\": { \"jedec\": \"") + jedec + "\", \"file\": \"flash.bin\" }";
+  }
   std::string selectedJson = ControllerJson(Adapter, model, parts);
   for (int i = 0; i < Adapter->CardNum; ++i) {
     const std::string& entry = i == selected ? selectedJson : others[i];
@@ -307,6 +348,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
   }
   if (!eeprom.empty() && !WriteImage(dir, "eeprom.bin", eeprom)) return kFailed;
   if (!efuse.empty() && !WriteImage(dir, "efuse.bin", efuse)) return kFailed;
+  if (!flash.empty() && !WriteImage(dir, "flash.bin", flash)) return kFailed;
   // The machine file last: where it stands, the clone is complete.
   std::string board = dir + "/board.json";
   if (!ReplaceFileContent(board.c_str(), json.data(), json.size())) {
@@ -316,11 +358,8 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
   PlatPrintf("\n Board captured: %s at %02X:%02X.%X, EEPROM %s", model, Adapter->bus, Adapter->dev, Adapter->fun,
              kind == EepromTypeUnknow ? "none" : EepromKindName(kind));
   if (!efuse.empty()) PlatPrintf(", eFuse");
-  PlatPrintf(", written to %s.", board.c_str());
-  if (Adapter->GigChipType >= VXG7revA && Adapter->GigChipType <= VXG7revF) {
-    PlatPrintf("\n The SPI flash is not read by this build: the clone's flash is blank.");
-  }
-  PlatPrintf("\n");
+  if (!flash.empty()) PlatPrintf(", SPI flash of %u KB", static_cast<unsigned>(flash.size() / 1024));
+  PlatPrintf(", written to %s.\n", board.c_str());
   return 0;
 }
 

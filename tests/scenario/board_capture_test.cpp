@@ -66,13 +66,17 @@ TEST(BoardCapture, TheCloneHasTheOriginalsImagesAndAnswersReadsAsItDoes) {
        512, true, {}},
       {"eFuse generation 3, two-wire EEPROM after a write", Example("g9/board.json"), "g1burn", "G9.cfg", 512, true,
        {}},
-      {"G7 (flash not read)", testsupport::OneControllerBoard("VXG7revA", R"("eeprom": {"type": "none"}, )" + efuseKey),
+      {"G7 with its SPI flash",
+       testsupport::OneControllerBoard(
+           "VXG7revA", R"("eeprom": {"type": "none"}, "flash": {"jedec": "EF 30 11", "file": "flash.bin"}, )" + efuseKey),
        "g1burn", "", 0, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s(c.board);
     if (!c.eepromImage.empty()) s.WriteBytes("eeprom.bin", c.eepromImage);
+    const bool flash = c.board.find("\"flash\"") != std::string::npos;
+    if (flash) s.WriteBytes("flash.bin", Pattern(128 * 1024, 3));
     if (c.efuse) {
       // A stream's end, then bytes past it that no autoload reads.
       std::vector<uint8_t> cells(256, 0xFF);
@@ -104,6 +108,10 @@ TEST(BoardCapture, TheCloneHasTheOriginalsImagesAndAnswersReadsAsItDoes) {
     }
     if (c.efuse) {
       EXPECT_EQ(s.ReadBytes("clone/efuse.bin"), ImageOrBlank(s, "efuse.bin", 256));
+    }
+    if (flash) {
+      EXPECT_EQ(s.ReadBytes("clone/flash.bin"), Pattern(128 * 1024, 3));
+      EXPECT_EQ(s.ReadBytes("flash.bin"), Pattern(128 * 1024, 3));
     }
 
     for (const std::vector<std::string>& read : std::vector<std::vector<std::string>>{{"/eeprom", "/r"}, {"/vMAC"}}) {

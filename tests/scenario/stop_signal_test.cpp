@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "efuse/efuse_writers.h"
+#include "hw/flash_sectors.h"
+#include "hw/spi_flash.h"
 #include "platform/platform.h"
 #include "support/board_adapter.h"
 #include "support/scenario.h"
@@ -143,6 +145,46 @@ TEST(StopSignal, AnEfuseWriteStopsBetweenRecords) {
     EXPECT_FALSE(burn2(b.adapter()));
     EXPECT_EQ(b.controller().efuse_image()->bytes(), afterFirst);
     EXPECT_EQ(PlatRefusedWriteSteps(), 1u);
+  }
+  PlatformResetStop();
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
+// Two flash sectors written, the signal inside the first: the first is
+// erased and programmed whole, the second left as it was.
+TEST(StopSignal, AFlashWriteStopsBetweenSectors) {
+  const std::string board = testsupport::OneControllerBoard(
+      "VXG7revA", R"("eeprom": {"type": "none"}, "flash": {"jedec": "EF 30 11"})");
+  std::vector<uint8_t> data(FLASH_SECTOR_WRITE_BYTES);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5 + 1);
+  auto write = [&](PMP_ADAPTER a, ULONG sector) {
+    ULONG length = FLASH_SECTOR_WRITE_BYTES;
+    return SetFlashSectorData(a, sector, data.data(), &length);
+  };
+  std::vector<uint8_t> afterFirst;
+  uint64_t from = 0, to = 0;
+  {
+    testsupport::BoardAdapter ref(board, "", PG_MODE_FLASH, ActionWriteEEPROM);
+    ASSERT_TRUE(ref.ok());
+    FlashConfigEnable(ref.adapter());
+    from = ref.board().port_accesses();
+    ASSERT_TRUE(write(ref.adapter(), 0));
+    to = ref.board().port_accesses();
+    afterFirst = ref.controller().flash_image()->bytes();
+    ASSERT_TRUE(write(ref.adapter(), 1));
+  }
+  PlatformInstallStopSignals();
+  PlatformResetStop();
+  {
+    testsupport::BoardAdapter b(WithSignal(board, (from + to) / 2, "SIGTERM"), "", PG_MODE_FLASH, ActionWriteEEPROM);
+    ASSERT_TRUE(b.ok());
+    FlashConfigEnable(b.adapter());
+    EXPECT_TRUE(write(b.adapter(), 0));
+    EXPECT_EQ(PlatStopSignal(), SIGTERM);
+    EXPECT_FALSE(write(b.adapter(), 1));
+    EXPECT_EQ(b.controller().flash_image()->bytes(), afterFirst);
   }
   PlatformResetStop();
   signal(SIGINT, SIG_DFL);
