@@ -262,9 +262,14 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
 
   // The others first: identification changes the context, the selected
   // adapter's settings must be the last ones in it.
+  // Each controller is claimed before it is read, as the adapter views do.
+  auto claim = [Adapter](int i) {
+    return PlatClaimController(Adapter->BusAry[i], static_cast<UCHAR>((Adapter->DevAry[i] << 3) | Adapter->FunAry[i]));
+  };
   std::vector<std::string> others(Adapter->CardNum);
   for (int i = 0; i < Adapter->CardNum; ++i) {
     if (i == selected) continue;
+    if (claim(i) != 0) return kFailed;
     LoadControllerFields(Adapter, i);
     CheckMacVersion(Adapter);
     const char* model = ModelName(Adapter->GigChipType);
@@ -275,10 +280,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     others[i] = ControllerJson(Adapter, model, ",\n      \"eeprom\": { \"type\": \"none\" }");
   }
 
-  if (PlatClaimController(Adapter->BusAry[selected],
-                          static_cast<UCHAR>((Adapter->DevAry[selected] << 3) | Adapter->FunAry[selected])) != 0) {
-    return kFailed;
-  }
+  if (claim(selected) != 0) return kFailed;
   LoadControllerFields(Adapter, selected);
   Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
   SHORT status = CheckMacVersion(Adapter);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board_capture.h"
 #include "app/main_driver.h"
 #include "hw/enumerate.h"
 #include "platform/backend.h"
@@ -194,6 +195,39 @@ TEST(InternalBackend, AFailingRunBindsTheDriverAgain) {
   EXPECT_NE(status, 0) << out;
   EXPECT_EQ(run.tree.DriverFile("vxnet", "unbind"), "0000:01:00.0");
   EXPECT_EQ(run.tree.DriverFile("vxnet", "bind"), "0000:01:00.0") << out;
+}
+
+// Capture works on every backend: through the internal programmer on a
+// fake tree it writes the clone the simulator's own backend writes.
+TEST(InternalBackend, CaptureWritesTheSameCloneAsOnTheSimulator) {
+  testsupport::TempDir dir;
+  dir.Write("eeprom.bin", std::string(128, '\x5A'));
+  const std::string json = testsupport::OneControllerBoard(
+      "VXF6revA", R"("eeprom": {"type": "93c46", "file": "eeprom.bin"}, "efuse": {"file": "efuse.bin"})");
+  char* argv[] = {const_cast<char*>("f1burn")};
+  std::string error;
+  auto onSim = sim::Board::FromJson(json, dir.path(), "board.json", &error);
+  ASSERT_TRUE(onSim) << error;
+  PlatformAttachSimBoard(onSim.get());
+  std::string out;
+  out = testsupport::CaptureOutput([&] { EXPECT_EQ(RunBoardCapture(1, argv, 0x1, dir.Path("sim").c_str()), 0); });
+  auto onInternal = sim::Board::FromJson(json, dir.path(), "board.json", &error);
+  FakeSysfs tree;
+  tree.CopyBoard(*onInternal);
+  PlatformAttachBackend(MakeInternalBackendUnchecked({tree.root(), false, testsupport::BoardPorts(*onInternal)}));
+  out += testsupport::CaptureOutput([&] { EXPECT_EQ(RunBoardCapture(1, argv, 0x1, dir.Path("internal").c_str()), 0); });
+  PlatformDetach();
+  // The clock is this computer's on the internal programmer.
+  auto withoutClock = [](std::string text) {
+    size_t at = text.find("\"start_time\"");
+    return at == std::string::npos ? text : text.erase(at, text.find('\n', at) - at);
+  };
+  for (const char* file : {"board.json", "eeprom.bin", "efuse.bin"}) {
+    EXPECT_EQ(withoutClock(dir.Read(std::string("internal/") + file)), withoutClock(dir.Read(std::string("sim/") + file)))
+        << file << out;
+    EXPECT_FALSE(dir.Read(std::string("sim/") + file).empty()) << file;
+  }
+  EXPECT_EQ(dir.Read("sim/eeprom.bin"), std::string(128, '\x5A'));
 }
 
 }  // namespace
