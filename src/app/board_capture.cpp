@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "app/main_driver.h"
-#include "app/texts.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
 #include "hw/chip_identify.h"
 #include "hw/efuse_cells.h"
-#include "hw/enumerate.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
@@ -243,12 +241,7 @@ struct Located {
 };
 
 int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  if (Adapter->CardNum == 0) {
+  if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     return kNoCard;
   }
@@ -376,15 +369,9 @@ int RunBoardCapture(int argc, char** argv, ULONG editionBits, const char* dir) {
             dir);
     return kUsageRefused;
   }
-  PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
-  if (!Adapter) {
-    PlatPrintf("\n Run Out Of Resources");
-    return 6;
-  }
-  Adapter->PgSuppNic |= editionBits;
-  ShowVersionMsg(Adapter);
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
+  PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
+  if (!Adapter) return 6;
+  ExpandEditionFamilies(Adapter);
   Adapter->SelectedNicNum = selected;
   Adapter->CardSelected = selected > 0 ? 1 : 0;
   // Identified as for the adapter view: every model, in the mode it has.

@@ -130,6 +130,20 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   }
 }
 
+void ExpandEditionFamilies(PMP_ADAPTER Adapter) {
+  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
+  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
+}
+
+UCHAR FindAdapters(PMP_ADAPTER Adapter) {
+  Adapter->CardNum = EnumerateAdapters(Adapter);
+  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
+    Adapter->FullScanPciBus = 1;
+    Adapter->CardNum = EnumerateAdapters(Adapter);
+  }
+  return Adapter->CardNum;
+}
+
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
@@ -151,14 +165,20 @@ void CallBiosViaInt15(ULONG version) {
   if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
 }
 
-SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
   PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
   if (!Adapter) {
     PlatPrintf("\n Run Out Of Resources");
-    return 6;
+    return nullptr;
   }
   Adapter->PgSuppNic |= editionBits;
   ShowVersionMsg(Adapter);
+  return Adapter;
+}
+
+SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+  PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
+  if (!Adapter) return 6;
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
   if (rcode != 0) {
@@ -175,15 +195,8 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     FreeAdapter(Adapter);
     return 0;
   }
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
-
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  if (Adapter->CardNum == 0) {
+  ExpandEditionFamilies(Adapter);
+  if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
     return 1;
