@@ -48,11 +48,12 @@ struct PortOps {
 struct InternalOptions {
   std::string sysfsRoot = "/sys";
   bool unbind = false;  // --unbind: release a bound kernel driver for the run
-  PortOps ports;        // empty: this machine's port instructions
+  PortOps ports;        // empty: this machine's port instructions (checked backend), none (unchecked)
 };
 
 // The backend for this computer after the checks of host_access.h and the
 // grant of port access; nullptr with a printed message when one fails.
 std::unique_ptr<PlatformBackend> MakeInternalBackend(const InternalOptions& options);
-// The same backend without the checks and the grant (tests, on fake trees).
+// The same backend without the checks and the grant (tests, on fake trees):
+// without port instructions in the options no port is reached.
 std::unique_ptr<PlatformBackend> MakeInternalBackendUnchecked(const InternalOptions& options);

@@ -99,7 +99,6 @@ void ReleaseAtExit();
 class InternalBackend : public PlatformBackend {
  public:
   explicit InternalBackend(const InternalOptions& options) : options_(options) {
-    if (!options_.ports.in || !options_.ports.out) options_.ports = MachinePorts();
     ScanIoRanges();
     g_liveInternal = this;
     static bool registered = false;
@@ -277,6 +276,8 @@ std::unique_ptr<PlatformBackend> MakeInternalBackend(const InternalOptions& opti
     fprintf(stderr, "%s\n", refusal.c_str());
     return nullptr;
   }
+  InternalOptions granted = options;
+  if (!granted.ports.in || !granted.ports.out) granted.ports = MachinePorts();
 #ifdef ETHBURN_HAVE_PORT_IO
   if (iopl(3) != 0) {
     fprintf(stderr,
@@ -286,5 +287,5 @@ std::unique_ptr<PlatformBackend> MakeInternalBackend(const InternalOptions& opti
     return nullptr;
   }
 #endif
-  return MakeInternalBackendUnchecked(options);
+  return MakeInternalBackendUnchecked(granted);
 }
