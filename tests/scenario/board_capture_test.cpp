@@ -170,3 +170,38 @@ TEST(BoardCapture, WithAnyActionItIsRefusedBeforeAnythingIsTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dry run: the eFuse write rehearsed on the clone burns what it then
+// burns on the original, and both runs say the same. Skipped while this
+// build has no eFuse programming mode.
+TEST(BoardCapture, AnEfuseWriteOnTheCloneBurnsWhatItBurnsOnTheOriginal) {
+  struct Case {
+    const char* folder;
+    const char* cfg;
+    const char* efuseCfg;
+  } cases[] = {{"g8", "G8.cfg", "G8EF.cfg"}, {"g9", "G9.cfg", "G9EF.cfg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Scenario s(Example(std::string(c.folder) + "/board.json"));
+    const std::string cfg = Example(std::string(c.folder) + "/" + c.cfg);
+    ASSERT_EQ(s.Run("g1burn", {"--capture", "clone"}).exitCode, 0);
+    s.Write(std::string("rehearsal/") + c.efuseCfg, cfg);
+    RunResult rehearsal =
+        testsupport::RunTool(testsupport::BinPath("g1burn"),
+                             {"--programmer", "sim:" + s.dir().Path("clone/board.json"), "/efuse", "/w"}, "",
+                             s.dir().Path("rehearsal"));
+    if (rehearsal.out.find("not available in this build") != std::string::npos) {
+      GTEST_SKIP() << "no eFuse programming mode in this build";
+    }
+    s.Write(c.efuseCfg, cfg);
+    RunResult real = s.Run("g1burn", {"/efuse", "/w"});
+    EXPECT_EQ(rehearsal.exitCode, real.exitCode);
+    EXPECT_EQ(rehearsal.out, real.out);
+    EXPECT_EQ(s.ReadBytes("clone/efuse.bin"), s.ReadBytes("efuse.bin"));
+    EXPECT_EQ(s.Read(std::string("rehearsal/") + c.efuseCfg), s.Read(c.efuseCfg));
+  }
+}
+
+}  // namespace
