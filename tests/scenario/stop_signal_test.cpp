@@ -152,6 +152,52 @@ TEST(StopSignal, AnEfuseWriteStopsBetweenRecords) {
   signal(SIGHUP, SIG_DFL);
 }
 
+// The eFuse mode stopped inside its write: the bytes burned so far form
+// whole records, so that the same write run again completes without any
+// repair. Skipped while this build has no eFuse programming mode.
+TEST(StopSignal, AnEfuseModeWriteLeavesWholeRecords) {
+  const std::string board = Example("g8", "board.json");
+  const std::string cfg = Example("g8", "G8.cfg");
+  Scenario read(board);
+  ASSERT_EQ(read.Run("g1burn", {"/eeprom", "/r"}).exitCode, 0);
+  Scenario full(board);
+  full.Write("G8EF.cfg", cfg);
+  auto done = full.Run("g1burn", {"/efuse", "/w"});
+  if (done.out.find("not available in this build") != std::string::npos) {
+    GTEST_SKIP() << "no eFuse programming mode in this build";
+  }
+  ASSERT_EQ(done.exitCode, 0) << done.out;
+  const std::vector<uint8_t> burned = full.ReadBytes("efuse.bin");
+  const uint64_t r = PortAccesses(read), w = PortAccesses(full);
+  bool stoppedInside = false;
+  uint64_t lo = r / 4, hi = w;
+  for (int tries = 0; tries < 12 && !stoppedInside; ++tries) {
+    const uint64_t at = (lo + hi) / 2;
+    SCOPED_TRACE("signal at port access " + std::to_string(at));
+    Scenario s(WithSignal(board, at, "SIGINT"));
+    s.Write("G8EF.cfg", cfg);
+    auto run = s.Run("g1burn", {"/efuse", "/w"});
+    std::vector<uint8_t> cells = s.ReadBytes("efuse.bin");
+    if (cells.empty()) cells.assign(256, 0xFF);
+    unsigned fresh = 0, missing = 0;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (cells[k] == burned[k] && burned[k] != 0xFF) ++fresh;
+      if (cells[k] == 0xFF && burned[k] != 0xFF) ++missing;
+    }
+    if (missing == 0) hi = at;
+    if (fresh == 0) lo = at;
+    if (run.exitCode == 0 || fresh == 0 || missing == 0) continue;
+    stoppedInside = true;
+    EXPECT_NE(run.out.find("\n Stopped by signal 2"), std::string::npos) << run.out;
+    // The same write again: the stream continues where it stopped.
+    s.Write("board.json", board);
+    auto again = s.Run("g1burn", {"/efuse", "/w"});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(again.out.find("Recovery"), std::string::npos) << again.out;
+  }
+  EXPECT_TRUE(stoppedInside);
+}
+
 // Two flash sectors written, the signal inside the first: the first is
 // erased and programmed whole, the second left as it was.
 TEST(StopSignal, AFlashWriteStopsBetweenSectors) {
