@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_driver.h"
+#include "core/status.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
@@ -24,16 +25,15 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "hw/spi_flash.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
+// Capture with any action: refused before anything is touched.
 const int kUsageRefused = 3;
-const int kFailed = 1;
-const int kNoCard = 1;
-const int kNoSuchAdapter = 8;
 const unsigned kEfuseCells = 256;
 const unsigned k93C66Words = 256;
 
@@ -82,13 +82,13 @@ bool SelectionOnly(int argc, char** argv, SHORT* selected) {
 // The identity of the adapter loaded in the context, as a controller entry.
 std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::string& parts) {
   UCHAR b = Adapter->bus, d = Adapter->dev, f = Adapter->fun, s = Adapter->DircetScanPci;
-  USHORT vendor = ReadPCIWord(b, d, f, 0x00, s);
-  ULONG classRev = ReadPCIDword(b, d, f, 0x08, s);
+  USHORT vendor = ReadPCIWord(b, d, f, PCI_VENDOR_ID, s);
+  ULONG classRev = ReadPCIDword(b, d, f, PCI_CLASS_REVISION, s);
   UCHAR mac[6];
-  for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &mac[k]);
+  for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
   UCHAR config1, strap;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  ReadPortUchar(Adapter, 0xF1, &strap);
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  ReadPortUchar(Adapter, REG_STRAP, &strap);
   std::string j = "    {\n";
   j += "      \"bus\": " + std::to_string(b) + ", \"dev\": " + std::to_string(d) + ", \"fun\": " + std::to_string(f) +
        ",\n";
@@ -100,9 +100,9 @@ std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::st
   if (ioBase != 0 && ioBase != 0x0C00) j += "      \"io_base\": " + Hex(ioBase, 4) + ",";
   j += " \"irq\": " + std::to_string(Adapter->irq) + ",\n";
   j += "      \"tcr\": " + Hex(Adapter->TcrValue, 8) + ", \"config1\": " + Hex(config1, 2) +
-       ", \"strap_f9\": " + ((strap & 0x01) ? "true" : "false");
+       ", \"strap_f9\": " + ((strap & STRAP_F9) ? "true" : "false");
   if (Adapter->GigChipType == VXG9revA || Adapter->GigChipType == VXG9revB) {
-    bool strappedAsG8 = !(MP_ReadExtGMACRegWord(Adapter, 0xE6) & 0x01);
+    bool strappedAsG8 = !(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9);
     j += std::string(", \"strap_g8\": ") + (strappedAsG8 ? "true" : "false");
   }
   j += ",\n      \"mac\": " + HexBytes(mac, 6);
@@ -119,11 +119,11 @@ std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::st
 // through VPD and puts them back.
 EEPROM_TYPE DetectEepromKind(PMP_ADAPTER Adapter) {
   UCHAR twi;
-  ReadPortUchar(Adapter, 0xD2, &twi);
-  if (Adapter->HwSuppTwiEEPROM && (twi & 0x04)) return EepromTypeTwi;
+  ReadPortUchar(Adapter, REG_TWI_CMD, &twi);
+  if (Adapter->HwSuppTwiEEPROM && (twi & TWI_FITTED)) return EepromTypeTwi;
   ULONG rcr;
-  ReadPortUlong(Adapter, 0x44, &rcr);
-  bool large = (rcr & 0x40) != 0;
+  ReadPortUlong(Adapter, REG_RCR, &rcr);
+  bool large = (rcr & RCR_EEPROM_LARGE) != 0;
   Adapter->EEPROMType = large ? EepromType93C66 : EepromType93C46;
   PrepareEepromAccess(Adapter);
   USHORT size = GetEEpromSize(Adapter);
@@ -212,14 +212,17 @@ std::string BridgesJson(PMP_ADAPTER Adapter) {
   std::string j;
   UCHAR s = Adapter->DircetScanPci;
   for (UCHAR d = 0; d < 32; ++d) {
-    UCHAR header = ReadPCIByte(0, d, 0, 0x0E, s);
-    UCHAR functions = (header != 0xFF && (header & 0x80)) ? 8 : 1;
+    UCHAR header = ReadPCIByte(0, d, 0, PCI_HEADER_TYPE, s);
+    UCHAR functions = (header != 0xFF && (header & PCI_HEADER_MULTI_FUNCTION)) ? 8 : 1;
     for (UCHAR f = 0; f < functions; ++f) {
-      if (ReadPCIByte(0, d, f, 0x0B, s) != 0x06 || ReadPCIByte(0, d, f, 0x0A, s) != 0x04) continue;
+      if (ReadPCIByte(0, d, f, PCI_BASE_CLASS, s) != PCI_CLASS_BRIDGE ||
+          ReadPCIByte(0, d, f, PCI_SUBCLASS, s) != PCI_SUBCLASS_PCI_BRIDGE) {
+        continue;
+      }
       if (!j.empty()) j += ",\n";
       j += "    { \"dev\": " + std::to_string(d) + ", \"fun\": " + std::to_string(f) +
-           ", \"secondary\": " + std::to_string(ReadPCIByte(0, d, f, 0x19, s)) +
-           ", \"subordinate\": " + std::to_string(ReadPCIByte(0, d, f, 0x1A, s)) + " }";
+           ", \"secondary\": " + std::to_string(ReadPCIByte(0, d, f, PCI_SECONDARY_BUS, s)) +
+           ", \"subordinate\": " + std::to_string(ReadPCIByte(0, d, f, PCI_SUBORDINATE_BUS, s)) + " }";
     }
   }
   return j;
@@ -229,8 +232,8 @@ std::string BridgesJson(PMP_ADAPTER Adapter) {
 // when no controller entry covers it: a plain function of its class.
 std::string FunctionZeroJson(PMP_ADAPTER Adapter, UCHAR bus, UCHAR dev) {
   UCHAR s = Adapter->DircetScanPci;
-  ULONG ids = ReadPCIDword(bus, dev, 0, 0x00, s);
-  ULONG classRev = ReadPCIDword(bus, dev, 0, 0x08, s);
+  ULONG ids = ReadPCIDword(bus, dev, 0, PCI_VENDOR_ID, s);
+  ULONG classRev = ReadPCIDword(bus, dev, 0, PCI_CLASS_REVISION, s);
   return "    { \"bus\": " + std::to_string(bus) + ", \"dev\": " + std::to_string(dev) +
          ", \"fun\": 0, \"class\": " + Hex(classRev >> 8, 6) + ", \"vendor_id\": " + Hex(ids & 0xFFFF, 4) +
          ", \"device_id\": " + Hex(ids >> 16, 4) + ", \"revision\": " + Hex(classRev & 0xFF, 2) + " }";
@@ -243,11 +246,11 @@ struct Located {
 int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
   if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
-    return kNoCard;
+    return STATUS_FAILED;
   }
   if (Adapter->CardNum < Adapter->SelectedNicNum) {
     PlatPrintf("\n Capture: adapter %d was asked for, %d found.\n", Adapter->SelectedNicNum, Adapter->CardNum);
-    return kNoSuchAdapter;
+    return STATUS_NO_SUCH_ADAPTER;
   }
   const int selected = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   std::vector<std::string> devices;
@@ -262,7 +265,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
   std::vector<std::string> others(Adapter->CardNum);
   for (int i = 0; i < Adapter->CardNum; ++i) {
     if (i == selected) continue;
-    if (claim(i) != 0) return kFailed;
+    if (claim(i) != 0) return STATUS_FAILED;
     LoadControllerFields(Adapter, i);
     CheckMacVersion(Adapter);
     const char* model = ModelName(Adapter->GigChipType);
@@ -273,14 +276,14 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     others[i] = ControllerJson(Adapter, model, ",\n      \"eeprom\": { \"type\": \"none\" }");
   }
 
-  if (claim(selected) != 0) return kFailed;
+  if (claim(selected) != 0) return STATUS_FAILED;
   LoadControllerFields(Adapter, selected);
-  Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+  Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
   SHORT status = CheckMacVersion(Adapter);
   const char* model = ModelName(Adapter->GigChipType);
-  if (status != 0 || !model) {
+  if (status != STATUS_OK || !model) {
     PlatPrintf("\n This Adapter is Not Supported!!!");
-    return status != 0 ? status : kFailed;
+    return status != STATUS_OK ? status : STATUS_FAILED;
   }
 
   std::string parts;
@@ -307,7 +310,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     if (!ReadFlashImage(Adapter, id, &flash)) {
       PlatPrintf("\n Capture: the SPI flash (ID %02X %02X %02X) could not be read; no clone was written.\n", id[0],
                  id[1], id[2]);
-      return kFailed;
+      return STATUS_FAILED;
     }
     char jedec[16];
     snprintf(jedec, sizeof jedec, "%02X %02X %02X", id[0], id[1], id[2]);
@@ -339,23 +342,23 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
 
   if (!MakeFolder(dir)) {
     PlatPrintf("\n Capture: the folder %s could not be made.\n", dir.c_str());
-    return kFailed;
+    return STATUS_FAILED;
   }
-  if (!eeprom.empty() && !WriteImage(dir, "eeprom.bin", eeprom)) return kFailed;
-  if (!efuse.empty() && !WriteImage(dir, "efuse.bin", efuse)) return kFailed;
-  if (!flash.empty() && !WriteImage(dir, "flash.bin", flash)) return kFailed;
+  if (!eeprom.empty() && !WriteImage(dir, "eeprom.bin", eeprom)) return STATUS_FAILED;
+  if (!efuse.empty() && !WriteImage(dir, "efuse.bin", efuse)) return STATUS_FAILED;
+  if (!flash.empty() && !WriteImage(dir, "flash.bin", flash)) return STATUS_FAILED;
   // The machine file last: where it stands, the clone is complete.
   std::string board = dir + "/board.json";
   if (!ReplaceFileContent(board.c_str(), json.data(), json.size())) {
     PlatPrintf("\n Capture: %s could not be written.\n", board.c_str());
-    return kFailed;
+    return STATUS_FAILED;
   }
   PlatPrintf("\n Board captured: %s at %02X:%02X.%X, EEPROM %s", model, Adapter->bus, Adapter->dev, Adapter->fun,
              kind == EepromTypeUnknow ? "none" : EepromKindName(kind));
   if (!efuse.empty()) PlatPrintf(", eFuse");
   if (!flash.empty()) PlatPrintf(", SPI flash of %u KB", static_cast<unsigned>(flash.size() / 1024));
   PlatPrintf(", written to %s.\n", board.c_str());
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -370,7 +373,7 @@ int RunBoardCapture(int argc, char** argv, ULONG editionBits, const char* dir) {
     return kUsageRefused;
   }
   PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
-  if (!Adapter) return 6;
+  if (!Adapter) return STATUS_NO_MEMORY;
   ExpandEditionFamilies(Adapter);
   Adapter->SelectedNicNum = selected;
   Adapter->CardSelected = selected > 0 ? 1 : 0;

@@ -9,14 +9,16 @@
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
 #include "hw/enumerate.h"
-#include "hw/hw_setup.h"
 #include "hw/host_driver.h"
+#include "hw/hw_setup.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,8 +47,8 @@ bool IsFlashModel(PMP_ADAPTER Adapter) {
 
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
   *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x10, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x3C, Adapter->DircetScanPci);
+      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
+  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -59,7 +61,9 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     Adapter->ioBase = ioBase;
     Adapter->ioaddr = ioBase & 0xFFFE;
     PlatPrintf(" %d. NODE ID: ", i + 1);
-    for (int k = 0; k < 6; ++k) PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + k)));
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
+      PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + REG_IDR0 + k)));
+    }
     PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
     PlatPrintf(" IRQ:%02X \n\r", irq);
   }
@@ -94,7 +98,7 @@ SHORT ReportStop(SHORT status) {
     return status;
   }
   PlatPrintf(", %lu write step(s) were left undone.\n", undone);
-  return status != 0 ? status : 1;
+  return status != STATUS_OK ? status : STATUS_FAILED;
 }
 
 }  // namespace
@@ -120,14 +124,14 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   Adapter->fun = Adapter->FunAry[i];
   ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
   Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, 0x40, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, 0x44, &Adapter->RcrValue);
+  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
+  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
   if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x00, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 1));
+    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
+    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
   } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x02, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
+    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
+    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
   }
 }
 
@@ -148,15 +152,15 @@ UCHAR FindAdapters(PMP_ADAPTER Adapter) {
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value | 0x82);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value & 0x7D);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
 }
 
 void CallBiosViaInt15(ULONG version) {
@@ -179,10 +183,10 @@ PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
 
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
-  if (!Adapter) return 6;
+  if (!Adapter) return STATUS_NO_MEMORY;
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
-  if (rcode != 0) {
+  if (rcode != STATUS_OK) {
     ShowErrorMsg(Adapter);
     FreeAdapter(Adapter);
     return rcode;
@@ -194,18 +198,18 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       ShowHelpMsg(Adapter);
     }
     FreeAdapter(Adapter);
-    return 0;
+    return STATUS_OK;
   }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
   ExpandEditionFamilies(Adapter);
   if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
 
   int index;
@@ -213,13 +217,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     index = ChooseAdapterByKey(Adapter);
     if (index < 0) {
       FreeAdapter(Adapter);
-      return 7;
+      return STATUS_OPERATOR_LEFT;
     }
   } else {
     if (Adapter->CardNum < Adapter->SelectedNicNum) {
       ShowErrorMsg(Adapter);
       FreeAdapter(Adapter);
-      return 8;
+      return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   }
@@ -233,11 +237,11 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
     if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[index], DevFnAt(Adapter, index)) != 0) {
-      Adapter->ReturnValue = 1;
+      Adapter->ReturnValue = STATUS_FAILED;
       break;
     }
     LoadControllerFields(Adapter, index);
-    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
       bListAllAdapter = 1;
       PlatPrintf("\n %d. ", index + 1);
@@ -248,19 +252,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
     ++index;
     Adapter->ReturnValue = CheckMacVersion(Adapter);
-    if (Adapter->ReturnValue != 0) {
+    if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n This Adapter is Not Supported!!!");
       break;
     }
     if (Adapter->WrOobNodeId == 1) {
       if (Adapter->HwSuppOob == 0) {
         PlatPrintf("\n /wroobnid is not supported for this chip.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
       if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
         PlatPrintf("\n /wroobnid only for PG EFuse.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
     }
@@ -269,19 +273,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     if (Adapter->PgMode & PG_MODE_FLASH) {
       if (IsFlashModel(Adapter)) {
         Adapter->ReturnValue = PgFlash(Adapter);
-        if (Adapter->ReturnValue == 0 && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
           DecG11LEDDrivingCap(Adapter);
-          if (Adapter->ReturnValue != 0) PlatPrintf("\n PG EFuse is Failed!!!");
+          if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
         }
       } else {
         PlatPrintf("\n PG Flash is not supported in this chip!!!");
-        Adapter->ReturnValue = 10;
+        Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
       }
     } else if (Adapter->PgMode & PG_MODE_EFUSE) {
       Adapter->ReturnValue = PgEfuse(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EFuse is Failed!!!");
         break;
       }
@@ -289,7 +293,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       IncG11LEDDrivingCap(Adapter);
       Adapter->ReturnValue = PgEeprom(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EEPROM is Failed!!!");
         break;
       }
@@ -304,7 +308,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
-  if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
     int status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
     PlatformRelease();
@@ -318,7 +322,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
-    return 0;
+    return STATUS_OK;
   }
   SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
   PlatformRelease();
