@@ -72,6 +72,7 @@ struct DecodingChange {
 struct Unbound {
   std::string function;  // 0000:BB:DD.F
   std::string driver;
+  bool powerWasAuto;     // runtime power management was on ("auto") before
 };
 
 bool ParseFunctionName(const char* name, uint8_t* bus, uint8_t* devfn) {
@@ -85,7 +86,7 @@ bool ParseFunctionName(const char* name, uint8_t* bus, uint8_t* devfn) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY);
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);  // as a shell's "echo VALUE > FILE"
   if (fd < 0) return false;
   ssize_t n = write(fd, text.data(), text.size());
   bool ok = n == static_cast<ssize_t>(text.size());
@@ -159,13 +160,20 @@ class InternalBackend : public PlatformBackend {
       PlatPrintf("\n driver is bound again at the end, and the interface comes back with the new settings.\n");
       return 1;
     }
+    // Without a driver the kernel may put the controller to sleep (D3),
+    // where its registers do not answer: it stays awake for the run.
+    std::string power = SysfsFunctionDir(options_.sysfsRoot, bus, devfn) + "/power/control";
+    std::string control;
+    bool powerWasAuto = ReadWholeFile(power.c_str(), &control) && control.rfind("auto", 0) == 0;
+    if (powerWasAuto) WriteText(power, "on");
     std::string unbind = SysfsFunctionDir(options_.sysfsRoot, bus, devfn) + "/driver/unbind";
     if (!WriteText(unbind, name)) {
+      if (powerWasAuto) WriteText(power, "auto");
       PlatPrintf("\n The kernel driver %s could not be unbound from %s (%s: %s).\n", driver.c_str(), name.c_str() + 5,
                  unbind.c_str(), strerror(errno));
       return 1;
     }
-    unbound_.push_back({name, driver});
+    unbound_.push_back({name, driver, powerWasAuto});
     PlatPrintf("\n Kernel driver %s unbound from %s%s for this run.", driver.c_str(), name.c_str() + 5,
                where.c_str());
     return 0;
@@ -183,7 +191,11 @@ class InternalBackend : public PlatformBackend {
       Unbound u = unbound_.back();
       unbound_.pop_back();
       std::string bind = options_.sysfsRoot + "/bus/pci/drivers/" + u.driver + "/bind";
-      if (WriteText(bind, u.function)) {
+      bool bound = WriteText(bind, u.function);
+      if (u.powerWasAuto) {
+        WriteText(options_.sysfsRoot + "/bus/pci/devices/" + u.function + "/power/control", "auto");
+      }
+      if (bound) {
         PlatPrintf("\n Kernel driver %s bound again to %s.\n", u.driver.c_str(), u.function.c_str() + 5);
       } else {
         fflush(stdout);

@@ -61,6 +61,14 @@ void FakeSysfs::Bind(uint8_t bus, uint8_t devfn, const std::string& driver, cons
 
 void FakeSysfs::SetLockdown(const std::string& text) { dir_.Write("kernel/security/lockdown", text); }
 
+void FakeSysfs::SetPowerControl(uint8_t bus, uint8_t devfn, const std::string& text) {
+  dir_.Write(FunctionDir(bus, devfn) + "/power/control", text);
+}
+
+std::string FakeSysfs::PowerControl(uint8_t bus, uint8_t devfn) const {
+  return dir_.Read(FunctionDir(bus, devfn) + "/power/control");
+}
+
 std::vector<uint8_t> FakeSysfs::Config(uint8_t bus, uint8_t devfn) const {
   std::string s = dir_.Read(FunctionDir(bus, devfn) + "/config");
   return std::vector<uint8_t>(s.begin(), s.end());

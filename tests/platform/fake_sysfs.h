@@ -29,6 +29,8 @@ class FakeSysfs {
   // Binds a driver (and a network interface) to the function.
   void Bind(uint8_t bus, uint8_t devfn, const std::string& driver, const std::string& interface);
   void SetLockdown(const std::string& text);
+  void SetPowerControl(uint8_t bus, uint8_t devfn, const std::string& text);
+  std::string PowerControl(uint8_t bus, uint8_t devfn) const;
 
   std::vector<uint8_t> Config(uint8_t bus, uint8_t devfn) const;
   // What was written to a driver's bind or unbind file (empty when nothing).

@@ -144,12 +144,17 @@ TEST(InternalBackend, ABoundDriverIsLeftAloneWithoutUnbindAndReboundAfterTheRunW
     EXPECT_EQ(backend->ClaimFunction(2, 0), 0);  // nothing bound there
   }
   EXPECT_EQ(tree.DriverFile("vxnet", "unbind"), "");
+  // With --unbind: kept awake, unbound; at the end bound again, then its
+  // power management as it was.
+  tree.SetPowerControl(1, 0, "auto\n");
   auto backend = MakeInternalBackendUnchecked({tree.root(), true, {}});
   testsupport::CaptureOutput([&] { EXPECT_EQ(backend->ClaimFunction(1, 0), 0); });
   EXPECT_EQ(tree.DriverFile("vxnet", "unbind"), "0000:01:00.0");
+  EXPECT_EQ(tree.PowerControl(1, 0), "on");
   EXPECT_EQ(tree.DriverFile("vxnet", "bind"), "");
   testsupport::CaptureOutput([&] { backend->Release(); });
   EXPECT_EQ(tree.DriverFile("vxnet", "bind"), "0000:01:00.0");
+  EXPECT_EQ(tree.PowerControl(1, 0), "auto");
 }
 
 // A whole run through the main driver on the internal programmer.
