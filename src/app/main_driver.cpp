@@ -13,6 +13,7 @@
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
+#include "hw/chip_models.h"
 #include "hw/enumerate.h"
 #include "hw/host_driver.h"
 #include "hw/hw_setup.h"
@@ -29,20 +30,6 @@ void FreeAdapter(PMP_ADAPTER Adapter) {
   if (!Adapter) return;
   free(Adapter->CfgCmpTable);
   free(Adapter);
-}
-
-bool IsLedDriveModel(PMP_ADAPTER Adapter) {
-  return Adapter->GigChipType >= VXG6revA && Adapter->GigChipType <= VXG7revF;
-}
-
-bool IsFlashModel(PMP_ADAPTER Adapter) {
-  switch (Adapter->GigChipType) {
-    case VXG7revA:
-    case VXG7revB:
-    case VXG7revE:
-    case VXG7revF: return true;
-    default: return false;
-  }
 }
 
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
@@ -150,14 +137,14 @@ UCHAR FindAdapters(PMP_ADAPTER Adapter) {
 }
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
   ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
   WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
   ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
   WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
@@ -271,7 +258,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     SetupHwAfterIdentifyChipType(Adapter);
 
     if (Adapter->PgMode & PG_MODE_FLASH) {
-      if (IsFlashModel(Adapter)) {
+      if (ModelFacts(Adapter).hasFlash) {
         Adapter->ReturnValue = PgFlash(Adapter);
         if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
@@ -310,10 +297,11 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
-    int status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
+    SHORT status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
     PlatformRelease();
     fflush(stdout);
-    return status;
+    if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
+    return static_cast<int>(status);
   }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
@@ -327,6 +315,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
   PlatformRelease();
   fflush(stdout);
+  // What was programmed must also be kept: a board that cannot save its
+  // parts fails the run.
+  if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);
 }

@@ -27,6 +27,10 @@ class PlatformBackend {
   virtual int ClaimFunction(uint8_t /*bus*/, uint8_t /*devfn*/) { return 0; }
   // Puts back what the backend changed for the run. Idempotent.
   virtual void Release() {}
+  // At the end of a run: saves what the backend keeps (a simulated board's
+  // part images and stats file); false, with a message on standard error,
+  // when that fails.
+  virtual bool Finish() { return true; }
 };
 
 // Installs a backend (tests attach simulated boards in-process this way).

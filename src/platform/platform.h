@@ -108,3 +108,7 @@ const char* PlatformCaptureDir(void);
 
 // The short page on the platform options shown by --help.
 const char* PlatformHelpText(void);
+// At the end of a run: saves what the programmer keeps (the simulated
+// board's part images and stats file). False, with a message on standard
+// error, when that fails.
+bool PlatformFinish(void);
