@@ -2,6 +2,8 @@
 // BIOS services, virtual time, and what is saved at exit.
 #include "sim/board.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,21 +39,24 @@ struct Board::Impl {
   std::vector<std::unique_ptr<Controller>> controllers;
   std::vector<std::unique_ptr<ControllerParts>> parts;  // one per controller
   std::function<void()> power_cut;
+  std::function<void(int)> signal_hook;
   uint64_t accesses = 0;
   bool powered = true;
 
-  // The access count at which the power goes (never when the file sets none).
-  uint64_t cut_at = UINT64_MAX;
+  // The next access count at which the file's signal comes or the power
+  // goes (never when it sets neither).
+  uint64_t event_at = UINT64_MAX;
 
   // Counts a port access; false once the power is off. On every access, so
-  // the cut is the one branch taken out of line.
+  // the events are the one branch taken out of line.
   bool Access(Board* board) {
     if (!powered) return false;
-    if (++accesses == cut_at) return Cut(board);
+    if (++accesses == event_at) return Event(board);
     clock.Advance(config.port_access_ns);
     return true;
   }
-  bool Cut(Board* board);
+  bool Event(Board* board);
+  uint64_t NextEvent() const;
   uint32_t In(uint16_t port, int width) {
     if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);
     if (Controller* c = Decoder(port, width)) return c->IoRead(static_cast<uint8_t>(port - c->io_base()), width);
@@ -72,18 +77,38 @@ struct Board::Impl {
   }
 };
 
-bool Board::Impl::Cut(Board* board) {
-  for (auto& c : controllers) c->Update();  // what was done by now stays done
-  powered = false;
-  if (power_cut) {
-    power_cut();
-  } else {
-    std::string error;
-    board->Save(&error);
-    fflush(stdout);
-    _Exit(137);
+bool Board::Impl::Event(Board* board) {
+  event_at = NextEvent();  // before the handlers, which may make accesses of their own
+  if (config.signal_after != 0 && accesses == config.signal_after) {
+    if (signal_hook) {
+      signal_hook(config.signal);
+    } else {
+      raise(config.signal);
+    }
   }
-  return false;
+  if (config.power_cut_after != 0 && accesses == config.power_cut_after) {
+    for (auto& c : controllers) c->Update();  // what was done by now stays done
+    powered = false;
+    if (power_cut) {
+      power_cut();
+    } else {
+      std::string error;
+      board->Save(&error);
+      fflush(stdout);
+      _Exit(137);
+    }
+    return false;
+  }
+  clock.Advance(config.port_access_ns);
+  return true;
+}
+
+uint64_t Board::Impl::NextEvent() const {
+  uint64_t next = UINT64_MAX;
+  for (uint64_t at : {config.signal_after, config.power_cut_after}) {
+    if (at > accesses && at < next) next = at;
+  }
+  return next;
 }
 
 // An access that no single target takes whole is made byte by byte, so that
@@ -131,7 +156,7 @@ std::unique_ptr<Board> Board::FromJson(const std::string& jsonText, const std::s
     impl->controllers.push_back(std::move(c));
   }
   impl->bus.MarkMultiFunctionDevices();
-  if (impl->config.power_cut_after != 0) impl->cut_at = impl->config.power_cut_after;
+  impl->event_at = impl->NextEvent();
   for (auto& c : impl->controllers) c->PowerUp();
   return std::unique_ptr<Board>(new Board(std::move(impl)));
 }
@@ -209,6 +234,7 @@ ControllerParts* Board::PartsAt(size_t index) {
 }
 
 void Board::SetPowerCutHandler(std::function<void()> handler) { impl_->power_cut = std::move(handler); }
+void Board::SetSignalHandler(std::function<void(int)> handler) { impl_->signal_hook = std::move(handler); }
 bool Board::powered() const { return impl_->powered; }
 uint64_t Board::port_accesses() const { return impl_->accesses; }
 

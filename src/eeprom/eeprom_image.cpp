@@ -6,6 +6,7 @@
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "hw/vpd.h"
@@ -71,6 +72,16 @@ UCHAR CheckEepromType(PMP_ADAPTER Adapter) {
       Adapter->EEPROMType = (Adapter->RcrValue & RCR_EEPROM_LARGE) ? EepromType93C56 : EepromType93C46;
     }
   }
+  if (!PrepareEepromAccess(Adapter)) {
+    PlatPrintf("\nEEPROM CHECK EEROR!!");
+    error = true;
+  }
+  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
+  VdlPrint(Adapter, "<======CheckEepromTyp");
+  return error ? 1 : 0;
+}
+
+bool PrepareEepromAccess(PMP_ADAPTER Adapter) {
   if (Adapter->WinPg2 != 1 && IsThreeWire(Adapter->EEPROMType)) {
     // Programming mode, chip select and clock high, then low again.
     WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_PROGRAM);
@@ -97,14 +108,9 @@ UCHAR CheckEepromType(PMP_ADAPTER Adapter) {
       Adapter->EepromTableSize = 0x200;
       Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_TWI_CMD);
       break;
-    default:
-      PlatPrintf("\nEEPROM CHECK EEROR!!");
-      error = true;
-      break;
+    default: return false;
   }
-  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
-  VdlPrint(Adapter, "<======CheckEepromTyp");
-  return error ? 1 : 0;
+  return true;
 }
 
 void DisplayEepromType(PMP_ADAPTER Adapter) {
@@ -152,11 +158,13 @@ SHORT SetEepromTableFromNic(PMP_ADAPTER Adapter) {
 void ModifyEepromTable(PMP_ADAPTER Adapter) {
   UCHAR* image = Adapter->EepromTable;
   if (Adapter->EnableCapaPatch) {
-    if (Adapter->GigChipType == VXG6revD) {
-      image[0x2B] = 0x64;
-      image[0x45] = 0x34;
-    } else if (Adapter->GigChipType == VXG8 || Adapter->GigChipType == VXG8revB) {
-      image[0x2B] = 0x64;
+    switch (ModelFacts(Adapter).capaPatch) {
+      case CAPA_PATCH_2B_45:
+        image[0x2B] = 0x64;
+        image[0x45] = 0x34;
+        break;
+      case CAPA_PATCH_2B: image[0x2B] = 0x64; break;
+      case CAPA_PATCH_NONE: break;
     }
   }
   if (Adapter->NicG8ChangeToF9 || Adapter->NicG8NoEEEAsf) image[0x0C] &= static_cast<UCHAR>(~0x40);

@@ -7,6 +7,7 @@
 #include "efuse/efuse_burn_steps.h"
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
+#include "hw/chip_models.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
@@ -74,6 +75,8 @@ BOOLEAN AppendPhyPageReset(PMP_ADAPTER Adapter) {
 // The writer loop: seek the end, check the room, burn the header and the
 // data, and on any damage repair and write the whole record again behind it.
 WriteOutcome WriteRecord(PMP_ADAPTER Adapter, const RecordImage& rec, UCHAR Intrbl, bool ephyPageReset = false) {
+  PlatWriteStep step;  // the record with its repairs: a stop never leaves half of one
+  if (!step.begun()) return WriteFailed;
   const USHORT endLoc = EndLocOf(Adapter, Intrbl);
   bool dataErr = false;
   bool lastEndByteErr = false;
@@ -359,7 +362,7 @@ BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, c
 
 BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nValue) {
   VdlPrint(Adapter, "EfuseWriteCardReaderMacIo");
-  if (Adapter->GigChipType != VXF8) {
+  if (!ModelFacts(Adapter).cardReaderIds) {
     PlatPrintf("\n This Command Does Not Support This Chip");
     return FALSE;
   }

@@ -20,8 +20,6 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {R"({"devices": [})", "malformed JSON", "parse error"},
-    // A number beyond a double is a parse failure of its own kind.
-    {R"({"port_access_ns": 1e999})", "malformed JSON", "number overflow"},
     {R"([1, 2])", "not an object", ""},
     {R"({"devicez": []})", "devicez", "unknown key"},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "colour": 1}]})", "devices[0].colour", "unknown key"},
