@@ -191,6 +191,7 @@ void Board::PciBiosWrite(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uin
 
 void Board::DelayMs(uint32_t ms) {
   impl_->clock.AdvanceMs(ms);
+  impl_->stats.delay_us += uint64_t{ms} * 1000;
   // What finishes during the wait is done, whether or not anyone looks.
   if (impl_->powered) {
     for (auto& c : impl_->controllers) c->Update();
