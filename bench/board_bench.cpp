@@ -14,6 +14,7 @@
 //
 //   board_bench [repetitions]    (default 15; the flash case runs a third as often)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 struct Run {
   int exit = -1;
   double wall_s = 0;
+  double cpu_s = 0;  // user and system time of the run
   nlohmann::json stats;
 };
 
@@ -82,8 +84,11 @@ Run RunEdition(const fs::path& dir, const std::vector<std::string>& args) {
     _exit(127);
   }
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
   run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::string stats = ReadText(dir / "stats.json");
   run.stats = nlohmann::json::parse(stats, nullptr, false);
@@ -201,10 +206,11 @@ int main(int argc, char** argv) {
   fs::path top = fs::temp_directory_path() / ("ethburn-board-bench-" + std::to_string(getpid()));
   fs::create_directories(top);
   double accessesPerSecond = 0;
+  double accessesPerCpuSecond = 0;
   int accessRuns = 0;
   for (const Case& c : Cases()) {
     int n = std::max(1, repetitions / c.repetitionsDivisor);
-    std::vector<double> virtualUs, floorUs, delayUs, wall, rates;
+    std::vector<double> virtualUs, floorUs, delayUs, rates, cpuRates;
     int exit = 0;
     for (int i = 0; i < n && exit == 0; ++i) {
       fs::path dir = top / "run";
@@ -218,8 +224,9 @@ int main(int argc, char** argv) {
       virtualUs.push_back(static_cast<double>(Stat(run, "virtual_us")));
       floorUs.push_back(c.floorUs(run));
       delayUs.push_back(static_cast<double>(Stat(run, "delay_us")));
-      wall.push_back(run.wall_s);
-      rates.push_back(static_cast<double>(Stat(run, "port_reads") + Stat(run, "port_writes")) / run.wall_s);
+      double accesses = static_cast<double>(Stat(run, "port_reads") + Stat(run, "port_writes"));
+      rates.push_back(accesses / run.wall_s);
+      if (run.cpu_s > 0) cpuRates.push_back(accesses / run.cpu_s);
     }
     if (exit != 0) {
       // A flow this build does not have yet ends with a status too.
@@ -233,13 +240,16 @@ int main(int argc, char** argv) {
     fflush(stdout);
     if (c.measure.find("93C66") != std::string::npos) {
       accessesPerSecond = Median(rates);
+      accessesPerCpuSecond = Median(cpuRates);
       accessRuns = n;
     }
   }
   if (accessRuns > 0) {
-    printf("| simulator, port accesses per wall second (93C66 write and verify, median of %d) | %.1f M | 50.0 M "
-           "(target) | %.2f |\n",
-           accessRuns, accessesPerSecond / 1e6, accessesPerSecond / 50e6);
+    // Per wall second, as a station sees it; per processor second too, which
+    // a loaded machine does not lower.
+    printf("| simulator, port accesses per wall second (93C66 write and verify, median of %d; per processor "
+           "second %.1f M) | %.1f M | 50.0 M (target) | %.2f |\n",
+           accessRuns, accessesPerCpuSecond / 1e6, accessesPerSecond / 1e6, accessesPerSecond / 50e6);
   }
   fs::remove_all(top);
   return 0;
