@@ -24,7 +24,18 @@ SHORT FlashActionEraseSector(PMP_ADAPTER Adapter) {
     PlatPrintf(" Sector out of range !\n");
     return FlashHandBack(Adapter, FLASH_SECTOR_OUT_OF_RANGE);
   }
-  if (!EraseFlashSectorData(Adapter, Adapter->SectorNo)) {
+  // Parts that protect every sector ignore an erase of a protected one, so
+  // the erase is wrapped like a sector write.
+  if (Adapter->SPISectorProtection) {
+    FlashWriteEnable(Adapter);
+    FlashUnprotectSector(Adapter, Adapter->SectorNo);
+  }
+  BOOLEAN erased = EraseFlashSectorData(Adapter, Adapter->SectorNo);
+  if (Adapter->SPISectorProtection) {
+    FlashWriteEnable(Adapter);
+    FlashProtectSector(Adapter, Adapter->SectorNo);
+  }
+  if (!erased) {
     PlatPrintf(" Sector %d erase failed! \n", static_cast<int>(Adapter->SectorNo));
     return FlashHandBack(Adapter, FLASH_PROGRAM_FAILED);
   }
