@@ -3,6 +3,7 @@
 #include "flash/flash_flow.h"
 
 #include "flash/flash_actions.h"
+#include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
 #include "hw/mgmt_cpu.h"
@@ -34,6 +35,7 @@ SHORT PgFlash(PMP_ADAPTER Adapter) {
   dbgflashopen(dbgflashfilename);
   PlatPrintf("\n Program Flash \n");
   EnableFlashConfiguration(Adapter);
+  InitFlashTable();
 
   UCHAR id[4];
   ULONG idLength = sizeof id;

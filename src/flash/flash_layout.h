@@ -6,7 +6,6 @@
 #include "core/adapter.h"
 
 #define FLASH_IMAGE_SECTOR 0           // starts with the signature
-#define FLASH_SETTINGS_SECTOR_NO 1     // settings and the credential block
 #define FLASH_CONFIG_LAST_SECTOR 15    // sectors 1..15 are configuration
 #define FLASH_FIRMWARE_FIRST_SECTOR 16 // firmware proper, replaced by an update
 #define FLASH_SIGNATURE_MAX 8

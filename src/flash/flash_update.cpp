@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "flash/flash_actions.h"
+#include "flash/flash_config_table.h"
 #include "flash/flash_flow.h"
 #include "flash/flash_image_file.h"
 #include "flash/flash_layout.h"
@@ -38,7 +39,7 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     FlashImageSector(&image, i, sector);
-    if (i == FLASH_SETTINGS_SECTOR_NO) {
+    if (i == FLASH_SETTINGS_SECTOR) {
       UCHAR settings[FLASH_SECTOR_BYTES];
       if (!FlashReadWholeSector(Adapter, i, settings)) return UpdateFailed(Adapter);
       memcpy(settings + FLASH_OFFSET_FW_VERSION, sector + FLASH_OFFSET_FW_VERSION, FLASH_FW_VERSION_BYTES);
