@@ -49,7 +49,9 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
     }
     FlashProgressLine(i, total, FALSE);
   }
-  if (image.remainder) {
+  // A remainder that would land on sector 0 or a configuration sector is not
+  // firmware: writing it would replace the board's settings.
+  if (image.remainder && image.wholeSectors >= FLASH_FIRMWARE_FIRST_SECTOR) {
     FlashImageSector(&image, image.wholeSectors, sector);
     if (!FlashWriteWholeSector(Adapter, image.wholeSectors, sector)) return UpdateFailed(Adapter);
     FlashProgressLine(image.wholeSectors, total, FALSE);

@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                     SignatureCase{"RevASigned", 'A', {0x01, 0x81, 0x08, 0x3C, 0x09, 0xF8, 0x00, 0x01}, 0}),
     [](const testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
 
+TEST(FlashUpdate, AShortImageLeavesTheConfigurationSectors) {
+  WrittenBoard b;
+  std::vector<uint8_t> before = Flash(b.s);
+  b.s.WriteBytes("G7SPI.bin", flashimage::Build(ImageSpec('B', 1, 100, 9)));
+  auto r = RunFlash(b.s, {"/updatefw"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Flash(b.s), before);
+}
+
 TEST(FlashUpdate, AfterAnInterruptedWriteRestoresSectorZero) {
   Scenario s(flashtest::Board("VXG7revB"));
   std::vector<uint8_t> image = flashimage::Build(ImageSpec('B', 17, 0));
