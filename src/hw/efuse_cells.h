@@ -12,6 +12,9 @@
 #define EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED 0x8
 
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg);
+// The byte at pos; positions beyond the 256 cells read blank (0xFF), so that
+// a length or position taken from the array never reads outside it.
+UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos);
 // Returns 0 when the byte reads back as burned, 1 otherwise.
 BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data);
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg);
