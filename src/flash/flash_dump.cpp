@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "flash/flash_actions.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "hw/spi_flash.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
@@ -15,14 +15,14 @@ SHORT FlashActionDump(PMP_ADAPTER Adapter) {
   for (ULONG i = 0; i < Adapter->SectorSize; ++i) {
     if (!FlashReadWholeSector(Adapter, i, content.data() + static_cast<size_t>(i) * FLASH_SECTOR_BYTES)) {
       PlatPrintf(" Program flash read failed !\n");
-      return FlashHandBack(Adapter, FLASH_READ_FAILED);
+      return FlashHandBack(Adapter, STATUS_FLASH_READ);
     }
     FlashProgressLine(i, Adapter->SectorSize, TRUE);
   }
   if (!ReplaceFileContent(name, content.data(), content.size())) {
     PlatPrintf(" Flash file %s open error! \n", name);
-    return FlashHandBack(Adapter, FLASH_FILE_ERROR);
+    return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
   }
   PlatPrintf(" Dump flash ok!               \n");
-  return FLASH_OK;
+  return STATUS_OK;
 }

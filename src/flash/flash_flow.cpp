@@ -2,6 +2,7 @@
 // action, hand-back and the management firmware's system state.
 #include "flash/flash_flow.h"
 
+#include "core/status.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
@@ -24,7 +25,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
     case ActionOutputSCD: return FlashActionOutputScd(Adapter);
     case ActionFlashInfo: return FlashActionInfo(Adapter);
     case ActionChangeKey: return FlashActionChangeKey(Adapter);
-    default: return FLASH_OK;  // nothing to do
+    default: return STATUS_OK;  // nothing to do
   }
 }
 
@@ -39,15 +40,15 @@ SHORT PgFlash(PMP_ADAPTER Adapter) {
 
   UCHAR id[4];
   ULONG idLength = sizeof id;
-  if (GetFlashInfo(Adapter, id, &idLength) == FLASH_STATUS_FAILURE) {
+  if (GetFlashInfo(Adapter, id, &idLength) == STATUS_WORD_FAILURE) {
     PlatPrintf("\n PG Flash is Failed!!!");
-    return FlashHandBack(Adapter, FLASH_PROGRAM_FAILED);
+    return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }
 
   SHORT status = RunAction(Adapter);
-  if (status != FLASH_OK) return status;
+  if (status != STATUS_OK) return status;
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   dbgflashclose();
-  return FLASH_OK;
+  return STATUS_OK;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
@@ -28,20 +28,20 @@ SHORT FlashImageRead(PMP_ADAPTER Adapter, PFLASH_IMAGE image) {
   FILE* file = fopen(name, "rb");
   if (!file) {
     PlatPrintf(" Flash file %s open error! \n", name);
-    return FLASH_FILE_ERROR;
+    return STATUS_FILE_NOT_OPENED;
   }
   long length = -1;
   if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
   if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
     fclose(file);
     PlatPrintf(" Flash file %s read error! \n", name);
-    return FLASH_FILE_ERROR;
+    return STATUS_FILE_NOT_OPENED;
   }
   // An image beyond the part would wrap around to its first sectors.
   if (static_cast<unsigned long>(length) > FlashCapacity(Adapter)) {
     fclose(file);
     PlatPrintf(" Flash file %s is larger than the flash! \n", name);
-    return FLASH_FILE_ERROR;
+    return STATUS_FILE_NOT_OPENED;
   }
   image->bytes.resize(static_cast<size_t>(length));
   size_t got = length > 0 ? fread(image->bytes.data(), 1, image->bytes.size(), file) : 0;
@@ -49,11 +49,11 @@ SHORT FlashImageRead(PMP_ADAPTER Adapter, PFLASH_IMAGE image) {
   if (got != image->bytes.size()) {
     image->bytes.clear();
     PlatPrintf(" Flash file %s read error! \n", name);
-    return FLASH_FILE_ERROR;
+    return STATUS_FILE_NOT_OPENED;
   }
   image->wholeSectors = static_cast<ULONG>(image->bytes.size() / FLASH_SECTOR_BYTES);
   image->remainder = static_cast<ULONG>(image->bytes.size() % FLASH_SECTOR_BYTES);
-  return FLASH_OK;
+  return STATUS_OK;
 }
 
 void FlashImageSector(const FLASH_IMAGE* image, ULONG i, UCHAR* sector) {

@@ -16,7 +16,7 @@ typedef struct _FLASH_IMAGE {
   ULONG remainder;     // length % 4096
 } FLASH_IMAGE, *PFLASH_IMAGE;
 
-// Reads FlashBinFileName. 0; FLASH_FILE_ERROR after " Flash file %s open
+// Reads FlashBinFileName. 0; STATUS_FILE_NOT_OPENED after " Flash file %s open
 // error! \n" when it cannot be opened, or after a message naming the file
 // when it cannot be read whole or is larger than the identified flash.
 SHORT FlashImageRead(PMP_ADAPTER Adapter, PFLASH_IMAGE image);

@@ -9,9 +9,10 @@
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "flash/flash_layout.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -73,8 +74,8 @@ WordList WordsOf(int item) {
 // management processor's own address.
 void NodeIdForInfo(PMP_ADAPTER Adapter, const UCHAR* s, std::string* out) {
   if (Adapter->GigChipType == VXG7revF && s[FLASH_OFFSET_IPMODE] == 0) {
-    ULONG low = OCP_read(Adapter, 0xF, 0x000);
-    ULONG high = OCP_read(Adapter, 0x3, 0x004);
+    ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
+    ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
     Append(out, "%02x %02x %02x %02x", low & 0xFF, (low >> 8) & 0xFF, (low >> 16) & 0xFF, (low >> 24) & 0xFF);
     Append(out, " %02x %02x", high & 0xFF, (high >> 8) & 0xFF);
     out->append("\n");
@@ -133,12 +134,12 @@ void ItemValue(PMP_ADAPTER Adapter, int item, const UCHAR* s, bool scd, std::str
   }
 }
 
-// The settings sector with its credential block decrypted. FLASH_OK;
-// FLASH_READ_FAILED (handed back) or FLASH_CREDENTIAL_FAILED (not).
+// The settings sector with its credential block decrypted. STATUS_OK;
+// STATUS_FLASH_READ (handed back) or STATUS_FLASH_SETTINGS (not).
 SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
   if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings)) {
     PlatPrintf(" Read flash failed !\n");
-    return FlashHandBack(Adapter, FLASH_READ_FAILED);
+    return FlashHandBack(Adapter, STATUS_FLASH_READ);
   }
   CREDENTIAL_CIPHER cipher;
   BOOLEAN valid = TRUE;
@@ -146,21 +147,21 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
   CredentialCipherWipe(&cipher);
   if (!valid) {
     PlatPrintf(" Username checksum error!\n");
-    return FLASH_CREDENTIAL_FAILED;
+    return STATUS_FLASH_SETTINGS;
   }
-  return FLASH_OK;
+  return STATUS_OK;
 }
 
 }  // namespace
 
 SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
-  if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, FLASH_IMAGE_EMPTY);
+  if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
   if (Adapter->GigChipType == VXG7revF) getConfigFromCfg(Adapter, 13, aesKey);
   UCHAR settings[FLASH_SECTOR_BYTES];
   SHORT status = ReadSettings(Adapter, aesKey[0] ? aesKey : nullptr, settings);
   memset(aesKey, 0, sizeof aesKey);
-  if (status != FLASH_OK) return status;
+  if (status != STATUS_OK) return status;
   for (const ReportItem& r : kReportItems) {
     std::string line = _flashTableFromCfg[r.item].key_word_token;
     line += " :";
@@ -168,7 +169,7 @@ SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
     PlatPrintf("%s", line.c_str());
   }
   memset(settings, 0, sizeof settings);
-  return FLASH_OK;
+  return STATUS_OK;
 }
 
 SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
@@ -176,11 +177,11 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
   if (version <= 0) {
     PlatPrintf("The efuse version unknown. \n");
     PlatPrintf("Please run ETHBURN /efuse /manchg to update the efuse setting. \n");
-    return FlashHandBack(Adapter, FLASH_EFUSE_VERSION_UNKNOWN);
+    return FlashHandBack(Adapter, STATUS_EFUSE_VERSION_UNKNOWN);
   }
   if (version < EFUSE_CONFIG_VERSION) {
     PlatPrintf("Warning: The pgtool version is newer than the efuse version.\n");
-    return FlashHandBack(Adapter, FLASH_EFUSE_VERSION_OLD);
+    return FlashHandBack(Adapter, STATUS_EFUSE_VERSION_OLD);
   }
   int index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   std::string report = "[VandrelLANInformation]\n";
@@ -189,7 +190,7 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
   UCHAR settings[FLASH_SECTOR_BYTES];
   // Revision F's report always uses the default pass phrase.
   SHORT status = ReadSettings(Adapter, nullptr, settings);
-  if (status != FLASH_OK) return status;
+  if (status != STATUS_OK) return status;
   for (const ReportItem& r : kReportItems) {
     if (!r.scd) continue;
     Append(&report, "%s.%02d=", _flashTableFromCfg[r.item].key_word_token, index);
@@ -198,8 +199,8 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
   memset(settings, 0, sizeof settings);
   if (!ReplaceFileContent(kScdFileName, report.data(), report.size())) {
     PlatPrintf(" \n Output SCD file error.");
-    return FLASH_SCD_FILE_ERROR;
+    return STATUS_SCD_FILE;
   }
   PlatPrintf("The ETHBURN.SCD is output.\n");
-  return FLASH_OK;
+  return STATUS_OK;
 }

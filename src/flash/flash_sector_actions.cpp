@@ -1,6 +1,6 @@
 // /rd and /er: one sector printed or erased.
 #include "flash/flash_actions.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "hw/flash_sectors.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
@@ -15,14 +15,14 @@ SHORT FlashActionReadSector(PMP_ADAPTER Adapter) {
       PlatPrintf("\n");
     }
   }
-  return FLASH_OK;
+  return STATUS_OK;
 }
 
 SHORT FlashActionEraseSector(PMP_ADAPTER Adapter) {
   // The part is known only now: a sector beyond it would wrap to another.
   if (Adapter->SectorNo >= Adapter->SectorSize) {
     PlatPrintf(" Sector out of range !\n");
-    return FlashHandBack(Adapter, FLASH_SECTOR_OUT_OF_RANGE);
+    return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
   }
   // Parts that protect every sector ignore an erase of a protected one, so
   // the erase is wrapped like a sector write.
@@ -37,8 +37,8 @@ SHORT FlashActionEraseSector(PMP_ADAPTER Adapter) {
   }
   if (!erased) {
     PlatPrintf(" Sector %d erase failed! \n", static_cast<int>(Adapter->SectorNo));
-    return FlashHandBack(Adapter, FLASH_PROGRAM_FAILED);
+    return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }
   PlatPrintf(" Sector %d erase ok! \n", static_cast<int>(Adapter->SectorNo));
-  return FLASH_OK;
+  return STATUS_OK;
 }

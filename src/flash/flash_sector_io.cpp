@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "flash/flash_actions.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "flash/flash_layout.h"
 #include "hw/flash_sectors.h"
 #include "hw/spi_flash.h"
@@ -35,7 +35,7 @@ BOOLEAN FlashWriteWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, const UCHAR* 
 BOOLEAN FlashImagePresent(PMP_ADAPTER Adapter, BOOLEAN acceptMarker) {
   UCHAR page[FLASH_PAGE_BYTES];
   ULONG length = sizeof page;
-  if (GetFlashPageData(Adapter, FLASH_IMAGE_SECTOR, 0, page, &length) == FLASH_STATUS_SUCCESS &&
+  if (GetFlashPageData(Adapter, FLASH_IMAGE_SECTOR, 0, page, &length) == STATUS_WORD_SUCCESS &&
       FlashImageSigned(Adapter, page, acceptMarker))
     return TRUE;
   PlatPrintf(" Flash configuration is empty. Please use /wr option to write flash! \n");

@@ -4,7 +4,7 @@
 
 #include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "flash/flash_image_file.h"
 #include "flash/flash_layout.h"
 #include "hw/spi_flash.h"
@@ -14,7 +14,7 @@ namespace {
 
 SHORT UpdateFailed(PMP_ADAPTER Adapter) {
   PlatPrintf(" Update flash failed !\n");
-  return FlashHandBack(Adapter, FLASH_UPDATE_FAILED);
+  return FlashHandBack(Adapter, STATUS_FLASH_UPDATE);
 }
 
 BOOLEAN SectorZeroMarked(PMP_ADAPTER Adapter) {
@@ -26,14 +26,14 @@ BOOLEAN SectorZeroMarked(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
-  if (!FlashImagePresent(Adapter, TRUE)) return FlashHandBack(Adapter, FLASH_IMAGE_EMPTY);
+  if (!FlashImagePresent(Adapter, TRUE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   // A full write cut short leaves the marker in sector 0; the update then
   // writes the image's sector 0 last, so the firmware finds its image again.
   BOOLEAN finishWrite = SectorZeroMarked(Adapter);
 
   FLASH_IMAGE image;
   SHORT status = FlashImageRead(Adapter, &image);
-  if (status != FLASH_OK) return FlashHandBack(Adapter, status);
+  if (status != STATUS_OK) return FlashHandBack(Adapter, status);
 
   ULONG total = FlashImageSectorCount(&image);
   UCHAR sector[FLASH_SECTOR_BYTES];
@@ -61,5 +61,5 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
     if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, sector)) return UpdateFailed(Adapter);
   }
   PlatPrintf(" Update flash ok!         \n");
-  return FLASH_OK;
+  return STATUS_OK;
 }

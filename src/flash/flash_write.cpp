@@ -16,7 +16,7 @@
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
-#include "flash/flash_flow.h"
+#include "core/status.h"
 #include "flash/flash_image_file.h"
 #include "flash/flash_layout.h"
 #include "flash/sccm_entry.h"
@@ -65,11 +65,11 @@ void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
   memset(aesKey, 0, sizeof aesKey);
 }
 
-// The image's settings sector made ready for the board. FLASH_OK, or
-// FLASH_NO_SETTINGS_ITEM when the configuration marks no item.
+// The image's settings sector made ready for the board. STATUS_OK, or
+// STATUS_CLOSING_CHECK when the configuration marks no item.
 SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
   Adapter->ipmode = settings[FLASH_OFFSET_IPMODE] ? 1 : 0;
-  if (!FlashSystemProfileFromCfg(Adapter, settings)) return FLASH_NO_SETTINGS_ITEM;
+  if (!FlashSystemProfileFromCfg(Adapter, settings)) return STATUS_CLOSING_CHECK;
   if (version > 0) {
     settings[FLASH_OFFSET_EFUSE_VERSION] = static_cast<UCHAR>(version);
     settings[FLASH_OFFSET_EFUSE_VERSION + 1] = static_cast<UCHAR>(version >> 8);
@@ -79,7 +79,7 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
     UCHAR current[FLASH_SECTOR_BYTES];
     if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, current)) {
       PlatPrintf(" Read flash failed !\n");
-      return FLASH_READ_FAILED;
+      return STATUS_FLASH_READ;
     }
     if (Adapter->nodashmac) {
       memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, kNodeIdBytes);
@@ -96,12 +96,12 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
       memcpy(settings + FLASH_OFFSET_CRED_DHCP, current + FLASH_OFFSET_CRED_DHCP, 4);
     }
   }
-  return FLASH_OK;
+  return STATUS_OK;
 }
 
 SHORT ProgramFailed(PMP_ADAPTER Adapter) {
   PlatPrintf(" Program flash failed !\n");
-  return FlashHandBack(Adapter, FLASH_PROGRAM_FAILED);
+  return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
 }
 
 }  // namespace
@@ -113,11 +113,11 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
 
   FLASH_IMAGE image;
   SHORT status = FlashImageRead(Adapter, &image);
-  if (status != FLASH_OK) return FlashHandBack(Adapter, status);
+  if (status != STATUS_OK) return FlashHandBack(Adapter, status);
   // Without sectors 0 and 1 there is no image to mark and no settings.
   if (image.wholeSectors <= FLASH_SETTINGS_SECTOR) {
     PlatPrintf(" Flash file %s is too short: it must hold sectors 0 and 1! \n", Adapter->FlashBinFileName);
-    return FlashHandBack(Adapter, FLASH_FILE_ERROR);
+    return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
   }
 
   UCHAR first[FLASH_SECTOR_BYTES];
@@ -125,15 +125,15 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
   FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
   status = PrepareSettings(Adapter, settings, version);
-  if (status == FLASH_NO_SETTINGS_ITEM) return status;  // the flash stays with the host
-  if (status != FLASH_OK) return FlashHandBack(Adapter, status);
+  if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
+  if (status != STATUS_OK) return FlashHandBack(Adapter, status);
 
   // With /NODASHMAC the board keeps its node ID and the file its own.
   FLASH_CFG_ADVANCE advance;
   advance.pending = FALSE;
   if (!Adapter->nodashmac && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
                               CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
-    return FlashHandBack(Adapter, FLASH_VERIFY_READ_FAILED);
+    return FlashHandBack(Adapter, STATUS_FAILED);
 
   ULONG total = FlashImageSectorCount(&image);
   UCHAR sector[FLASH_SECTOR_BYTES];
@@ -160,5 +160,5 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
 
   write_sccm_computer_entry(Adapter);
   PlatPrintf(" Flash program ok!         \n");
-  return FLASH_OK;
+  return STATUS_OK;
 }
