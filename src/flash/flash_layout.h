@@ -21,11 +21,21 @@
 #define FLASH_OFFSET_FW_BUILD_DATE 136
 #define FLASH_OFFSET_IPMODE 696        // 0: single IP mode
 
-// Whether the first bytes of page 0 of sector 0 carry the chip's image
-// signature; with acceptMarker the write marker counts too (revisions other
-// than A).
-BOOLEAN FlashImageSigned(PMP_ADAPTER Adapter, const UCHAR* page0, BOOLEAN acceptMarker);
+// What the flash flow does differently on each G7 revision.
+typedef struct _FLASH_REVISION {
+  GNIC_CHIP_TYPE chip;
+  const UCHAR* signature;     // first bytes of a valid image
+  ULONG signatureBytes;
+  BOOLEAN updateTakesMarker;  // /updatefw also accepts a sector 0 left with the write marker
+  BOOLEAN plainCredentials;   // the credential block is stored as it is
+  BOOLEAN aesKeyFromCfg;      // the credential key comes from the AESKEY line (or the pass phrase)
+  BOOLEAN infoShowsMgmtMac;   // /info in single IP mode shows the management processor's address
+} FLASH_REVISION;
 
-// The signature of the chip's image (revision A: 8 bytes, others: 4); its
-// length is returned.
-ULONG FlashImageSignature(GNIC_CHIP_TYPE chip, const UCHAR** signature);
+// The row of a G7 revision; revision B's for any other model.
+const FLASH_REVISION& FlashRevision(GNIC_CHIP_TYPE chip);
+
+// Whether the first bytes of page 0 of sector 0 carry the chip's image
+// signature; with acceptMarker also the write marker where the revision's
+// firmware update takes it.
+BOOLEAN FlashImageSigned(PMP_ADAPTER Adapter, const UCHAR* page0, BOOLEAN acceptMarker);

@@ -73,7 +73,7 @@ WordList WordsOf(int item) {
 // The node ID as /info shows it: on revision F in single IP mode the
 // management processor's own address.
 void NodeIdForInfo(PMP_ADAPTER Adapter, const UCHAR* s, std::string* out) {
-  if (Adapter->GigChipType == VXG7revF && s[FLASH_OFFSET_IPMODE] == 0) {
+  if (FlashRevision(Adapter->GigChipType).infoShowsMgmtMac && s[FLASH_OFFSET_IPMODE] == 0) {
     ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
     ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
     Append(out, "%02x %02x %02x %02x", low & 0xFF, (low >> 8) & 0xFF, (low >> 16) & 0xFF, (low >> 24) & 0xFF);
@@ -157,7 +157,7 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
 SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
   if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (Adapter->GigChipType == VXG7revF) getConfigFromCfg(Adapter, 13, aesKey);
+  if (FlashRevision(Adapter->GigChipType).aesKeyFromCfg) getConfigFromCfg(Adapter, 13, aesKey);
   UCHAR settings[FLASH_SECTOR_BYTES];
   SHORT status = ReadSettings(Adapter, aesKey[0] ? aesKey : nullptr, settings);
   memset(aesKey, 0, sizeof aesKey);

@@ -54,9 +54,10 @@ void HostNameSuffixFromNodeId(UCHAR* settings) {
 
 // The credential block in the chip's form (revision A keeps it plain).
 void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
-  if (Adapter->GigChipType == VXG7revA) return;
+  const FLASH_REVISION& rev = FlashRevision(Adapter->GigChipType);
+  if (rev.plainCredentials) return;
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (Adapter->GigChipType == VXG7revF) getConfigFromCfg(Adapter, 13, aesKey);
+  if (rev.aesKeyFromCfg) getConfigFromCfg(Adapter, 13, aesKey);
   CREDENTIAL_CIPHER cipher;
   if (CredentialCipherForChip(Adapter->GigChipType, aesKey[0] ? aesKey : nullptr, &cipher)) {
     CredentialBlockEncrypt(settings, &cipher);

@@ -33,6 +33,19 @@ std::vector<uint8_t> SectorOf(const std::vector<uint8_t>& content, size_t i);
 // The flash after the runs (flash.bin).
 std::vector<uint8_t> Flash(const testsupport::Scenario& s);
 
+// The default image file of a revision.
+std::string ImageName(char revision);
+
+// The Internet checksum the firmware expects over the credential block.
+uint16_t InetChecksum(const uint8_t* p, int len);
+
+// The credential block (the settings sector's first 64 bytes) decrypted
+// with an AES-128 key and IV text, as the firmware does it.
+std::vector<uint8_t> DecryptCredentials(const std::vector<uint8_t>& settings, const uint8_t* key, const char* iv);
+
+// The revision-F key of a key text: bytes 4..19 of its SHA-1 digest.
+std::vector<uint8_t> KeyFromText(const char* text);
+
 // A run of ethburn in flash mode: /flash, then the arguments.
 testsupport::RunResult RunFlash(testsupport::Scenario& s, const std::vector<std::string>& args);
 

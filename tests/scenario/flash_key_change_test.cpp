@@ -3,11 +3,9 @@
 // key (so the reports under the default key fail), a second change refused.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "crypto/mbed_tls.h"
 #include "scenario/flash_harness.h"
 
 namespace {
@@ -15,28 +13,12 @@ namespace {
 using flashtest::kSector;
 using testsupport::Scenario;
 
-uint16_t InetChecksum(const uint8_t* p, int len) {
-  uint32_t sum = 0;
-  for (int i = 0; i + 1 < len; i += 2) sum += static_cast<uint32_t>(p[i] | (p[i + 1] << 8));
-  sum = (sum >> 16) + (sum & 0xFFFF);
-  sum += sum >> 16;
-  return static_cast<uint16_t>(~sum);
-}
-
 // Whether the settings sector's credential block checks under the key text
 // with the revision-F scheme.
 bool ChecksUnder(const std::vector<uint8_t>& settings, const char* keyText) {
-  uint8_t digest[20];
-  mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(keyText), strlen(keyText), digest);
-  uint8_t iv[16];
-  memcpy(iv, "k7Pq2Lm9Xw4Rz6Tb", 16);
-  mbedtls_aes_context aes;
-  mbedtls_aes_init(&aes);
-  mbedtls_aes_setkey_dec(&aes, digest + 4, 128);
-  uint8_t plain[64];
-  mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, 64, iv, settings.data(), plain);
-  mbedtls_aes_free(&aes);
-  return (plain[34] | (plain[35] << 8)) == InetChecksum(plain, 34);
+  std::vector<uint8_t> plain =
+      flashtest::DecryptCredentials(settings, flashtest::KeyFromText(keyText).data(), "k7Pq2Lm9Xw4Rz6Tb");
+  return (plain[34] | (plain[35] << 8)) == flashtest::InetChecksum(plain.data(), 34);
 }
 
 TEST(FlashChangeKey, BurnsTheKeyAndReencryptsTheRecordsOnce) {

@@ -43,10 +43,6 @@ const char* const kInfoItems =
     "Firmware Build Date :20261222 \n"
     "EFuse Version :-1 \n";
 
-std::string ImageName(char revision) {
-  return revision == 'E' ? "G7SPIB.bin" : revision == 'F' ? "G7SPIC.bin" : "G7SPI.bin";
-}
-
 // A board of the revision written by /wr from a synthetic image.
 void WriteBoard(Scenario& s, char revision, const std::string& config = kConfig, uint8_t ipMode = 1) {
   flashimage::Spec spec;
@@ -54,7 +50,7 @@ void WriteBoard(Scenario& s, char revision, const std::string& config = kConfig,
   spec.sectors = 17;
   std::vector<uint8_t> image = flashimage::Build(spec);
   image[kSector + 696] = ipMode;
-  s.WriteBytes(ImageName(revision), image);
+  s.WriteBytes(flashtest::ImageName(revision), image);
   s.Write("G7SPI.cfg", config);
   auto r = flashtest::RunFlash(s, {"/wr"});
   ASSERT_EQ(r.exitCode, 0) << r.out;

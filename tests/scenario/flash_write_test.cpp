@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "crypto/mbed_tls.h"
 #include "scenario/eeprom_harness.h"
 #include "scenario/flash_harness.h"
 #include "sim/controller_parts.h"
@@ -19,7 +18,11 @@
 
 namespace {
 
+using flashtest::DecryptCredentials;
 using flashtest::Flash;
+using flashtest::ImageName;
+using flashtest::InetChecksum;
+using flashtest::KeyFromText;
 using flashtest::kSector;
 using flashtest::SectorOf;
 using testsupport::Scenario;
@@ -40,10 +43,6 @@ const char* const kConfig =
     "HOSTNAME   = station\n"
     "HN_SUFFIX  = ON\n";
 
-std::string ImageName(char revision) {
-  return revision == 'E' ? "G7SPIB.bin" : revision == 'F' ? "G7SPIC.bin" : "G7SPI.bin";
-}
-
 flashimage::Spec ImageSpec(char revision, unsigned sectors = 17, unsigned remainder = 200) {
   flashimage::Spec spec;
   spec.revision = revision;
@@ -52,38 +51,12 @@ flashimage::Spec ImageSpec(char revision, unsigned sectors = 17, unsigned remain
   return spec;
 }
 
-uint16_t InetChecksum(const uint8_t* p, int len) {
-  uint32_t sum = 0;
-  for (int i = 0; i + 1 < len; i += 2) sum += static_cast<uint32_t>(p[i] | (p[i + 1] << 8));
-  sum = (sum >> 16) + (sum & 0xFFFF);
-  sum += sum >> 16;
-  return static_cast<uint16_t>(~sum);
-}
-
 // The credential block decrypted with the firmware's default keys of the
 // revision (revision A stores it plain).
-std::vector<uint8_t> PlainCredentials(char revision, const std::vector<uint8_t>& settings,
-                                      const char* aesKeyText = "Hq4v!Tmw82&pLxe95z") {
-  std::vector<uint8_t> block(settings.begin(), settings.begin() + 64);
-  if (revision == 'A') return block;
-  uint8_t key[16];
-  uint8_t iv[16];
-  if (revision == 'F') {
-    uint8_t digest[20];
-    mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(aesKeyText), strlen(aesKeyText), digest);
-    memcpy(key, digest + 4, 16);
-    memcpy(iv, "k7Pq2Lm9Xw4Rz6Tb", 16);
-  } else {
-    memcpy(key, "Yb3%Kd7!Jf2&Nh5#", 16);
-    memcpy(iv, "MJ4TQX8WBZ2LPV6R", 16);
-  }
-  mbedtls_aes_context aes;
-  mbedtls_aes_init(&aes);
-  mbedtls_aes_setkey_dec(&aes, key, 128);
-  std::vector<uint8_t> plain(64);
-  mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, 64, iv, block.data(), plain.data());
-  mbedtls_aes_free(&aes);
-  return plain;
+std::vector<uint8_t> PlainCredentials(char revision, const std::vector<uint8_t>& settings) {
+  if (revision == 'A') return std::vector<uint8_t>(settings.begin(), settings.begin() + 64);
+  if (revision == 'F') return DecryptCredentials(settings, KeyFromText("Hq4v!Tmw82&pLxe95z").data(), "k7Pq2Lm9Xw4Rz6Tb");
+  return DecryptCredentials(settings, reinterpret_cast<const uint8_t*>("Yb3%Kd7!Jf2&Nh5#"), "MJ4TQX8WBZ2LPV6R");
 }
 
 std::string Text(const std::vector<uint8_t>& bytes, size_t at, size_t n) {

@@ -33,15 +33,6 @@ int XorshiftRng(void* state, unsigned char* out, size_t n) {
   return 0;
 }
 
-uint16_t InetChecksum(const uint8_t* p, int len) {
-  uint32_t sum = 0;
-  for (int i = 0; i + 1 < len; i += 2) sum += static_cast<uint32_t>(p[i] | (p[i + 1] << 8));
-  if (len & 1) sum += p[len - 1];
-  sum = (sum >> 16) + (sum & 0xFFFF);
-  sum += sum >> 16;
-  return static_cast<uint16_t>(~sum);
-}
-
 void SettingsSector(std::vector<uint8_t>& img, const Spec& spec) {
   size_t s = kSector;
   std::fill(img.begin() + s, img.begin() + s + kSector, 0x00);
@@ -129,6 +120,15 @@ void KeyRecordSector(std::vector<uint8_t>& img, const Spec& spec) {
 }
 
 }  // namespace
+
+uint16_t InetChecksum(const uint8_t* p, int len) {
+  uint32_t sum = 0;
+  for (int i = 0; i + 1 < len; i += 2) sum += static_cast<uint32_t>(p[i] | (p[i + 1] << 8));
+  if (len & 1) sum += p[len - 1];
+  sum = (sum >> 16) + (sum & 0xFFFF);
+  sum += sum >> 16;
+  return static_cast<uint16_t>(~sum);
+}
 
 std::vector<uint8_t> Signature(char revision) {
   if (revision == 'A') return {0x01, 0x81, 0x08, 0x3C, 0x09, 0xF8, 0x00, 0x01};

@@ -27,6 +27,10 @@ constexpr uint8_t kDefaultNodeId[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 std::vector<uint8_t> Build(const Spec& spec);
 
+// The Internet checksum the firmware expects over the credential block's
+// first 34 bytes (little-endian words, one's complement).
+uint16_t InetChecksum(const uint8_t* p, int len);
+
 // The image signature of a revision.
 std::vector<uint8_t> Signature(char revision);
 
