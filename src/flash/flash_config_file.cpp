@@ -278,7 +278,9 @@ int is_hostname_suffix(PMP_ADAPTER Adapter) {
   return result;
 }
 
-int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
+int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
+  advance->content.clear();
+  advance->pending = FALSE;
   const char* name = FlashCfgName(Adapter);
   std::string old;
   if (!ReadWholeFile(name, &old)) {
@@ -286,7 +288,7 @@ int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
     return 1;
   }
   UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
-  std::string updated;
+  std::string& updated = advance->content;
   bool changed = false;
   size_t start = 0;
   while (start < old.size()) {
@@ -321,10 +323,23 @@ int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
     updated += RewriteNodeIdLine(line, valuesFrom, valuesTo, id);
     changed = true;
   }
-  if (!changed) return 0;
-  if (!ReplaceFileContent(name, updated.data(), updated.size())) {
+  advance->pending = changed ? TRUE : FALSE;
+  return 0;
+}
+
+int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
+  if (!advance->pending) return 0;
+  const char* name = FlashCfgName(Adapter);
+  if (!ReplaceFileContent(name, advance->content.data(), advance->content.size())) {
     ReportNotOpened(name);
     return 1;
   }
+  advance->pending = FALSE;
   return 0;
+}
+
+int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
+  FLASH_CFG_ADVANCE advance;
+  if (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0) return 1;
+  return CommitOOBNodeIDAdvance(Adapter, &advance);
 }
