@@ -29,3 +29,4 @@ SHORT FlashActionEraseSector(PMP_ADAPTER Adapter);
 SHORT FlashActionInfo(PMP_ADAPTER Adapter);
 SHORT FlashActionOutputScd(PMP_ADAPTER Adapter);
 SHORT FlashActionChangeKey(PMP_ADAPTER Adapter);
+SHORT FlashActionSetDash(PMP_ADAPTER Adapter);

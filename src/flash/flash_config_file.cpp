@@ -169,6 +169,11 @@ bool StoreItem(int index, char* values, void*) {
   return true;
 }
 
+bool StoreOneItem(int index, char* values, void* context) {
+  if (index == *static_cast<int*>(context)) StoreItem(index, values, nullptr);
+  return true;
+}
+
 struct ValueQuery {
   int type;
   char* str;
@@ -260,6 +265,10 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   // Opened for updating as well: the node ID is advanced in this file after
   // a write, and a file that cannot be written is refused before anything is.
   return ScanFlashConfig(Adapter, "r+", StoreItem, nullptr);
+}
+
+int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
+  return ScanFlashConfig(Adapter, "r", StoreOneItem, &item);
 }
 
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {

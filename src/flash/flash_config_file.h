@@ -20,6 +20,12 @@ const char* FlashCfgName(PMP_ADAPTER Adapter);
 // before it stay). Messages as they happen.
 int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
 
+// Reads the file (for reading only) with the same rules and messages but
+// stores the lines of one item only, as SetFlashConfigFromCfg would: a
+// single setting taken from the file leaves every other item as it was.
+// 0 when the whole file was read; 1 as SetFlashConfigFromCfg.
+int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item);
+
 // Reads the file with the same rules for one value:
 //  type 12: the HOSTNAME value into str (16 bytes, zero-padded); a HN_SUFFIX
 //           line sets item 12 and the result (1 = ON, 0 = OFF);

@@ -24,6 +24,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
     case ActionFlashVerify: return FlashActionVerify(Adapter);
     case ActionOutputSCD: return FlashActionOutputScd(Adapter);
     case ActionFlashInfo: return FlashActionInfo(Adapter);
+    case ActionSetDASHFunction: return FlashActionSetDash(Adapter);
     case ActionChangeKey: return FlashActionChangeKey(Adapter);
     default: return STATUS_OK;  // nothing to do
   }
