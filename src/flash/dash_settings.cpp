@@ -6,6 +6,7 @@
 // before the flash is written, so that a refusal or a file that cannot be
 // created leaves the flash as it was; the settings then go to the board in
 // one sector write (all of them or none), the key record after them.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,7 @@ const char* const kRecordFileName = "xx.tmp";
 const int kPrimeBits = 512;  // two primes: a 1024-bit modulus
 const int kNodeIdBytes = 6;
 const int kAddressBytes = 4;
+const size_t kSuffixChars = 6;
 
 // Outcome of one step: go on, or end the action with status (the step has
 // already handed the flash back where its exit asks for it).
@@ -96,28 +98,49 @@ Step HostNameStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   return kGoOn;
 }
 
+// The board's host name without the suffix of its present node ID, when it
+// ends with one, as the base of the name with the new node ID's suffix.
+void BoardHostNameBase(const UCHAR* settings, char* name) {
+  const char* stored = reinterpret_cast<const char*>(settings + FLASH_OFFSET_HOSTNAME);
+  size_t length = strnlen(stored, FLASH_HOSTNAME_BYTES);
+  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
+  char suffix[kSuffixChars + 1];
+  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
+  if (length >= kSuffixChars && memcmp(stored + length - kSuffixChars, suffix, kSuffixChars) == 0) {
+    length -= kSuffixChars;
+  }
+  if (length > FLASH_HOSTNAME_WITH_SUFFIX_MAX) length = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
+  memset(name, 0, FLASH_HOSTNAME_BYTES);
+  memcpy(name, stored, length);
+}
+
 // /dashmac: the management node ID, and with it the host name whose suffix
 // may carry it. A single-IP board takes its address from the eFuse.
-Step NodeIdStep(PMP_ADAPTER Adapter) {
+Step NodeIdStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   if (Adapter->ipmode == 0) {
     PlatPrintf("Please use pg efuse to change mac address in single ip mode\n");
     return kGoOn;
   }
+  // A file that cannot be read says nothing sure about the suffix: stop, as
+  // the host-name option does.
+  if (SetFlashConfigItemFromCfg(Adapter, FLASH_ITEM_HN_SUFFIX) != 0) return EndWith(STATUS_FAILED);
   char name[FLASH_HOSTNAME_BYTES] = {};
   int suffix = getConfigFromCfg(Adapter, FLASH_ITEM_HOSTNAME, name);
+  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, kNodeIdBytes);
   // The host name of the command line wins over the file's, /hostname's
   // as much as /HN's.
   if (Adapter->dashmac_hostname || (Adapter->PgOptions & PG_OPT_HOSTNAME)) {
     memcpy(name, Adapter->HostName, sizeof name);
+  } else if (name[0] == '\0') {
+    // Neither names a host: the board keeps its name, with the suffix of
+    // its new node ID when the suffix is on, rather than losing it.
+    if (suffix != 1) return kGoOn;
+    BoardHostNameBase(settings, name);
   } else if (suffix == 1 && strnlen(name, sizeof name) > FLASH_HOSTNAME_WITH_SUFFIX_MAX) {
     PlatPrintf("Hostname length can't exceed 10 characters with hostname suffix ON\n");
     return HandBackWith(Adapter, STATUS_HOSTNAME_LENGTH);
   }
-  FLASH_CONFIG_TABLE& suffixItem = Item(FLASH_ITEM_HN_SUFFIX);
-  suffixItem.data[0] = suffix == 1 ? 1 : 0;
-  suffixItem.dataLength = 1;
   SetHostNameItem(name);
-  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, kNodeIdBytes);
   return kGoOn;
 }
 
@@ -134,7 +157,7 @@ Step SetItems(PMP_ADAPTER Adapter, const UCHAR* settings) {
   if (options & PG_OPT_GATEWAY) SetItem(FLASH_ITEM_GATEWAY, Adapter->Gatewayip, kAddressBytes);
   if (options & PG_OPT_SUBNET) SetItem(FLASH_ITEM_SUBNET, Adapter->Subnetip, kAddressBytes);
   if (options & PG_OPT_DASHMAC) {
-    Step step = NodeIdStep(Adapter);
+    Step step = NodeIdStep(Adapter, settings);
     if (step.done) return step;
   }
   if (options & PG_OPT_DHCPV4) SetByteItem(FLASH_ITEM_DHCPIPV4, Adapter->Dhcpipv4 ? 1 : 0);

@@ -38,7 +38,8 @@ const uint8_t kDhcpCleared[4] = {0x11, 0x22, 0x33, 0x44};  // bytes 96..99
 
 // A board of the revision written by /wr from a synthetic image in the IP
 // mode given; the configuration file is then the one for the DASH runs.
-void WriteBoard(Scenario& s, char revision, uint8_t ipMode, const std::string& config = kConfig) {
+void WriteBoard(Scenario& s, char revision, uint8_t ipMode, const std::string& config = kConfig,
+                const std::string& writeConfig = kConfig) {
   flashimage::Spec spec;
   spec.revision = revision;
   spec.sectors = 17;
@@ -48,7 +49,7 @@ void WriteBoard(Scenario& s, char revision, uint8_t ipMode, const std::string& c
   image[kSector + kDhcpByte] = 0xA0;
   memcpy(&image[kSector + 96], kDhcpCleared, 4);
   s.WriteBytes(flashtest::ImageName(revision), image);
-  s.Write("G7SPI.cfg", kConfig);
+  s.Write("G7SPI.cfg", writeConfig);
   auto r = flashtest::RunFlash(s, {"/wr"});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   s.Write("G7SPI.cfg", config);
@@ -283,6 +284,40 @@ TEST(DashMac, WithoutTheSuffixTheFilesHostNameTakesTheWholeField) {
   auto r = flashtest::RunFlash(s, {"/dashmac", "02", "00", "00", "00", "00", "07"});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_TRUE(Flash(s) == expected);
+}
+
+TEST(DashMac, WithoutAHostNameAnywhereTheBoardKeepsItsOwn) {
+  {
+    Scenario s(flashtest::Board("VXG7revB"));
+    WriteBoard(s, 'B', 1, "HN_SUFFIX = OFF\n");
+    std::vector<uint8_t> expected = Flash(s);
+    Put(expected, 112, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
+    auto r = flashtest::RunFlash(s, {"/dashmac", "02", "aa", "bb", "cc", "dd", "ee"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(Flash(s) == expected);
+  }
+  {
+    // With the suffix on, the name's suffix follows the new node ID.
+    Scenario s(flashtest::Board("VXG7revB"));
+    WriteBoard(s, 'B', 1, "HN_SUFFIX = ON\n", std::string(kConfig) + "HN_SUFFIX = ON\n");
+    std::vector<uint8_t> expected = Flash(s);
+    ASSERT_TRUE(HostField("stationABCDEF") == std::vector<uint8_t>(Settings(expected) + 224, Settings(expected) + 240));
+    Put(expected, 112, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
+    Put(expected, 224, HostField("stationCCDDEE"));
+    auto r = flashtest::RunFlash(s, {"/dashmac", "02", "aa", "bb", "cc", "dd", "ee"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(Flash(s) == expected);
+  }
+  {
+    Scenario s(flashtest::Board("VXG7revB"));
+    WriteBoard(s, 'B', 1);
+    remove(s.dir().Path("G7SPI.cfg").c_str());
+    std::vector<uint8_t> before = Flash(s);
+    auto r = flashtest::RunFlash(s, {"/dashmac", "02", "aa", "bb", "cc", "dd", "ee"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\n\n\t Can't open G7SPI.cfg !!"), std::string::npos) << r.out;
+    EXPECT_TRUE(Flash(s) == before);
+  }
 }
 
 TEST(DashMac, AFileHostNameTooLongForTheSuffixIsRefused) {
