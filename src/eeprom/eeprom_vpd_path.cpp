@@ -46,6 +46,8 @@ void SelectVpdAddress(PMP_ADAPTER Adapter, USHORT value) {
 ULONG UnsignedDword0(PMP_ADAPTER Adapter) { return ImageDword(Adapter, 0) | 0xFFFF; }
 
 void WriteVpdDword(PMP_ADAPTER Adapter, unsigned i, ULONG value) {
+  PlatWriteStep step;
+  if (!step.begun()) return;
   WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, value);
   SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
   TimedVpdWait(Adapter, false);
@@ -80,7 +82,14 @@ SHORT Verify_EEPROM(PMP_ADAPTER Adapter) {
   }
   if (failed) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
+  } else if (!CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter, false);
+    PlatPrintf("\n");
+    return STATUS_NO_EEPROM;
   } else {
+    // Advanced before the signature makes the image valid (see the serial
+    // clock write).
     WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
     PlatPrintf("\n NodeID =");

@@ -36,7 +36,13 @@ ULONG ReadAccessRegister(PMP_ADAPTER Adapter) {
 
 void WriteAccessRegister(PMP_ADAPTER Adapter, ULONG value) { WritePortUlong(Adapter, Adapter->EFuseAccess, value); }
 
-void ReportTimeout(const char* what) {
+// A flow that sets EfuseOneTimeout takes a flag that did not change once as
+// dead for the rest of the run: every later access fails at once instead of
+// waiting and prompting again for each of the array's cells.
+bool GivenUp(PMP_ADAPTER Adapter) { return Adapter->EfuseOneTimeout && Adapter->EfuseAccessTimedOut; }
+
+void ReportTimeout(PMP_ADAPTER Adapter, const char* what) {
+  Adapter->EfuseAccessTimedOut = 1;
   PlatPrintf("\n\tEFuse %s access flag not changed. Press any key to continue...", what);
   PlatGetKey();
 }
@@ -136,7 +142,7 @@ ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
   WriteAccessRegister(Adapter, EFUSE_ACCESS_FLAG | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
   if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) != 0; })) {
-    ReportTimeout("read");
+    ReportTimeout(Adapter, "read");
     return 0x00;
   }
   return HalfOf(Decode16Plus1EfuseCmd(Adapter, ReadAccessRegister(Adapter)), reg);
@@ -144,6 +150,7 @@ UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
 
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
+  if (GivenUp(Adapter)) return 0x00;  // what a timed-out read gives
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   UCHAR result;
   if (Adapter->HwSuppEfuseVer == 3) {
@@ -153,7 +160,7 @@ UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
                                            : static_cast<ULONG>(reg & 0xFF) << 8;
     WriteAccessRegister(Adapter, command);
     if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) == 0; })) {
-      ReportTimeout("read");
+      ReportTimeout(Adapter, "read");
       result = 0x00;
     } else {
       ULONG value = ReadAccessRegister(Adapter);
@@ -171,7 +178,7 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   EnableEFuseWrite(Adapter);
   WriteAccessRegister(Adapter, command);
   if (!Poll(Adapter, [flag](ULONG v) { return (v & flag) != 0; })) {
-    ReportTimeout("write");
+    ReportTimeout(Adapter, "write");
     DisableEFuseWrite(Adapter);
     return false;
   }
@@ -198,6 +205,7 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
     WinPgDisableWriteEfuse();
     return WinPgReadEfuse(reg) != data ? 1 : 0;
   }
+  if (GivenUp(Adapter)) return 1;
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   if (reg >= Adapter->EfuseEndOfAutloadPos) Adapter->EfuseEndOfAutloadPos = static_cast<USHORT>(reg + 1);
   Adapter->EfuseRecTable[reg] = data;
@@ -217,6 +225,8 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
 
 BOOLEAN EfuseWriteInvalidCmd(PMP_ADAPTER Adapter, USHORT reg) {
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // A timed-out read gives 0x00, which is no proof of a voided byte.
+    if (GivenUp(Adapter)) return FALSE;
     EFuseWrite(Adapter, reg, 0x00);
     if (EFuseRead(Adapter, reg) == 0x00) return TRUE;
   }
