@@ -1,0 +1,12 @@
+// The configuration write: the changed items of the configuration table
+// appended as records in item order, and the single-item writes of the
+// command-line actions (node ID, VID, DID, SVID, SMID).
+#pragma once
+
+#include "core/adapter.h"
+
+// 0, or 48 (not in eFuse mode, a writer failed), 51 (card-reader records,
+// too many failures), 52 (the array is full).
+SHORT WriteCfgToEFuse(PMP_ADAPTER Adapter);
+// hit_num: 0 NODEID, 1 VID, 2 DID, 3 SVID, 4 SMID. 0 on success.
+SHORT WriteOtpData2EFuse(PMP_ADAPTER Adapter, USHORT hit_num);

@@ -1,0 +1,121 @@
+// The reading at a changed supply voltage: weak fuses that read right only
+// at the nominal voltage show up as differences. The voltage is changed
+// through the PHY's regulator registers; how depends on the model.
+#include <cstring>
+
+#include "efuse/efuse_closing_checks.h"
+#include "hw/efuse_cells.h"
+#include "hw/register_windows.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum VoltStepKind : UCHAR {
+  VoltWrite,          // reg <- value
+  VoltSave,           // remember reg
+  VoltWriteSavedHigh, // reg <- (saved & 0xFF00) | value
+  VoltWriteSavedLess, // reg <- saved - value
+  VoltWriteSaved,     // reg <- saved
+  VoltDelay,          // 1 ms
+};
+
+struct VoltStep {
+  VoltStepKind kind;
+  UCHAR reg;
+  USHORT value;
+};
+
+#define W(r, v) {VoltWrite, r, v}
+#define D {VoltDelay, 0, 0}
+
+const VoltStep kTrimChange[] = {W(0x1F, 2), {VoltSave, 13, 0}, {VoltWriteSavedHigh, 13, 0x50}, W(0x1F, 0), W(0x1F, 0)};
+const VoltStep kTrimRestore[] = {W(0x1F, 2), {VoltWriteSaved, 13, 0}, W(0x1F, 0), W(0x1F, 0)};
+
+// The regulator's output level and step control, moved one step at a time.
+const VoltStep kRegulatorChange[] = {
+    W(0x1F, 6),      W(0x19, 0x7520), W(0x19, 0x7720), W(0x15, 0x5605), D, W(0x15, 0x5604), D,
+    W(0x15, 0x5603), D,               W(0x1F, 1),      W(0x12, 0xD0B0), D, W(0x12, 0xB0B0), D,
+    W(0x12, 0x90B0), D,               W(0x12, 0x70B0), D,               W(0x12, 0x50B0), D,
+    W(0x12, 0x30B0), D,               W(0x12, 0x10B0), D,               W(0x12, 0xE8B0), D,
+    W(0x12, 0xC8B0), D,               W(0x1F, 0),
+};
+const VoltStep kRegulatorRestore[] = {
+    W(0x1F, 6),      W(0x19, 0x7520), W(0x19, 0x7720), W(0x15, 0x5604), D, W(0x15, 0x5605), D,
+    W(0x15, 0x5606), D,               W(0x1F, 1),      W(0x12, 0xE8B0), D, W(0x12, 0x10B0), D,
+    W(0x12, 0x30B0), D,               W(0x12, 0x50B0), D,               W(0x12, 0x70B0), D,
+    W(0x12, 0x90B0), D,               W(0x12, 0xB0B0), D,               W(0x12, 0xD0B0), D,
+    W(0x12, 0xF0B0), D,               W(0x1F, 0),      W(0x1F, 0),
+};
+
+const VoltStep kCoreChange[] = {W(0x1F, 2), {VoltSave, 13, 0}, {VoltWriteSavedLess, 13, 1}, D, W(0x1F, 0)};
+const VoltStep kCoreRestore[] = {W(0x1F, 2), {VoltWriteSaved, 13, 0}, D, W(0x1F, 0), W(0x1F, 0)};
+
+const VoltStep kNoRestore[] = {W(0x1F, 0)};
+
+#undef W
+#undef D
+
+struct VoltSequence {
+  GNIC_CHIP_TYPE first;
+  GNIC_CHIP_TYPE last;
+  const VoltStep* change;
+  unsigned changeSteps;
+  const VoltStep* restore;
+  unsigned restoreSteps;
+};
+
+#define CHANGE(a) .change = a, .changeSteps = sizeof a / sizeof a[0]
+#define RESTORE(a) .restore = a, .restoreSteps = sizeof a / sizeof a[0]
+
+const VoltSequence kVoltSequences[] = {
+    {.first = VXF6revA, .last = VXF8, CHANGE(kTrimChange), RESTORE(kTrimRestore)},
+    {.first = VXF9revC, .last = VXF9revC, CHANGE(kRegulatorChange), RESTORE(kRegulatorRestore)},
+    {.first = VXG6revA, .last = VXG8revB, CHANGE(kCoreChange), RESTORE(kCoreRestore)},
+};
+
+#undef CHANGE
+#undef RESTORE
+
+// Models without a sequence are compared without a voltage change.
+const VoltSequence kNoChange = {UNKNOWN_NIC, UNKNOWN_NIC, nullptr, 0, kNoRestore, 1};
+
+const VoltSequence& SequenceOf(GNIC_CHIP_TYPE model) {
+  for (const VoltSequence& s : kVoltSequences) {
+    if (model >= s.first && model <= s.last) return s;
+  }
+  return kNoChange;
+}
+
+void Run(PMP_ADAPTER Adapter, const VoltStep* steps, unsigned n, USHORT* saved) {
+  for (unsigned k = 0; k < n; ++k) {
+    const VoltStep& s = steps[k];
+    switch (s.kind) {
+      case VoltWrite: MP_WritePhyUshort(Adapter, s.reg, s.value); break;
+      case VoltSave: *saved = MP_ReadPhyUshort(Adapter, s.reg); break;
+      case VoltWriteSavedHigh:
+        MP_WritePhyUshort(Adapter, s.reg, static_cast<USHORT>((*saved & 0xFF00) | s.value));
+        break;
+      case VoltWriteSavedLess: MP_WritePhyUshort(Adapter, s.reg, static_cast<USHORT>(*saved - s.value)); break;
+      case VoltWriteSaved: MP_WritePhyUshort(Adapter, s.reg, *saved); break;
+      case VoltDelay: PlatDelayMs(1); break;
+    }
+  }
+}
+
+void ReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseRead(Adapter, static_cast<USHORT>(pos));
+}
+
+}  // namespace
+
+BOOLEAN EfuseCompContentWithDiffVolt(PMP_ADAPTER Adapter) {
+  UCHAR nominal[EFUSE_BYTES];
+  UCHAR changed[EFUSE_BYTES];
+  ReadAll(Adapter, nominal);
+  const VoltSequence& seq = SequenceOf(Adapter->GigChipType);
+  USHORT saved = 0;
+  Run(Adapter, seq.change, seq.changeSteps, &saved);
+  ReadAll(Adapter, changed);
+  Run(Adapter, seq.restore, seq.restoreSteps, &saved);
+  return memcmp(nominal, changed, sizeof nominal) == 0 ? TRUE : FALSE;
+}
