@@ -197,6 +197,14 @@ enum EfuseItemIndex {
 };
 #pragma pack(pop)
 
+// The program's own: array bytes read since the last burn, for the walks of
+// the record stream. Every burn drops it; read-back checks never use it.
+typedef struct _EFUSE_READ_CACHE {
+  USHORT ioaddr;  // the controller the bytes were read from
+  BOOLEAN valid[EFUSE_BYTES];
+  UCHAR bytes[EFUSE_BYTES];
+} EFUSE_READ_CACHE;
+
 typedef struct _MP_ADAPTER {
   UCHAR bus;
   UCHAR dev;
@@ -357,6 +365,7 @@ typedef struct _MP_ADAPTER {
   ULONG PciBusNumMask[8];
   BOOLEAN FullScanPciBus;
   SHORT ReturnValue;
+  EFUSE_READ_CACHE EfuseCache;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.

@@ -52,7 +52,8 @@ SHORT CheckEndOfAutoload(PMP_ADAPTER Adapter) {
     if (chkEndByteCnt++ >= kMaxEndRecoveries) break;
   }
 
-  DumpEFuse(Adapter, 0, 0);
+  // The comparison that follows checks the cells themselves: no copy of them.
+  EFuseReadAll(Adapter, Adapter->EfuseTable);
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
   if (!bEndOfAutoloadFailed) return kOk;
   if (!bSuccess) {
@@ -83,7 +84,7 @@ SHORT CompareReadBack(PMP_ADAPTER Adapter) {
   int pos = FirstDifference(Adapter, end);
   if (pos < 0) return kOk;
   EFuseWrite(Adapter, static_cast<USHORT>(pos), Adapter->EfuseRecTable[pos]);
-  DumpEFuse(Adapter, 0, 0);
+  EFuseReadAll(Adapter, Adapter->EfuseTable);
   pos = FirstDifference(Adapter, end);
   if (pos < 0) return kOk;
   PlatPrintf("\n Error occur at byte %x value is %x after pg complete.", pos, Adapter->EfuseTable[pos]);

@@ -312,6 +312,7 @@ SHORT ReadTables(PMP_ADAPTER Adapter) {
 
 SHORT PgEfuse(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EFuse");
+  EFuseDropCache(Adapter);
   const USHORT recLastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
   Adapter->EfuseEndOfAutloadPos = recLastEndByte;
 

@@ -14,7 +14,7 @@ const USHORT kInvalidStream = 999;
 
 // Reads a byte of the array; positions beyond it read as blank.
 UCHAR ReadAt(PMP_ADAPTER Adapter, unsigned pos) {
-  return pos <= 0xFF ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+  return pos <= 0xFF ? EFuseReadCached(Adapter, static_cast<USHORT>(pos)) : 0xFF;
 }
 
 EfuseType ParseGen1(UCHAR b) {

@@ -102,20 +102,19 @@ void Run(PMP_ADAPTER Adapter, const VoltStep* steps, unsigned n, USHORT* saved) 
   }
 }
 
-void ReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
-  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseRead(Adapter, static_cast<USHORT>(pos));
-}
-
 }  // namespace
 
 BOOLEAN EfuseCompContentWithDiffVolt(PMP_ADAPTER Adapter) {
   UCHAR nominal[EFUSE_BYTES];
   UCHAR changed[EFUSE_BYTES];
-  ReadAll(Adapter, nominal);
+  // At the nominal voltage the bytes read since the last burn stand.
+  for (USHORT pos = 0; pos < EFUSE_BYTES; ++pos) nominal[pos] = EFuseReadCached(Adapter, pos);
   const VoltSequence& seq = SequenceOf(Adapter->GigChipType);
   USHORT saved = 0;
   Run(Adapter, seq.change, seq.changeSteps, &saved);
-  ReadAll(Adapter, changed);
+  EFuseReadAll(Adapter, changed);
   Run(Adapter, seq.restore, seq.restoreSteps, &saved);
+  // What was read at the changed voltage is no copy of the array.
+  EFuseDropCache(Adapter);
   return memcmp(nominal, changed, sizeof nominal) == 0 ? TRUE : FALSE;
 }

@@ -71,6 +71,8 @@ UCHAR TrailingZeros(UCHAR b) {
 
 }  // namespace
 
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg);
+
 USHORT EfuseMaxTblIdx(PMP_ADAPTER Adapter) {
   return MaskAroundAccess(Adapter) ? static_cast<USHORT>(Adapter->EfuseWrByteLimit + 3) : 255;
 }
@@ -143,7 +145,38 @@ UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
   return HalfOf(Decode16Plus1EfuseCmd(Adapter, ReadAccessRegister(Adapter)), reg);
 }
 
+void EFuseDropCache(PMP_ADAPTER Adapter) {
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) Adapter->EfuseCache.valid[pos] = 0;
+}
+
+static void CacheByte(PMP_ADAPTER Adapter, USHORT reg, UCHAR value) {
+  EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg > kLastCell) return;
+  if (cache.ioaddr != Adapter->ioaddr) {
+    EFuseDropCache(Adapter);
+    cache.ioaddr = Adapter->ioaddr;
+  }
+  cache.bytes[reg] = value;
+  cache.valid[reg] = 1;
+}
+
+UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg) {
+  const EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg <= kLastCell && cache.ioaddr == Adapter->ioaddr && cache.valid[reg]) return cache.bytes[reg];
+  return EFuseRead(Adapter, reg);
+}
+
+void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
+  for (USHORT pos = 0; pos <= kLastCell; ++pos) bytes[pos] = EFuseRead(Adapter, pos);
+}
+
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
+  UCHAR value = EFuseReadUncached(Adapter, reg);
+  CacheByte(Adapter, reg, value);
+  return value;
+}
+
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   UCHAR result;
@@ -181,6 +214,7 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
 }
 
 BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
+  EFuseDropCache(Adapter);
   ULONG command = Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data));
   if (!Burn(Adapter, command, kFlag30)) return 1;
   return EFuseRead(Adapter, reg) != data ? 1 : 0;
@@ -189,6 +223,7 @@ BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
 BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   // There are 256 cells; a position beyond them is never burned.
   if (reg > kLastCell) return 1;
+  EFuseDropCache(Adapter);
   if (Adapter->WinPg2 == 1) {
     WinPgEnableWriteEfuse();
     WinPgWriteEfuse(reg, data);
