@@ -151,7 +151,11 @@ SHORT WriteItem(PMP_ADAPTER Adapter, int i, USHORT* lastEndByte) {
 
 }  // namespace
 
-SHORT WriteCfgToEFuse(PMP_ADAPTER Adapter) {
+bool IsIdentityItem(int i) { return i == EFUSE_ITEM_NODEID || i == EFUSE_ITEM_SN || i == EFUSE_ITEM_SNHIGH; }
+
+SHORT WriteCfgToEFuse(PMP_ADAPTER Adapter) { return WriteCfgToEFuseWith(Adapter, nullptr, nullptr); }
+
+SHORT WriteCfgToEFuseWith(PMP_ADAPTER Adapter, EFUSE_IDENTITY_STEP beforeIdentity, void* context) {
   VdlPrint(Adapter, "WriteCfgToEFuse");
   if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
     PlatPrintf("\n Write CFG to EFuse Failed!!!");
@@ -168,6 +172,10 @@ SHORT WriteCfgToEFuse(PMP_ADAPTER Adapter) {
     }
     const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[i];
     if (!cfg.bItemInTable || !cfg.bItemNeedChg) continue;
+    if (beforeIdentity && IsIdentityItem(i)) {
+      if (!beforeIdentity(Adapter, context)) return kStatusWriteFailed;
+      beforeIdentity = nullptr;
+    }
     SHORT status = WriteItem(Adapter, i, &lastEndByte);
     if (status != kOk) return status;
   }

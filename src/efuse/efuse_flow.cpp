@@ -192,13 +192,13 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
   return kStatusDiffers;
 }
 
-bool IdentityChanges(PMP_ADAPTER Adapter) {
-  static const int kIdentityItems[] = {EFUSE_ITEM_NODEID, EFUSE_ITEM_SN, EFUSE_ITEM_SNHIGH};
-  for (int i : kIdentityItems) {
-    const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[i];
-    if (cfg.bItemInTable && cfg.bItemNeedChg) return true;
-  }
-  return false;
+// The next board's identity goes into the configuration file before this
+// board's is burned: a run cut short between the two skips an identity
+// instead of handing the same one to two boards.
+BOOLEAN AdvanceBeforeIdentity(PMP_ADAPTER Adapter, void* context) {
+  Update_P1CFG(Adapter);
+  *static_cast<bool*>(context) = true;
+  return TRUE;
 }
 
 // Voids the earlier records of every Config register the configuration sets.
@@ -226,14 +226,8 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     bool advanced = false;
     SHORT status = kOk;
     if (ChangedItemFind(Adapter)) {
-      // The next board's identity is in the file before this board's is
-      // burned: a run cut short between the two skips an identity instead
-      // of handing the same one to two boards.
-      if (serialProduction && IdentityChanges(Adapter)) {
-        Update_P1CFG(Adapter);
-        advanced = true;
-      }
-      status = WriteCfgToEFuse(Adapter);
+      status = serialProduction ? WriteCfgToEFuseWith(Adapter, AdvanceBeforeIdentity, &advanced)
+                                : WriteCfgToEFuse(Adapter);
     } else {
       PlatPrintf("\n No Item Need To Be Modified!!!");
     }
