@@ -16,6 +16,17 @@ constexpr int kVXG9revA = 42, kVXG9revB = 43;
 constexpr uint8_t kRegEepromCommand = 0x50;
 constexpr uint8_t kRegTwi = 0xD2;
 constexpr uint8_t kRegEfuseAccess = 0xDC;
+constexpr uint8_t kRegSpiBits = 0x51;
+constexpr uint8_t kRegMgmtAddress = 0xF0;
+constexpr uint8_t kRegMgmtData = 0xD4;
+constexpr uint8_t kHostOwnsFlash = 0xC0;
+constexpr uint8_t kSpiCsRelease = 0x40;
+constexpr uint8_t kSpiSck = 0x20;
+constexpr uint8_t kSpiMosi = 0x10;
+constexpr uint8_t kSpiMiso = 0x08;
+constexpr uint32_t kWindowFlag = 0x80000000;
+constexpr uint32_t kMgmtControl = 0x004;
+constexpr int kVXG7revA = 36;
 // The low nibble of Config1 reports fixed capabilities of the chip: no
 // reload changes it.
 constexpr uint8_t kRegConfig1 = 0x52;
@@ -122,6 +133,8 @@ ControllerParts::ControllerParts(Controller& controller) : controller_(controlle
   WireTwi();
   WireVpd();
   WireEfuse();
+  WireFlash();
+  WireMgmt();
   controller.AddAutoloadStep([this](Controller& c) { EepromAutoload(c); });
   controller.AddAutoloadStep([this](Controller& c) { EfuseAutoload(c); });
 }
@@ -136,6 +149,12 @@ void ControllerParts::CountWork() {
   uint64_t burns = efuse_ ? efuse_->burns() : 0;
   stats.efuse_burns += burns - counted_burns_;
   counted_burns_ = burns;
+  if (flash_) {
+    stats.flash_page_programs += flash_->page_programs() - counted_programs_;
+    stats.flash_sector_erases += flash_->sector_erases() - counted_erases_;
+    counted_programs_ = flash_->page_programs();
+    counted_erases_ = flash_->sector_erases();
+  }
 }
 
 void ControllerParts::WireMicrowire() {
@@ -146,6 +165,12 @@ void ControllerParts::WireMicrowire() {
     return (stored & ~1u) | dataOut;
   };
   hook.write = [this](uint32_t stored) {
+    if (flash_) {
+      // What the management side did while it held the flash is done before the host takes it.
+      if (mgmt_) mgmt_->Update();
+      host_owns_flash_ = (stored & 0xFF) == kHostOwnsFlash;
+      UpdateFlashPins();
+    }
     if (!microwire_) return;
     // The pins belong to software only in that mode; otherwise the part is deselected.
     if ((stored & kModeMask) == kSoftwarePins) {
@@ -239,6 +264,71 @@ void ControllerParts::WireEfuse() {
     sw.write = [this](uint32_t stored) { efuse_->WriteSwitch(static_cast<uint8_t>(stored)); };
     controller_.RouteRegister(m.efuse_switch, 1, sw);
   }
+}
+
+void ControllerParts::WireFlash() {
+  PartImage* image = controller_.flash_image();
+  if (!image || !controller_.model().has_mgmt) return;
+  const FlashConfig& config = controller_.config().flash;
+  SpiFlashOptions options;
+  options.busy_stuck = config.busy_stuck;
+  flash_ = std::make_unique<SpiFlash>(SpiFlashPartFor(config.jedec), controller_.clock(), *image, options);
+
+  Controller::RegisterHook bits;
+  bits.read = [this](uint32_t stored) {
+    // MISO floats high unless the flash drives it to the host.
+    bool miso = !host_owns_flash_ || flash_->Miso();
+    return (stored & ~uint32_t{kSpiMiso}) | (miso ? kSpiMiso : 0u);
+  };
+  bits.write = [this](uint32_t stored) {
+    UpdateFlashPins();
+    if (stored & kSpiCsRelease) CountWork();  // programs and erases start when CS rises
+  };
+  controller_.RouteRegister(kRegSpiBits, 1, bits);
+}
+
+void ControllerParts::UpdateFlashPins() {
+  if (!flash_) return;
+  if (!host_owns_flash_) {
+    flash_->SetPins(true, false, false);  // the management side leaves it deselected
+    return;
+  }
+  uint32_t v = controller_.StoredIo(kRegSpiBits, 1);
+  flash_->SetPins((v & kSpiCsRelease) != 0, (v & kSpiSck) != 0, (v & kSpiMosi) != 0);
+}
+
+void ControllerParts::WireMgmt() {
+  PartImage* image = controller_.flash_image();
+  if (!image || !controller_.model().has_mgmt) return;
+  const MgmtConfig& config = controller_.config().mgmt;
+  MgmtOptions options;
+  options.running = config.running;
+  options.boots = config.boots;
+  options.signature = MgmtImageSignature(controller_.model().chip_type == kVXG7revA);
+  mgmt_ = std::make_unique<MgmtCpu>(controller_.clock(), controller_.ocp(), *image, options,
+                                    [this] { return host_owns_flash_; });
+
+  // The management register window completes a command at once: a read
+  // sets the flag with the data in place, a write clears it.
+  Controller::RegisterHook window;
+  window.write = [this](uint32_t command) {
+    uint32_t reg = command & 0xFFF;
+    if (command & kWindowFlag) {
+      if (reg == kMgmtControl) {
+        uint32_t lanes = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          if (command & (0x1000u << lane)) lanes |= 0xFFu << (8 * lane);
+        }
+        uint32_t data = controller_.StoredIo(kRegMgmtData, 4);
+        mgmt_->WriteControl((mgmt_->ReadControl() & ~lanes) | (data & lanes));
+      }
+      controller_.SetStoredIo(kRegMgmtAddress, 4, command & ~kWindowFlag);
+    } else {
+      controller_.SetStoredIo(kRegMgmtData, 4, reg == kMgmtControl ? mgmt_->ReadControl() : 0);
+      controller_.SetStoredIo(kRegMgmtAddress, 4, command | kWindowFlag);
+    }
+  };
+  controller_.RouteRegister(kRegMgmtAddress, 4, window);
 }
 
 void ControllerParts::EepromAutoload(Controller& c) {

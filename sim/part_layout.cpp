@@ -1,5 +1,7 @@
 #include "sim/part_layout.h"
 
+#include "sim/spi_flash.h"
+
 namespace sim {
 
 size_t EepromBytes(EepromType type) {
@@ -17,18 +19,6 @@ size_t EepromUnits(EepromType type) {
   return type == EepromType::kTwoWire ? EepromBytes(type) : EepromBytes(type) / 2;
 }
 
-size_t FlashBytesFromJedec(const std::array<uint8_t, 3>& jedec) {
-  constexpr uint8_t kAtmel = 0x1F;
-  if (jedec[0] == kAtmel) {
-    // Atmel: device byte 1 carries a density code in bits 0-4 (4 = 4 Mbit).
-    unsigned density = jedec[1] & 0x1F;
-    if (density < 2 || density > 9) return 0;
-    return size_t{1} << (density + 15);
-  }
-  // The usual JEDEC rule: the capacity byte is log2 of the size in bytes.
-  unsigned code = jedec[2];
-  if (code < 0x10 || code > 0x18) return 0;  // 64 KB to 16 MB
-  return size_t{1} << code;
-}
+size_t FlashBytesFromJedec(const std::array<uint8_t, 3>& jedec) { return SpiFlashPartFor(jedec).bytes; }
 
 }  // namespace sim

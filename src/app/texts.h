@@ -3,8 +3,6 @@
 
 #include "core/adapter.h"
 
-#define ETHBURN_VERSION_TEXT "2.30.0.41"
-
 void ShowVersionMsg(PMP_ADAPTER Adapter);
 void ShowErrorMsg(PMP_ADAPTER Adapter);
 void ShowErrorMsgAll(void);

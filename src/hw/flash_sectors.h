@@ -1,0 +1,37 @@
+// Flash identification and the sector and page services used by the flash
+// flow, the settings code and the eFuse flow.
+//
+// Status words: 0 success, 1 failure, FLASH_STATUS_BUFFER_TOO_SMALL with the
+// length argument set to the size needed.
+#pragma once
+
+#include "core/adapter.h"
+
+#define FLASH_STATUS_SUCCESS 0x00000000
+#define FLASH_STATUS_FAILURE 0x00000001
+#define FLASH_STATUS_BUFFER_TOO_SMALL 0x80000002
+
+// SetFlashSectorData's buffer starts with a header that is never written:
+// a whole sector is written with FLASH_SECTOR_WRITE_BYTES (4100).
+#define FLASH_SECTOR_HEADER_BYTES 4
+#define FLASH_SECTOR_WRITE_BYTES 4100
+
+// Identifies the part (printing its maker and name), sets SectorSize and
+// SPISectorProtection. Needs 4 bytes; a null buffer only reports the size.
+// 1 when neither maker nor device is known.
+ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength);
+// Whether the maker of this JEDEC manufacturer code protects every sector
+// (the sector writes then unprotect and protect around themselves).
+BOOLEAN FlashMakerProtectsSectors(UCHAR manufacturer);
+
+BOOLEAN EnableFlashConfiguration(PMP_ADAPTER Adapter);
+BOOLEAN DisableFlashConfiguration(PMP_ADAPTER Adapter);
+
+// 4096 bytes from the buffer's first byte; FALSE (and *bufferLength := 4096)
+// for a shorter buffer, TRUE with the size for a null one.
+BOOLEAN GetFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufferLength);
+// Writes the bytes after the 4-byte header; *bufferLength counts the header
+// and is reduced by 4. FALSE for a length outside 4..4100 or a failed write.
+BOOLEAN SetFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufferLength);
+ULONG GetFlashPageData(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* pageData, ULONG* pageLength);
+BOOLEAN EraseFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo);

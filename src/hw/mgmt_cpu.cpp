@@ -1,0 +1,102 @@
+// The management processor's registers, its reset and system state, and
+// the eFuse configuration version kept in the flash.
+#include "hw/mgmt_cpu.h"
+
+#include "hw/flash_sectors.h"
+#include "hw/port_access.h"
+#include "hw/regs.h"
+#include "hw/spi_flash.h"
+#include "platform/platform.h"
+
+namespace {
+
+const ULONG kOcpData = 0xB0;
+const ULONG kOcpCommand = 0xB4;
+const ULONG kWindowFlag = 0x80000000;
+const ULONG kAllBytes = 0xF000;
+const int kOcpPolls = 20;  // 10 ms apart
+const int kFirmwarePolls = 101;
+
+ULONG OcpAddress(UCHAR mask, ULONG Reg) { return (static_cast<ULONG>(mask & 0xF) << 12) | (Reg & 0xFFF); }
+
+}  // namespace
+
+ULONG OCP_read(PMP_ADAPTER Adapter, UCHAR mask, ULONG Reg) {
+  WritePortUlong(Adapter, kOcpCommand, OcpAddress(mask, Reg));
+  for (int polls = 0; polls < kOcpPolls; ++polls) {
+    PlatDelayMs(10);
+    ULONG flag = 0;
+    ReadPortUlong(Adapter, kOcpCommand, &flag);
+    if (flag & kWindowFlag) break;
+  }
+  ULONG data = 0;
+  ReadPortUlong(Adapter, kOcpData, &data);
+  return data;
+}
+
+void OCP_write(PMP_ADAPTER Adapter, UCHAR mask, ULONG Reg, ULONG data) {
+  WritePortUlong(Adapter, kOcpData, data);
+  WritePortUlong(Adapter, kOcpCommand, kWindowFlag | OcpAddress(mask, Reg));
+  for (int polls = 0; polls < kOcpPolls; ++polls) {
+    PlatDelayMs(10);
+    ULONG flag = 0;
+    ReadPortUlong(Adapter, kOcpCommand, &flag);
+    if (!(flag & kWindowFlag)) break;
+  }
+}
+
+void WriteMgmtControl(PMP_ADAPTER Adapter, ULONG value) {
+  WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA, value);
+  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kWindowFlag | kAllBytes | MGMT_REG_CONTROL);
+  PlatDelayMs(1);
+}
+
+void ResetOOBCPU(PMP_ADAPTER Adapter) {
+  WriteMgmtControl(Adapter, 0x00000000);
+  WriteMgmtControl(Adapter, MGMT_CONTROL_CPU_RESET);
+  WriteMgmtControl(Adapter, 0x00000000);
+}
+
+BOOLEAN WriteOOBSystemState(PMP_ADAPTER Adapter) {
+  for (int reads = 0; reads < kFirmwarePolls;) {
+    ULONG state = 0;
+    WritePortUlong(Adapter, kOcpCommand, kAllBytes | OCP_MGMT_RUN_STATE);
+    PlatDelayMs(3);
+    ReadPortUlong(Adapter, kOcpData, &state);
+    PlatDelayMs(3);
+    ++reads;
+    if (state & OCP_MGMT_FW_RUNNING) break;
+  }
+  // Byte 0 of the system-state register: host system state 0.
+  WritePortUlong(Adapter, kOcpData, 0x00000000);
+  WritePortUlong(Adapter, kOcpCommand, kWindowFlag | 0x1000 | OCP_MGMT_SYSTEM_STATE);
+  PlatDelayMs(1);
+  return TRUE;
+}
+
+void WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
+  EnableFlashConfiguration(Adapter);
+  // The eFuse flow writes without having identified the flash: learn here
+  // whether its sectors are protected, or an Atmel part ignores the write.
+  UCHAR id[3] = {};
+  ULONG idLength = 0;
+  FlashReadDID(Adapter, id, &idLength);
+  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
+
+  UCHAR sector[FLASH_SECTOR_WRITE_BYTES] = {};
+  ULONG length = FLASH_SECTOR_BYTES;
+  if (GetFlashSectorData(Adapter, EFUSE_VERSION_SECTOR, sector + FLASH_SECTOR_HEADER_BYTES, &length)) {
+    sector[FLASH_SECTOR_HEADER_BYTES + EFUSE_VERSION_OFFSET] = static_cast<UCHAR>(efusever & 0xFF);
+    sector[FLASH_SECTOR_HEADER_BYTES + EFUSE_VERSION_OFFSET + 1] = static_cast<UCHAR>(efusever >> 8);
+    length = FLASH_SECTOR_WRITE_BYTES;
+    SetFlashSectorData(Adapter, EFUSE_VERSION_SECTOR, sector, &length);
+  }
+  DisableFlashConfiguration(Adapter);
+}
+
+int ReadEfuseVersionFromFlash(PMP_ADAPTER Adapter) {
+  UCHAR page[FLASH_PAGE_BYTES];
+  ULONG length = FLASH_PAGE_BYTES;
+  if (GetFlashPageData(Adapter, EFUSE_VERSION_SECTOR, 0, page, &length) != FLASH_STATUS_SUCCESS) return -1;
+  return static_cast<SHORT>(page[EFUSE_VERSION_OFFSET] | (page[EFUSE_VERSION_OFFSET + 1] << 8));
+}

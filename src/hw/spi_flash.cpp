@@ -1,0 +1,269 @@
+// The SPI flash through the controller's SPI bit register: take-over and
+// hand-back, the bit-level transfer and the SPI NOR commands.
+#include "hw/spi_flash.h"
+
+#include "hw/flash_trace.h"
+#include "hw/mgmt_cpu.h"
+#include "hw/port_access.h"
+#include "hw/regs.h"
+#include "platform/platform.h"
+
+namespace {
+
+const ULONG kEepromCommand = 0x50;
+const ULONG kOcpData = 0xB0;
+const ULONG kOcpCommand = 0xB4;
+const ULONG kWindowWrite = 0x80000000;
+const ULONG kAllBytes = 0xF000;
+const int kTraceLevel = 3;
+
+// Status polls: the first ones back to back (a page program is done within
+// them), then 1 ms apart. The parts we know finish a page within 5 ms and a
+// 4 KB erase within 400 ms; a part still busy at twenty and five times that
+// is dead, and the command gives up.
+const int kPollsWithoutDelay = 64;
+const ULONG kPageProgramLimitMs = 100;
+const ULONG kSectorEraseLimitMs = 2000;
+
+void Trace(const char* line) { dbgflash(kTraceLevel, line); }
+
+void ShiftOutBit(PMP_ADAPTER Adapter, UCHAR d) {
+  UCHAR bit = static_cast<UCHAR>(d << 4);
+  WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | bit));
+  WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | SPI_BITS_SCK | bit));
+  WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | bit));
+}
+
+UCHAR ShiftInBit(PMP_ADAPTER Adapter) {
+  UCHAR v = 0;
+  WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS);
+  WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS | SPI_BITS_SCK);
+  ReadPortUchar(Adapter, REG_SPI_BITS, &v);
+  WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS);
+  return (v & SPI_BITS_MISO) ? 1 : 0;
+}
+
+void ShiftOutByte(PMP_ADAPTER Adapter, UCHAR byte) {
+  for (int i = 7; i >= 0; --i) ShiftOutBit(Adapter, static_cast<UCHAR>((byte >> i) & 1));
+}
+
+ULONG AddressOf(ULONG sectorNo, ULONG pageNo) { return sectorNo * FLASH_SECTOR_BYTES + pageNo * FLASH_PAGE_BYTES; }
+
+// A command with a 24-bit address and nothing after it.
+void AddressCommand(PMP_ADAPTER Adapter, UCHAR cmd, ULONG address) {
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, cmd);
+  FlashSetAddress(Adapter, address);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+}
+
+// Reads the status register until the part is ready (at least once);
+// FALSE when it is still busy after limitMs.
+BOOLEAN WaitWhileBusy(PMP_ADAPTER Adapter, ULONG limitMs) {
+  ULONG waitedMs = 0;
+  for (int polls = 1;; ++polls) {
+    UCHAR status = 0;
+    FlashReadStatus(Adapter, &status);
+    if (!(status & SPI_STATUS_BUSY)) return TRUE;
+    if (polls < kPollsWithoutDelay) continue;
+    if (waitedMs >= limitMs) return FALSE;
+    PlatDelayMs(1);
+    ++waitedMs;
+  }
+}
+
+}  // namespace
+
+// ---- Bit level
+
+void FlashChipSelect(PMP_ADAPTER Adapter, UCHAR state) {
+  WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS + state));
+}
+
+void FlashSetCommand(PMP_ADAPTER Adapter, UCHAR cmd) { ShiftOutByte(Adapter, cmd); }
+
+void FlashSetAddress(PMP_ADAPTER Adapter, ULONG address) {
+  for (int i = 23; i >= 0; --i) ShiftOutBit(Adapter, static_cast<UCHAR>((address >> i) & 1));
+}
+
+void FlashSetData(PMP_ADAPTER Adapter, UCHAR* data, USHORT len) {
+  for (USHORT n = 0; n < len; ++n) ShiftOutByte(Adapter, data[n]);
+  Trace("leave FlashSetData");
+}
+
+void FlashGetData(PMP_ADAPTER Adapter, UCHAR* data, USHORT len) {
+  for (USHORT n = 0; n < len; ++n) {
+    UCHAR byte = 0;
+    for (int i = 0; i < 8; ++i) byte = static_cast<UCHAR>((byte << 1) | ShiftInBit(Adapter));
+    data[n] = byte;
+  }
+}
+
+// ---- Commands
+
+BOOLEAN FlashReadStatus(PMP_ADAPTER Adapter, UCHAR* status) {
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_READ_STATUS);
+  FlashGetData(Adapter, status, 1);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  return TRUE;
+}
+
+BOOLEAN FlashWriteEnable(PMP_ADAPTER Adapter) {
+  Trace("enter FlashWriteEnable");
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_WRITE_ENABLE);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  PlatDelayMs(5);
+  Trace("leave FlashWriteEnable");
+  return TRUE;
+}
+
+BOOLEAN FlashWriteDisable(PMP_ADAPTER Adapter) {
+  Trace("enter FlashWriteDisable");
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_WRITE_DISABLE);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  Trace("leave FlashWriteDisable");
+  return TRUE;
+}
+
+BOOLEAN FlashReadDID(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* length) {
+  Trace("enter FlashReadDID");
+  *length = 3;
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_READ_JEDEC_ID);
+  FlashGetData(Adapter, buffer, 1);
+  FlashGetData(Adapter, buffer + 1, 2);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  Trace("leave FlashReadDID");
+  return TRUE;
+}
+
+BOOLEAN FlashReadPage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* buffer, ULONG* bufLen) {
+  Trace("enter FlashReadPage");
+  *bufLen = FLASH_PAGE_BYTES;
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_READ);
+  FlashSetAddress(Adapter, AddressOf(sectorNo, pageNo));
+  FlashGetData(Adapter, buffer, FLASH_PAGE_BYTES);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  Trace("leave FlashReadPage");
+  return TRUE;
+}
+
+BOOLEAN FlashReadSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {
+  Trace("enter FlashReadSector");
+  *bufLen = FLASH_SECTOR_BYTES;
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_READ);
+  FlashSetAddress(Adapter, AddressOf(sectorNo, 0));
+  FlashGetData(Adapter, buffer, FLASH_SECTOR_BYTES);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  Trace("leave FlashReadSector");
+  return TRUE;
+}
+
+BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* buffer, ULONG* bufLen) {
+  Trace("enter FlashWritePage");
+  USHORT len = static_cast<USHORT>(*bufLen <= FLASH_PAGE_BYTES ? *bufLen : FLASH_PAGE_BYTES);
+  FlashWriteEnable(Adapter);
+  FlashChipSelect(Adapter, 0);
+  FlashSetCommand(Adapter, SPI_CMD_PAGE_PROGRAM);
+  FlashSetAddress(Adapter, AddressOf(sectorNo, pageNo));
+  FlashSetData(Adapter, buffer, len);
+  FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
+  *bufLen = len;
+  BOOLEAN done = WaitWhileBusy(Adapter, kPageProgramLimitMs);
+  Trace("leave FlashWritePage");
+  return done;
+}
+
+BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  Trace("enter FlashEraseSector");
+  FlashWriteEnable(Adapter);
+  AddressCommand(Adapter, SPI_CMD_SECTOR_ERASE, AddressOf(sectorNo, 0));
+  BOOLEAN done = WaitWhileBusy(Adapter, kSectorEraseLimitMs);
+  Trace("leave FlashEraseSector");
+  return done;
+}
+
+BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {
+  Trace("enter FlashWriteSector");
+  // More than a sector would run into the next one, unerased.
+  if (*bufLen > FLASH_SECTOR_BYTES) {
+    Trace("leave FlashWriteSector");
+    return FALSE;
+  }
+  ULONG pages = *bufLen / FLASH_PAGE_BYTES;
+  ULONG rest = *bufLen - pages * FLASH_PAGE_BYTES;
+  BOOLEAN done = FlashEraseSector(Adapter, sectorNo);
+  for (ULONG p = 0; done && p < pages; ++p) {
+    ULONG pageLen = FLASH_PAGE_BYTES;
+    done = FlashWritePage(Adapter, sectorNo, p, buffer + p * FLASH_PAGE_BYTES, &pageLen);
+  }
+  if (done && rest != 0) done = FlashWritePage(Adapter, sectorNo, pages, buffer + pages * FLASH_PAGE_BYTES, &rest);
+  Trace("leave FlashWriteSector");
+  return done;
+}
+
+void FlashUnprotectSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  Trace("enter FlashUnprotectSector");
+  AddressCommand(Adapter, SPI_CMD_UNPROTECT_SECTOR, AddressOf(sectorNo, 0));
+  Trace("leave FlashUnprotectSector");
+}
+
+void FlashProtectSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  Trace("enter FlashProtectSector");
+  AddressCommand(Adapter, SPI_CMD_PROTECT_SECTOR, AddressOf(sectorNo, 0));
+  Trace("leave FlashProtectSector");
+}
+
+// ---- Ownership
+
+void FlashConfigEnable(PMP_ADAPTER Adapter) {
+  Trace("enter FlashConfigEnable");
+  WritePortUchar(Adapter, kEepromCommand, EEPROM_CMD_HOST_OWNS_FLASH);
+  PlatDelayMs(5);
+  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kAllBytes | MGMT_REG_CONTROL);
+  PlatDelayMs(5);
+  ULONG control = 0;
+  ReadPortUlong(Adapter, REG_MGMT_WINDOW_DATA, &control);
+  if (control & MGMT_CONTROL_DASH_ENABLED) {
+    Adapter->BIOSENABLEDASH = 0;
+  } else {
+    Adapter->BIOSENABLEDASH = 1;
+    // Byte 1 of the data register becomes 0x02: the host switches the management function on.
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA_BYTE1, 0x00000002);
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kWindowWrite | kAllBytes | MGMT_REG_CONTROL);
+  }
+  PlatDelayMs(5);
+  Trace("leave FlashConfigEnable");
+}
+
+void FlashConfigDisable(PMP_ADAPTER Adapter) {
+  Trace("enter FlashConfigDisable");
+  if (Adapter->BIOSENABLEDASH) {
+    ULONG state = 0;
+    WritePortUlong(Adapter, kOcpCommand, kAllBytes | OCP_MGMT_RUN_STATE);
+    PlatDelayMs(1);
+    ReadPortUlong(Adapter, kOcpData, &state);
+    WritePortUlong(Adapter, kOcpData, state & ~static_cast<ULONG>(OCP_MGMT_FW_RUNNING));
+    WritePortUlong(Adapter, kOcpCommand, kWindowWrite | kAllBytes | OCP_MGMT_RUN_STATE);
+    PlatDelayMs(1);
+
+    WritePortUchar(Adapter, REG_SPI_BITS, 0x00);
+
+    ULONG control = 0;
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kAllBytes | MGMT_REG_CONTROL);
+    ReadPortUlong(Adapter, REG_MGMT_WINDOW_DATA, &control);
+    control &= ~static_cast<ULONG>(MGMT_CONTROL_DASH_ENABLED | MGMT_CONTROL_CPU_RESET);
+    // Restart the management CPU: reset pulsed with the system firmware's bit cleared.
+    WriteMgmtControl(Adapter, control);
+    WriteMgmtControl(Adapter, control | MGMT_CONTROL_CPU_RESET);
+    WriteMgmtControl(Adapter, control);
+  }
+  WritePortUchar(Adapter, kEepromCommand, 0x00);
+  PlatDelayMs(5);
+  Trace("leave FlashConfigDisable");
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary root, runs the installed program on an
+# installed sample board, renders the manual page and builds the package.
+# Arguments: the build folder, the project's version.
+set -euo pipefail
+build=$1
+version=$2
+root=$(mktemp -d "${TMPDIR:-/tmp}/ethburn-install.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
+prefix=$root/dest/usr
+for exe in ethburn f1burn f10burn g1burn p1burn; do
+  [ -x "$prefix/bin/$exe" ] || fail "bin/$exe not installed"
+done
+[ "$(readlink "$prefix/share/man/man1/f1burn.1")" = ethburn.1 ] || fail "f1burn.1 is not a link to ethburn.1"
+"$prefix/bin/ethburn" --help </dev/null | grep -q -- '--programmer sim:FILE' || fail "installed ethburn --help"
+banner=$("$prefix/bin/ethburn" </dev/null || true)
+echo "$banner" | grep -q "Version : $version " || fail "the banner does not print $version"
+
+# One step of serial production on an installed sample board.
+work=$root/work
+mkdir "$work"
+cp "$prefix/share/ethburn/examples/f3/"* "$work/"
+before=$(grep '^NODEID' "$work/F3.cfg")
+(cd "$work" && "$prefix/bin/f1burn" --programmer sim:board.json /eeprom /w </dev/null >out.txt) || fail "installed f1burn /eeprom /w"
+after=$(grep '^NODEID' "$work/F3.cfg")
+[ "$before" != "$after" ] || fail "F3.cfg did not advance"
+[ -s "$work/eeprom.bin" ] || fail "no EEPROM image saved"
+
+if command -v man >/dev/null 2>&1; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ethburn.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page warnings: $warnings"
+  MANWIDTH=80 man -l "$prefix/share/man/man1/ethburn.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page does not render"
+fi
+
+if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1; then
+  (cd "$build" && cpack --config CPackConfig.cmake -B "$root/pkg" >/dev/null) || fail "cpack"
+  deb=$(ls "$root/pkg"/*.deb)
+  info=$(dpkg-deb --info "$deb")
+  echo "$info" | grep -q "Version: $version" || fail "package version"
+  # Every library the executable needs is a dependency of the package.
+  depends=$(echo "$info" | sed -n 's/^ Depends: //p')
+  for lib in $(objdump -p "$prefix/bin/ethburn" | awk '$1 == "NEEDED" {print $2}'); do
+    owner=$(dpkg -S "*/$lib" 2>/dev/null | grep -v -- '-dev' | head -1 | cut -d: -f1 || true)
+    [ -n "$owner" ] || continue
+    echo "$depends" | grep -qw -- "$owner" || fail "$lib ($owner) is linked but not a dependency: $depends"
+  done
+  contents=$(dpkg-deb --contents "$deb")
+  for f in ./usr/bin/ethburn ./usr/bin/p1burn ./usr/share/man/man1/ethburn.1 ./usr/share/ethburn/examples/f3/board.json; do
+    echo "$contents" | grep -q " $f" || fail "$f not in the package"
+  done
+fi
+echo "install: 1 passed, 0 failed"
