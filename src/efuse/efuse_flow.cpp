@@ -13,11 +13,9 @@
 #include "efuse/efuse_replace.h"
 #include "efuse/efuse_writers.h"
 #include "hw/efuse_cells.h"
+#include "hw/flash_sectors.h"
+#include "hw/mgmt_cpu.h"
 #include "platform/platform.h"
-
-// The configuration version of the G7 revisions, kept in their SPI flash.
-void WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever);
-int ReadEfuseVersionFromFlash(PMP_ADAPTER Adapter);
 
 namespace {
 
@@ -33,7 +31,7 @@ const SHORT kStatusSvidSmid = 58;
 const SHORT kStatusClearFailed = 60;
 
 // The newest configuration version this tool programs.
-const USHORT kCfgVersion = 1004;
+const USHORT kCfgVersion = EFUSE_CONFIG_VERSION;
 const USHORT kMacDbgReg = 0x6D;
 
 // The CRC patch of the G6 revisions, in the leading bytes before the stream.
@@ -214,9 +212,22 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
   return !cleared || SetEFuseTableFromNic(Adapter) == kOk;
 }
 
+// The configuration version the G7 revisions keep in their flash. The flash
+// is taken for the read: while the management processor owns it, what the
+// program reads is no version.
+USHORT ConfigurationVersion(PMP_ADAPTER Adapter) {
+  if (!IsG7(Adapter)) return kCfgVersion;
+  EnableFlashConfiguration(Adapter);
+  int version = ReadEfuseVersionFromFlash(Adapter);
+  DisableFlashConfiguration(Adapter);
+  return static_cast<USHORT>(version);
+}
+
 // Programs the configuration table into the array.
 SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
-  USHORT version = IsG7(Adapter) ? static_cast<USHORT>(ReadEfuseVersionFromFlash(Adapter)) : kCfgVersion;
+  // A newer version than this tool's, or an erased flash (-1), is not
+  // programmed over.
+  USHORT version = ConfigurationVersion(Adapter);
   if (version <= kCfgVersion) {
     if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != kOk) return kStatusPatchFailed;
     if (ChangedItemFind(Adapter) && Adapter->HwSuppAsfEepCfg == 1 && !ClearPreviousConfig(Adapter)) {

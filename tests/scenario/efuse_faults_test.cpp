@@ -1,6 +1,7 @@
 // The eFuse mode on faulty arrays (the machine file's eFuse faults): burns
 // that fail once or for good, weak bits that read differently at a changed
-// supply voltage, more failures than the run allows, and a full array.
+// supply voltage, more failures than the run allows, a full array; and the
+// G7 configuration version kept in the flash.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -129,6 +130,48 @@ TEST(EfuseFaults, AFullArrayEndsWith52AndBurnsNothing) {
   EXPECT_TRUE(Has(r.out, "\n EFuse is Full\n PG EFuse is Failed!!!")) << r.out;
   EXPECT_EQ(s.ReadBytes("efuse.bin"), cells);
   EXPECT_EQ(s.Read("G6EF.cfg"), cfg);  // the identity was not used
+}
+
+// The G7 revisions keep the configuration version in their flash: a newer
+// version than this tool's, or an erased flash, is not programmed over;
+// either way the flash then holds this tool's version.
+TEST(EfuseG7Version, NewerOrErasedSkipsTheWriteAndStores1004) {
+  struct Case {
+    const char* name;
+    int stored;  // -1: erased
+    bool programs;
+  };
+  const Case cases[] = {{"newer", 1005, false}, {"erased", -1, false}, {"older", 1003, true}};
+  const unsigned kVersionAt = 4096 + 118;  // sector 1, offset 118
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(Board("VXG7revB", "", R"("flash": { "file": "flash.bin" })"));
+    Bytes flash(1 << 20, 0xFF);
+    for (unsigned k = 0; k < 4096; ++k) flash[4096 + k] = static_cast<uint8_t>(k);
+    if (c.stored >= 0) {
+      flash[kVersionAt] = static_cast<uint8_t>(c.stored);
+      flash[kVersionAt + 1] = static_cast<uint8_t>(c.stored >> 8);
+    } else {
+      flash[kVersionAt] = flash[kVersionAt + 1] = 0xFF;
+    }
+    s.WriteBytes("flash.bin", flash);
+    s.Write("G7EF.cfg", Cfg(kG6Cfg));
+    auto r = s.Run("g1burn", {"/efuse", "/w"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    Bytes cells = s.ReadBytes("efuse.bin");
+    bool burned = !cells.empty() && cells != Array(0, {});
+    EXPECT_EQ(burned, c.programs) << r.out;
+    Bytes now = s.ReadBytes("flash.bin");
+    ASSERT_EQ(now.size(), flash.size());
+    EXPECT_EQ(now[kVersionAt], 0xEC);
+    EXPECT_EQ(now[kVersionAt + 1], 0x03);
+    now[kVersionAt] = flash[kVersionAt];
+    now[kVersionAt + 1] = flash[kVersionAt + 1];
+    EXPECT_TRUE(now == flash);  // nothing else in the flash changed
+    if (!c.programs) {
+      EXPECT_FALSE(Has(r.out, "No Item Need To Be Modified")) << r.out;
+    }
+  }
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 namespace efusetest {
 
-std::string Board(const std::string& model, const std::string& efuseKeys) {
+std::string Board(const std::string& model, const std::string& efuseKeys, const std::string& deviceKeys) {
   std::string extra = efuseKeys.empty() ? "" : ", " + efuseKeys;
+  std::string device = deviceKeys.empty() ? "" : ", " + deviceKeys;
   return R"({ "bridges": [ { "dev": 28, "fun": 0, "secondary": 1, "subordinate": 1 } ],
   "devices": [ { "bus": 1, "dev": 0, "fun": 0, "model": ")" +
          model + R"(", "eeprom": { "type": "none" },
       "efuse": { "file": "efuse.bin")" +
-         extra + R"( } } ],
+         extra + " }" + device + R"( } ],
   "stats": "stats.json" })";
 }
 

@@ -12,8 +12,9 @@ namespace efusetest {
 using Bytes = std::vector<uint8_t>;
 
 // One controller of the model behind a bridge, no EEPROM, the eFuse in
-// efuse.bin with the extra keys given for the "efuse" object (e.g. faults).
-std::string Board(const std::string& model, const std::string& efuseKeys = "");
+// efuse.bin with the extra keys given for the "efuse" object (e.g. faults)
+// and for the device (e.g. its flash).
+std::string Board(const std::string& model, const std::string& efuseKeys = "", const std::string& deviceKeys = "");
 
 // A blank array with the given bytes from position `at` on.
 Bytes Array(unsigned at, const Bytes& records);
