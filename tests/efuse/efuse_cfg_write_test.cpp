@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "efuse/efuse_items.h"
+#include "support/board_adapter.h"
 #include "support/efuse_bench.h"
 
 namespace {
 
 using testsupport::EfuseBench;
 using Bytes = std::vector<uint8_t>;
-
-template <typename F>
-std::string Captured(F f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 // A generation 1 stream from byte 8 of `gphy` GPHY records (3 bytes), `io`
 // I/O records (4 bytes) and, when idr, the MAC address 00 11 22 33 44 55.
@@ -51,7 +45,7 @@ TEST(WriteCfgToEFuse, TheRoomBeforeEachItem) {
   EfuseBench two(VXG6revC);
   two.Poke(8, Stream(77, 1, true));
   ThreeChangedBytes(two);
-  std::string out = Captured([&] { EXPECT_EQ(WriteCfgToEFuse(two.adapter()), 52); });
+  std::string out = testsupport::CaptureOutput([&] { EXPECT_EQ(WriteCfgToEFuse(two.adapter()), 52); });
   EXPECT_EQ(out, "\n EFuse is Full");
   EXPECT_EQ(two.burns(), 0u);
 
@@ -60,14 +54,14 @@ TEST(WriteCfgToEFuse, TheRoomBeforeEachItem) {
   EfuseBench three(VXG6revC);
   three.Poke(8, Stream(78, 0, true));
   ThreeChangedBytes(three);
-  out = Captured([&] { EXPECT_EQ(WriteCfgToEFuse(three.adapter()), 48); });
+  out = testsupport::CaptureOutput([&] { EXPECT_EQ(WriteCfgToEFuse(three.adapter()), 48); });
   EXPECT_EQ(out, "\n EFuse is Full");
   EXPECT_EQ(three.burns(), 0u);
 }
 
 TEST(WriteCfgToEFuse, OnlyInEfuseMode) {
   EfuseBench bench(VXG6revC, {}, {}, PG_MODE_EEPROM);
-  std::string out = Captured([&] { EXPECT_EQ(WriteCfgToEFuse(bench.adapter()), 48); });
+  std::string out = testsupport::CaptureOutput([&] { EXPECT_EQ(WriteCfgToEFuse(bench.adapter()), 48); });
   EXPECT_EQ(out, "\n Write CFG to EFuse Failed!!!");
 }
 

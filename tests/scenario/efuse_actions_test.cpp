@@ -14,6 +14,7 @@ using efusetest::Array;
 using efusetest::Board;
 using efusetest::Bytes;
 using efusetest::Cfg;
+using efusetest::Has;
 using efusetest::kCounterByte;
 using efusetest::kErrorByte;
 using efusetest::Span;
@@ -34,8 +35,6 @@ Bytes Concat(const std::vector<Bytes>& parts) {
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-
-bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 TEST(EfuseDump, InternalBlockAndIcInfo) {
   Scenario s(Board("VXG9revB"));

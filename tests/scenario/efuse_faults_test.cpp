@@ -19,10 +19,9 @@ using efusetest::Array;
 using efusetest::Board;
 using efusetest::Bytes;
 using efusetest::Cfg;
+using efusetest::Has;
 using efusetest::kErrorByte;
 using testsupport::Scenario;
-
-bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 const char kG6Cfg[] = "NODEID = 02 C0 DE 60 00 01\nENDID = 02 C0 DE 60 FF FF\nSVID = C0 DE\nCONFIG1 = CF\n";
 

@@ -28,4 +28,6 @@ const unsigned kCounterByte = 255;
 // A configuration file with only these lines after the version line.
 std::string Cfg(const std::string& lines);
 
+inline bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
 }  // namespace efusetest
