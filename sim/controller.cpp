@@ -1,5 +1,7 @@
 #include "sim/controller.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -38,11 +40,8 @@ constexpr uint32_t kTimerPciRateStep = 33;
 uint32_t WidthMask(int width) { return width >= 4 ? 0xFFFFFFFF : (1u << (8 * width)) - 1; }
 
 uint32_t LaneBits(uint8_t laneMask) {
-  uint32_t bits = 0;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (laneMask & (1u << lane)) bits |= 0xFFu << (8 * lane);
-  }
-  return bits;
+  return (laneMask & 1 ? 0xFFu : 0) | (laneMask & 2 ? 0xFF00u : 0) | (laneMask & 4 ? 0xFF0000u : 0) |
+         (laneMask & 8 ? 0xFF000000u : 0);
 }
 
 int WidthIndex(int width) { return width == 1 ? 0 : width == 2 ? 1 : 2; }
@@ -166,28 +165,11 @@ void Controller::PowerUp() {
   bool strappedAsG8 = model().strap_g8_capable && config_.strap_g8;
   ext_gmac_.Set(kExtGmacStrapWord, strappedAsG8 ? 0 : 0x00010000);
   for (Pending& p : pending_) p = Pending{};
+  next_done_ns_ = 0;
   Autoload();
 }
 
 // ---- I/O block
-
-uint32_t Controller::io_base() const { return config_space_.Get(0x10, 4) & 0xFFFFFF00; }
-
-bool Controller::DecodesPort(uint16_t port, int width) const {
-  if (!(config_space_.Get(0x04, 2) & 0x1)) return false;  // I/O space disabled
-  uint32_t base = io_base();
-  return port >= base && uint32_t{port} + static_cast<uint32_t>(width) <= base + kIoBytes;
-}
-
-uint32_t Controller::StoredIo(uint8_t offset, int width) const {
-  uint32_t v = 0;
-  for (int i = 0; i < width && offset + i < kIoBytes; ++i) v |= uint32_t{io_[offset + i]} << (8 * i);
-  return v;
-}
-
-void Controller::SetStoredIo(uint8_t offset, int width, uint32_t value) {
-  for (int i = 0; i < width && offset + i < kIoBytes; ++i) io_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 bool Controller::RouteRegister(uint8_t offset, int size, RegisterHook hook) {
   if (size < 1 || size > 4 || offset + size > kIoBytes) return false;
@@ -328,10 +310,14 @@ void Controller::Start(Op op, uint32_t command, uint64_t busyNs) {
   p.command = command;
   if (op == kOpOcp) p.data = StoredIo(kRegOcpData, 4);
   if (op == kOpVpd) p.data = config_space_.Get(model().vpd_data, 4);
+  next_done_ns_ = std::min(next_done_ns_, p.done_ns);
 }
 
 void Controller::Update() {
   uint64_t now = clock_->NowNs();
+  // Called on every access: nothing can complete before the earliest busy
+  // period ends.
+  if (now < next_done_ns_) return;
   for (;;) {
     int next = -1;
     for (int i = 0; i < kOpCount; ++i) {
@@ -339,9 +325,13 @@ void Controller::Update() {
       if (!p.active || stuck_[i] || p.done_ns > now) continue;
       if (next < 0 || p.done_ns < pending_[next].done_ns) next = i;
     }
-    if (next < 0) return;
+    if (next < 0) break;
     pending_[next].active = false;
     Complete(static_cast<Op>(next));
+  }
+  next_done_ns_ = UINT64_MAX;
+  for (int i = 0; i < kOpCount; ++i) {
+    if (pending_[i].active && !stuck_[i]) next_done_ns_ = std::min(next_done_ns_, pending_[i].done_ns);
   }
 }
 
@@ -409,7 +399,10 @@ void Controller::OnConfigWrite(uint8_t reg, int width) {
   Start(kOpVpd, word, (word & kVpdFlag) ? kVpdWriteNs : kVpdReadNs);
 }
 
-void Controller::SetWindowStuck(Window window, bool stuck) { stuck_[static_cast<int>(window)] = stuck; }
+void Controller::SetWindowStuck(Window window, bool stuck) {
+  stuck_[static_cast<int>(window)] = stuck;
+  next_done_ns_ = 0;
+}
 
 uint64_t Controller::ReadCount(uint8_t offset, int width) const {
   static const int kWidths[3] = {1, 2, 4};

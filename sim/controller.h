@@ -60,8 +60,12 @@ class Controller {
   ConfigSpace* config_space() { return &config_space_; }
   // The I/O base that BAR 0 holds now, and whether the block decodes the
   // whole access (I/O space enabled in the command register).
-  uint32_t io_base() const;
-  bool DecodesPort(uint16_t port, int width) const;
+  uint32_t io_base() const { return config_space_.Get(0x10, 4) & 0xFFFFFF00; }
+  bool DecodesPort(uint16_t port, int width) const {
+    if (!(config_space_.Get(0x04, 2) & 0x1)) return false;  // I/O space disabled
+    uint32_t base = io_base();
+    return port >= base && uint32_t{port} + static_cast<uint32_t>(width) <= base + kIoBytes;
+  }
   // Accesses of width 1, 2 or 4 at any offset inside the block.
   uint32_t IoRead(uint8_t offset, int width);
   void IoWrite(uint8_t offset, int width, uint32_t value);
@@ -106,8 +110,22 @@ class Controller {
   // False when the bytes belong to a register of another extent.
   bool RouteRegister(uint8_t offset, int size, RegisterHook hook);
   // The stored value of a register's bytes, and the device-side setter.
-  uint32_t StoredIo(uint8_t offset, int width) const;
-  void SetStoredIo(uint8_t offset, int width, uint32_t value);
+  // The bytes the block holds (register files of 1, 2 or 4 bytes; every
+  // access goes through these, so the in-range case has no loop).
+  uint32_t StoredIo(uint8_t offset, int width) const {
+    if (offset + width <= kIoBytes) {
+      const uint8_t* b = io_.data() + offset;
+      if (width == 1) return b[0];
+      if (width == 2) return b[0] | uint32_t{b[1]} << 8;
+      if (width == 4) return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < width && offset + i < kIoBytes; ++i) v |= uint32_t{io_[offset + i]} << (8 * i);
+    return v;
+  }
+  void SetStoredIo(uint8_t offset, int width, uint32_t value) {
+    for (int i = 0; i < width && offset + i < kIoBytes; ++i) io_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
 
   // Where VPD accesses go: 32 bits at a VPD address (bits 0-14). Read at the
   // end of a read's busy time; written at the end of a write's.
@@ -197,6 +215,8 @@ class Controller {
   WordSpace ext_gmac_;
   std::array<Pending, kOpCount> pending_{};
   std::array<bool, kOpCount> stuck_{};
+  // The earliest end of a busy period that can complete (0: look again).
+  uint64_t next_done_ns_ = 0;
   std::array<uint8_t, 512> vpd_space_;
   std::array<uint8_t, 4096> extended_config_{};
   VpdStorage vpd_storage_;

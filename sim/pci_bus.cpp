@@ -38,7 +38,7 @@ void ConfigSpace::Write(uint8_t reg, int width, uint32_t value) {
   if (write_hook_) write_hook_(reg, width);
 }
 
-uint32_t ConfigSpace::Get(uint8_t reg, int width) const {
+uint32_t ConfigSpace::GetSlow(uint8_t reg, int width) const {
   uint32_t v = 0;
   for (int i = 0; i < width && reg + i < 256; ++i) v |= uint32_t{bytes_[reg + i]} << (8 * i);
   return v;

@@ -25,7 +25,17 @@ class ConfigSpace {
   void Write(uint8_t reg, int width, uint32_t value);
 
   // Device side.
-  uint32_t Get(uint8_t reg, int width) const;
+  // Every port access asks for the command register and BAR 0, so the
+  // common in-range widths are read here without the byte loop.
+  uint32_t Get(uint8_t reg, int width) const {
+    if (reg + width <= 256) {
+      const uint8_t* b = bytes_.data() + reg;
+      if (width == 1) return b[0];
+      if (width == 2) return b[0] | uint32_t{b[1]} << 8;
+      if (width == 4) return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    }
+    return GetSlow(reg, width);
+  }
   void Set(uint8_t reg, int width, uint32_t value);
   void SetWritable(uint8_t reg, int width, uint32_t mask);
 
@@ -35,6 +45,8 @@ class ConfigSpace {
   void SetWriteHook(std::function<void(uint8_t reg, int width)> hook) { write_hook_ = std::move(hook); }
 
  private:
+  uint32_t GetSlow(uint8_t reg, int width) const;
+
   std::array<uint8_t, 256> bytes_{};
   std::array<uint8_t, 256> writable_{};
   std::function<void()> access_hook_;

@@ -30,10 +30,11 @@ class NoProgrammerBackend : public PlatformBackend {
   }
 };
 
-std::unique_ptr<PlatformBackend>& Backend() {
-  static std::unique_ptr<PlatformBackend> backend = std::make_unique<NoProgrammerBackend>();
-  return backend;
-}
+// Every port access goes through the backend: a plain pointer, read
+// without the guard of a function-local static.
+NoProgrammerBackend g_no_programmer;
+std::unique_ptr<PlatformBackend> g_attached;
+PlatformBackend* g_backend = &g_no_programmer;
 
 const char kHelpText[] =
     "\nPlatform options (given before the program's own options):\n"
@@ -49,7 +50,8 @@ void RemoveArgs(int* argc, char** argv, int at, int count) {
 }  // namespace
 
 void PlatformAttachBackend(std::unique_ptr<PlatformBackend> backend) {
-  Backend() = backend ? std::move(backend) : std::make_unique<NoProgrammerBackend>();
+  g_attached = std::move(backend);
+  g_backend = g_attached ? g_attached.get() : &g_no_programmer;
 }
 
 void PlatformAttachSimBoard(sim::Board* board) { PlatformAttachBackend(MakeSimBackend(board, false)); }
@@ -120,29 +122,29 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   return PLATFORM_FAILED;
 }
 
-uint8_t PlatInPortByte(uint16_t port) { return static_cast<uint8_t>(Backend()->PortIn(port, 1)); }
-uint16_t PlatInPortWord(uint16_t port) { return static_cast<uint16_t>(Backend()->PortIn(port, 2)); }
-uint32_t PlatInPortDword(uint16_t port) { return Backend()->PortIn(port, 4); }
-void PlatOutPortByte(uint16_t port, uint8_t value) { Backend()->PortOut(port, 1, value); }
-void PlatOutPortWord(uint16_t port, uint16_t value) { Backend()->PortOut(port, 2, value); }
-void PlatOutPortDword(uint16_t port, uint32_t value) { Backend()->PortOut(port, 4, value); }
+uint8_t PlatInPortByte(uint16_t port) { return static_cast<uint8_t>(g_backend->PortIn(port, 1)); }
+uint16_t PlatInPortWord(uint16_t port) { return static_cast<uint16_t>(g_backend->PortIn(port, 2)); }
+uint32_t PlatInPortDword(uint16_t port) { return g_backend->PortIn(port, 4); }
+void PlatOutPortByte(uint16_t port, uint8_t value) { g_backend->PortOut(port, 1, value); }
+void PlatOutPortWord(uint16_t port, uint16_t value) { g_backend->PortOut(port, 2, value); }
+void PlatOutPortDword(uint16_t port, uint32_t value) { g_backend->PortOut(port, 4, value); }
 
 uint8_t PlatPciBiosReadByte(uint8_t bus, uint8_t devfn, uint8_t reg) {
-  return static_cast<uint8_t>(Backend()->PciBiosRead(bus, devfn, reg, 1));
+  return static_cast<uint8_t>(g_backend->PciBiosRead(bus, devfn, reg, 1));
 }
 uint16_t PlatPciBiosReadWord(uint8_t bus, uint8_t devfn, uint8_t reg) {
-  return Backend()->PciBiosRead(bus, devfn, reg, 2);
+  return g_backend->PciBiosRead(bus, devfn, reg, 2);
 }
 void PlatPciBiosWriteByte(uint8_t bus, uint8_t devfn, uint8_t reg, uint8_t value) {
-  Backend()->PciBiosWrite(bus, devfn, reg, 1, value);
+  g_backend->PciBiosWrite(bus, devfn, reg, 1, value);
 }
 void PlatPciBiosWriteWord(uint8_t bus, uint8_t devfn, uint8_t reg, uint16_t value) {
-  Backend()->PciBiosWrite(bus, devfn, reg, 2, value);
+  g_backend->PciBiosWrite(bus, devfn, reg, 2, value);
 }
 
-void PlatDelayMs(uint32_t ms) { Backend()->DelayMs(ms); }
-bool PlatBiosInt15(uint16_t ax) { return Backend()->BiosInt15(ax); }
+void PlatDelayMs(uint32_t ms) { g_backend->DelayMs(ms); }
+bool PlatBiosInt15(uint16_t ax) { return g_backend->BiosInt15(ax); }
 
-time_t PlatTime(void) { return Backend()->Time(); }
+time_t PlatTime(void) { return g_backend->Time(); }
 void PlatSrand(unsigned seed) { srand(seed); }
 int PlatRand(void) { return rand(); }
