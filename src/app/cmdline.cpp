@@ -23,6 +23,8 @@ const SHORT kFileNotOpened = 5;
 const SHORT kStopParsing = -1;
 
 const int kMaxWordLen = 12;
+// The controller's key registers hold 16 bytes.
+const int kMaxNewKeyLen = 16;
 
 struct ParseState {
   PMP_ADAPTER adapter;
@@ -234,9 +236,12 @@ SHORT OptChangeKey(ParseState& s) {
   if (s.Remaining() >= 2) {
     if (strcasecmp(s.Operand(1), "/NKEY") != 0) return kBadOperand;
     const char* key = s.Operand(2);
-    // The key field holds 99 characters and its terminator; a longer key is
-    // refused rather than cut, so that the key set is the key typed.
-    if (strlen(key) >= sizeof s.adapter->nkey) return kBadOperand;
+    // Only 16 bytes of the key reach the controller while the digest covers
+    // the whole text: a longer key would leave firmware and flash apart.
+    if (strlen(key) > kMaxNewKeyLen) {
+      PlatPrintf("\n The key of /NKEY can't exceed %d characters.\n", kMaxNewKeyLen);
+      return kBadOperand;
+    }
     memset(s.adapter->nkey, 0, sizeof s.adapter->nkey);
     strcpy(s.adapter->nkey, key);
     s.Consume(2);

@@ -7,6 +7,7 @@
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
+#include "core/settings.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
@@ -155,6 +156,11 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     }
     FreeAdapter(Adapter);
     return 0;
+  }
+  // The firmware keys are settings; a flash run reads the optional file.
+  if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
+    FreeAdapter(Adapter);
+    return 1;
   }
   const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
   if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;

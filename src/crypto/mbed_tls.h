@@ -5,5 +5,6 @@
 
 #include <mbedtls/aes.h>
 #include <mbedtls/bignum.h>
+#include <mbedtls/platform_util.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/sha1.h>

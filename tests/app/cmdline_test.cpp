@@ -225,8 +225,15 @@ TEST(ParseArg, FlashActions) {
   EXPECT_EQ(p.adapter.FlashAction, ActionChangeKey);
   EXPECT_STREQ(p.adapter.nkey, "Secret1");  // the key keeps its case
 
-  p = Parse({"/flash", "/changekey", "/nkey", std::string(100, 'k')});
-  EXPECT_EQ(p.status, 3);  // longer than the key field: refused, not cut
+  p = Parse({"/flash", "/changekey", "/nkey", std::string(16, 'k')});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(std::string(p.adapter.nkey), std::string(16, 'k'));
+
+  // Only 16 bytes reach the controller: a longer key is refused, not cut.
+  p = Parse({"/flash", "/changekey", "/nkey", std::string(17, 'k')});
+  EXPECT_EQ(p.status, 3);
+  EXPECT_NE(p.out.find(" The key of /NKEY can't exceed 16 characters.\n"), std::string::npos);
+  EXPECT_EQ(p.adapter.nkey[0], 0);
 
   p = Parse({"/flash", "/b"});
   EXPECT_EQ(p.adapter.PgAction, ActionBinEEPROM);

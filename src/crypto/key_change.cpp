@@ -1,0 +1,100 @@
+// Key-change values and the re-encryption of both flash records.
+#include "crypto/key_change.h"
+
+#include <cstring>
+
+#include "crypto/credential_block.h"
+#include "crypto/key_record.h"
+#include "crypto/mbed_tls.h"
+#include "crypto/sha1_stub.h"
+
+namespace {
+
+const USHORT kFirstKeyRegister = 0x070;
+const USHORT kKeyTagRegister = 0x080;
+const UCHAR kGmacIoRecord = 0x9C;  // record type 0x27, four bytes
+const UCHAR kOcpData = 0xB0;
+const UCHAR kOcpCommand = 0xB4;
+const ULONG kOcpWriteAll = 0x8000F000;
+
+}  // namespace
+
+void KeyChangeRegisters(const char* keyText, size_t length, KEY_REGISTER regs[KEY_CHANGE_REGISTERS]) {
+  UCHAR key[KEY_CHANGE_KEY_BYTES] = {};
+  memcpy(key, keyText, length < sizeof key ? length : sizeof key);
+  for (int g = 0; g < 4; ++g) {
+    regs[g].Reg = static_cast<USHORT>(kFirstKeyRegister + 4 * g);
+    regs[g].Value = key[4 * g] | (key[4 * g + 1] << 8) | (key[4 * g + 2] << 16) |
+                    (static_cast<ULONG>(key[4 * g + 3]) << 24);
+  }
+  regs[4].Reg = kKeyTagRegister;
+  regs[4].Value = 'V' | ('D' << 8) | ('L' << 16) | (static_cast<ULONG>(length & 0xFF) << 24);
+  mbedtls_platform_zeroize(key, sizeof key);
+}
+
+void KeyChangeEfuseGroups(const char* keyText, size_t length,
+                          UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES]) {
+  KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
+  KeyChangeRegisters(keyText, length, regs);
+  for (int g = 0; g < KEY_CHANGE_REGISTERS; ++g) {
+    UCHAR* p = groups + KEY_CHANGE_GROUP_BYTES * g;
+    ULONG command = kOcpWriteAll + regs[g].Reg;
+    const UCHAR bytes[KEY_CHANGE_GROUP_BYTES] = {
+        kGmacIoRecord,
+        kOcpData,
+        static_cast<UCHAR>(regs[g].Value),
+        static_cast<UCHAR>(regs[g].Value >> 8),
+        static_cast<UCHAR>(regs[g].Value >> 16),
+        static_cast<UCHAR>(regs[g].Value >> 24),
+        kGmacIoRecord,
+        kOcpCommand,
+        static_cast<UCHAR>(command),
+        static_cast<UCHAR>(command >> 8),
+        static_cast<UCHAR>(command >> 16),
+        static_cast<UCHAR>(command >> 24),
+    };
+    memcpy(p, bytes, sizeof bytes);
+  }
+  mbedtls_platform_zeroize(regs, sizeof regs);
+}
+
+KeyChangePrepareResult KeyChangePrepare(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
+                                        const char* keyText, size_t length, UCHAR* newSettings, UCHAR* newRecord) {
+  CREDENTIAL_CIPHER current;
+  CredentialCipherFromText(nullptr, 0, &current);
+  memcpy(newSettings, settingsSector, KEY_CHANGE_SECTOR_BYTES);
+  BOOLEAN blockOk = CredentialBlockDecrypt(newSettings, &current);
+  CredentialCipherWipe(&current);
+  if (!blockOk) {
+    mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
+    return KEY_CHANGE_CREDENTIAL_NOT_CURRENT;
+  }
+
+  mbedtls_rsa_context rsa;
+  KeyRecordRsaInit(&rsa);
+  UCHAR cert[KEY_RECORD_CERT_BYTES] = {};
+  memcpy(newRecord, keyRecordSector, KEY_CHANGE_SECTOR_BYTES);
+  KeyChangePrepareResult result = KEY_CHANGE_READY;
+  if (VdlDecryptCredential(newRecord, cert, &rsa) != KEY_RECORD_OK) result = KEY_CHANGE_RECORD_NOT_CURRENT;
+
+  UCHAR digest[KEY_RECORD_DIGEST_BYTES];
+  SHA_1(reinterpret_cast<UCHAR*>(const_cast<char*>(keyText)), static_cast<ULONG>(length), digest);
+  if (result == KEY_CHANGE_READY) {
+    ULONG written = KEY_CHANGE_SECTOR_BYTES;
+    if (VdlOutCredential(&rsa, cert, newRecord, &written, digest) != KEY_RECORD_OK) {
+      result = KEY_CHANGE_RECORD_TOO_LARGE;
+    }
+  }
+  mbedtls_rsa_free(&rsa);
+  if (result == KEY_CHANGE_READY) {
+    CREDENTIAL_CIPHER next;
+    CredentialCipherFromText(keyText, length, &next);
+    CredentialBlockEncrypt(newSettings, &next);
+    CredentialCipherWipe(&next);
+  } else {
+    mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
+  }
+  mbedtls_platform_zeroize(digest, sizeof digest);
+  mbedtls_platform_zeroize(cert, sizeof cert);
+  return result;
+}

@@ -1,0 +1,126 @@
+// The flash item table, its keyword lookup and the value words.
+#include "flash/flash_config_table.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "eeprom/config_reader.h"
+
+FLASH_CONFIG_TABLE _flashTableFromCfg[FLASH_ITEM_COUNT];
+
+namespace {
+
+struct FlashItemRow {
+  const char* keyword;
+  ULONG offset;
+};
+
+// Items 12 and 13 are read from the file but stored nowhere (offset 0);
+// items 19 to 21 come from the image and the eFuse flow, and their lower-case
+// keywords never match a line of the file.
+const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
+    {.keyword = "NODEID", .offset = 112},
+    {.keyword = "USERNAME", .offset = 0},
+    {.keyword = "PASSWORD", .offset = 16},
+    {.keyword = "ROLE", .offset = 32},
+    {.keyword = "IP", .offset = 64},
+    {.keyword = "SUBNET", .offset = 68},
+    {.keyword = "GATEWAY", .offset = 72},
+    {.keyword = "DNS", .offset = 76},
+    {.keyword = "ASFIP", .offset = 80},
+    {.keyword = "ASFON", .offset = 84},
+    {.keyword = "DHCPIPV4", .offset = 88},
+    {.keyword = "HOSTNAME", .offset = 224},
+    {.keyword = "HN_SUFFIX", .offset = 0},
+    {.keyword = "AESKEY", .offset = 0},
+    {.keyword = "BIOSVENDOR", .offset = 724},
+    {.keyword = "BIOSTYPE", .offset = 725},
+    {.keyword = "MBVENDOR", .offset = 726},
+    {.keyword = "PLDMTYPE", .offset = 727},
+    {.keyword = "IPMODE", .offset = 696},
+    {.keyword = "Firmware Version", .offset = 120},
+    {.keyword = "Firmware Build Date", .offset = 136},
+    {.keyword = "EFuse Version", .offset = 118},
+};
+
+const int kMaxAddressText = 15;  // "255.255.255.255"
+
+CHAR WordCode(const char* text, const char* const* words, int count) {
+  if (!text) return -1;
+  for (int k = 0; k < count; ++k) {
+    if (strcmp(text, words[k]) == 0) return static_cast<CHAR>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void InitFlashTable() {
+  memset(_flashTableFromCfg, 0, sizeof _flashTableFromCfg);
+  for (int k = 0; k < FLASH_ITEM_COUNT; ++k) {
+    FLASH_CONFIG_TABLE& item = _flashTableFromCfg[k];
+    strncpy(item.key_word_token, kFlashItems[k].keyword, sizeof item.key_word_token - 1);
+    item.key_word_length = static_cast<ULONG>(strlen(item.key_word_token));
+    item.sector = FLASH_SETTINGS_SECTOR;
+    item.offset = kFlashItems[k].offset;
+  }
+}
+
+int flash_hit_keyword(PMP_ADAPTER Adapter, char* keyword) {
+  char* text = eat_white(keyword);
+  for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  if (!(Adapter->PgMode & PG_MODE_FLASH)) return 0xFF;
+  for (int k = 0; k < FLASH_ITEM_COUNT; ++k) {
+    const FLASH_CONFIG_TABLE& item = _flashTableFromCfg[k];
+    // An item without a keyword (a table not yet filled) matches nothing.
+    if (item.key_word_length && strncmp(text, item.key_word_token, item.key_word_length) == 0) return k;
+  }
+  return 0xFF;
+}
+
+int IPAddrStrToByteArray(const char* ipstr, UCHAR* ip) {
+  if (!ipstr || strlen(ipstr) > static_cast<size_t>(kMaxAddressText)) return -1;
+  UCHAR bytes[4];
+  memcpy(bytes, ip, sizeof bytes);
+  int parts = 0;
+  const char* p = ipstr;
+  while (*p) {
+    // Empty parts ("1..2") are skipped, as a split at "." skips them.
+    if (*p == '.') {
+      ++p;
+      continue;
+    }
+    if (parts == 4) return -1;
+    // The leading decimal number of the part, as atoi reads it.
+    const char* q = p;
+    while (*q == ' ' || *q == '\t') ++q;
+    bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    long value = 0;
+    while (*q >= '0' && *q <= '9') {
+      value = value * 10 + (*q - '0');
+      if (value > 255) return -1;
+      ++q;
+    }
+    if (negative && value != 0) return -1;
+    bytes[parts++] = static_cast<UCHAR>(value);
+    while (*p && *p != '.') ++p;
+  }
+  memcpy(ip, bytes, sizeof bytes);
+  return 0;
+}
+
+CHAR chkbiosvendor(const char* text) {
+  static const char* const kWords[] = {"AMI", "PHOENIX"};
+  return WordCode(text, kWords, 2);
+}
+
+CHAR chkbiostype(const char* text) {
+  static const char* const kWords[] = {"LEGACY", "UEFI"};
+  return WordCode(text, kWords, 2);
+}
+
+CHAR chkmbvendor(const char* text) {
+  static const char* const kWords[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
+  return WordCode(text, kWords, 5);
+}

@@ -1,0 +1,128 @@
+// The key change as the flash flow runs it.
+#include "flash/key_change.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "crypto/key_change.h"
+#include "crypto/mbed_tls.h"
+#include "flash/flash_config_table.h"
+#include "flash/key_change_burn.h"
+#include "hw/flash_sectors.h"
+#include "hw/mgmt_cpu.h"
+#include "platform/platform.h"
+
+namespace {
+
+const SHORT kNoKey = 3;
+const SHORT kReadFailed = 19;
+const SHORT kFailed = KEY_CHANGE_STATUS_FAILED;
+
+// Sector buffers with the 4-byte header that the sector write skips.
+struct KeySectors {
+  UCHAR settings[FLASH_SECTOR_BYTES];
+  UCHAR record[FLASH_SECTOR_BYTES];
+  UCHAR newSettings[FLASH_SECTOR_HEADER_BYTES + FLASH_SECTOR_BYTES];
+  UCHAR newRecord[FLASH_SECTOR_HEADER_BYTES + FLASH_SECTOR_BYTES];
+};
+
+bool ReadSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
+  ULONG length = FLASH_SECTOR_BYTES;
+  if (GetFlashSectorData(Adapter, sector, buffer, &length)) return true;
+  PlatPrintf(" Read flash failed !\n");
+  DisableFlashConfiguration(Adapter);
+  return false;
+}
+
+bool WriteSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
+  ULONG length = FLASH_SECTOR_WRITE_BYTES;
+  if (SetFlashSectorData(Adapter, sector, buffer, &length)) return true;
+  PlatPrintf(" Cannot set configuration! \n");
+  DisableFlashConfiguration(Adapter);
+  return false;
+}
+
+bool ReadRecords(PMP_ADAPTER Adapter, KeySectors* s) {
+  return ReadSector(Adapter, FLASH_SETTINGS_SECTOR, s->settings) &&
+         ReadSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->record);
+}
+
+// Makes the re-encrypted forms of both records. 0, or the status after the
+// message of the step that refuses.
+SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
+  switch (KeyChangePrepare(s->settings, s->record, Adapter->nkey, strlen(Adapter->nkey),
+                           s->newSettings + FLASH_SECTOR_HEADER_BYTES, s->newRecord + FLASH_SECTOR_HEADER_BYTES)) {
+    case KEY_CHANGE_READY:
+      return 0;
+    case KEY_CHANGE_CREDENTIAL_NOT_CURRENT:
+      // As after a key change: the flash stays with the host.
+      PlatPrintf("KEY CAN'T NOT CHANGE TWICE!!\n");
+      return kFailed;
+    case KEY_CHANGE_RECORD_NOT_CURRENT:
+      PlatPrintf("Decrypt credential fail!!!\n");
+      return kFailed;
+    case KEY_CHANGE_RECORD_TOO_LARGE:
+    default:
+      PlatPrintf(" Cannot set configuration! \n");
+      DisableFlashConfiguration(Adapter);
+      return kFailed;
+  }
+}
+
+SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
+  PlatPrintf("Please DO NOT power down or reset a PC when changeing key!!!\n\n");
+  // A key nobody typed would be burned for good.
+  if (Adapter->nkey[0] == '\0') {
+    PlatPrintf("\n No new key: give it with /changekey /NKEY key.\n");
+    DisableFlashConfiguration(Adapter);
+    return kNoKey;
+  }
+  if (!KeyChangeEfuseHasRoom(Adapter)) {
+    DisableFlashConfiguration(Adapter);
+    WriteOOBSystemState(Adapter);
+    return KEY_CHANGE_STATUS_EFUSE_SPACE;
+  }
+  // Both records must decrypt with the current key before anything is
+  // burned: a key in the eFuse that no record matches cannot be undone.
+  if (!ReadRecords(Adapter, s)) return kReadFailed;
+  SHORT status = CheckRecords(Adapter, s);
+  if (status != 0) return status;
+
+  DisableFlashConfiguration(Adapter);
+  WriteOOBSystemState(Adapter);
+  status = KeyChangeBurnKey(Adapter, Adapter->nkey, strlen(Adapter->nkey));
+  if (status != 0) return status;
+
+  EnableFlashConfiguration(Adapter);
+  // The firmware ran meanwhile: the records are taken again as they are now.
+  if (!ReadRecords(Adapter, s)) return kReadFailed;
+  for (int k = 0; k < 64; ++k) PlatPrintf("%02x ", s->settings[k]);
+  PlatPrintf("\n");
+  status = CheckRecords(Adapter, s);
+  if (status != 0) return status;
+  PlatPrintf("DECRYPT KEY SUCCESSFUL!!\n");
+  PlatPrintf("Adapter->nkey len:%d\n", static_cast<int>(strlen(Adapter->nkey)));
+
+  PlatPrintf("dump writing encrypted 64bytes:\n");
+  for (int k = 0; k < 64; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
+  PlatPrintf("end\n");
+  if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return kFailed;
+  if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return kFailed;
+  PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
+  return 0;
+}
+
+}  // namespace
+
+SHORT FlashChangeKey(PMP_ADAPTER Adapter) {
+  // The sector images hold key material and are cleared before they go.
+  KeySectors* s = static_cast<KeySectors*>(calloc(1, sizeof(KeySectors)));
+  if (!s) {
+    PlatPrintf("\n Run Out Of Resources");
+    return kFailed;
+  }
+  SHORT status = ChangeKey(Adapter, s);
+  mbedtls_platform_zeroize(s, sizeof *s);
+  free(s);
+  return status;
+}

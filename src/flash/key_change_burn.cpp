@@ -1,0 +1,93 @@
+// Burning and loading a new management key.
+#include "flash/key_change_burn.h"
+
+#include "crypto/key_change.h"
+#include "crypto/mbed_tls.h"
+#include "efuse/efuse_burn_steps.h"
+#include "efuse/efuse_records.h"
+#include "hw/port_access.h"
+#include "platform/platform.h"
+
+namespace {
+
+const UCHAR kPadByte = 0x80;
+const ULONG kOcpData = 0xB0;
+const ULONG kOcpCommand = 0xB4;
+const ULONG kExtGmacData = 0x70;
+const ULONG kExtGmacCommand = 0x74;
+const ULONG kOcpWriteAll = 0x8000F000;
+const ULONG kRegisterLoadMs = 100;
+const ULONG kFirmwareNoticeMs = 10000;
+const unsigned kGroupsEnd = KEY_CHANGE_EFUSE_START + KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES;
+
+bool BurnBytes(PMP_ADAPTER Adapter, unsigned pos, const UCHAR* bytes, unsigned count) {
+  for (unsigned k = 0; k < count; ++k) {
+    UCHAR got;
+    if (!EfuseBurnChecked(Adapter, pos + k, bytes[k], &got)) {
+      PlatPrintf("\n The key could not be burned: eFuse offset 0x%X reads 0x%02X.\n", pos + k, got);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The end of the record stream into *start when the cells from there to the
+// end of the key groups are all blank; otherwise prints the first cell in
+// use. A model whose records stop at 0x80 shows its end there even when a
+// previous key already sits behind it, so the cells are looked at too.
+bool FreeStart(PMP_ADAPTER Adapter, unsigned* start) {
+  USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
+  unsigned used = end;
+  if (end <= KEY_CHANGE_EFUSE_START) {
+    while (used < kGroupsEnd && EfuseReadAt(Adapter, used) == 0xFF) ++used;
+    if (used == kGroupsEnd) {
+      *start = end;
+      return true;
+    }
+  }
+  PlatPrintf("efuseoffset%x\n", used);
+  return false;
+}
+
+}  // namespace
+
+BOOLEAN KeyChangeEfuseHasRoom(PMP_ADAPTER Adapter) {
+  unsigned start;
+  return FreeStart(Adapter, &start) ? TRUE : FALSE;
+}
+
+SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) {
+  unsigned end;
+  if (!FreeStart(Adapter, &end)) return KEY_CHANGE_STATUS_EFUSE_SPACE;
+  PlatPrintf("efuseoffset 1:%x\n", end);
+  unsigned pos = end;
+  for (; pos < KEY_CHANGE_EFUSE_START; ++pos) {
+    if (!BurnBytes(Adapter, pos, &kPadByte, 1)) return KEY_CHANGE_STATUS_FAILED;
+  }
+  PlatPrintf("efuseoffset 2:%x\n", pos);
+
+  UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];
+  KeyChangeEfuseGroups(keyText, length, groups);
+  bool burned = BurnBytes(Adapter, KEY_CHANGE_EFUSE_START, groups, sizeof groups);
+  mbedtls_platform_zeroize(groups, sizeof groups);
+  if (!burned) return KEY_CHANGE_STATUS_FAILED;
+
+  KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
+  KeyChangeRegisters(keyText, length, regs);
+  for (const KEY_REGISTER& r : regs) {
+    WritePortUlong(Adapter, kOcpData, r.Value);
+    WritePortUlong(Adapter, kOcpCommand, kOcpWriteAll + r.Reg);
+    PlatDelayMs(kRegisterLoadMs);
+  }
+  mbedtls_platform_zeroize(regs, sizeof regs);
+
+  // Extended GMAC register 0x0E8 byte 0 := 0x30 and OCP register 0x030
+  // byte 0 := 1 announce the new key to the firmware.
+  WritePortUchar(Adapter, kExtGmacData, 0x30);
+  WritePortUlong(Adapter, kExtGmacCommand, 0x800010E8);
+  WritePortUchar(Adapter, kOcpData, 0x01);
+  WritePortUlong(Adapter, kOcpCommand, 0x80001030);
+  PlatDelayMs(kFirmwareNoticeMs);
+  PlatPrintf("end change key\n");
+  return 0;
+}

@@ -1,0 +1,95 @@
+// Marked items into the settings sector image.
+#include "flash/settings_sector.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "flash/flash_config_table.h"
+#include "hw/mgmt_cpu.h"
+
+namespace {
+
+const UCHAR kAsfOnBit = 0x01;
+const UCHAR kDhcpBit = 0x04;
+const int kSuffixChars = 6;
+
+void CopyItem(const FLASH_CONFIG_TABLE& item, UCHAR* image) {
+  ULONG length = item.dataLength < FLASH_ITEM_DATA_BYTES ? item.dataLength : FLASH_ITEM_DATA_BYTES;
+  if (item.offset + length <= FLASH_SECTOR_BYTES) memcpy(image + item.offset, item.data, length);
+}
+
+void SetBit(UCHAR* byte, UCHAR bit, bool on) { *byte = on ? (*byte | bit) : (*byte & ~bit); }
+
+// The host name of item 11 followed by its suffix, in the 16-byte field.
+void WriteHostNameWithSuffix(PMP_ADAPTER Adapter, UCHAR* image) {
+  const FLASH_CONFIG_TABLE& name = _flashTableFromCfg[FLASH_ITEM_HOSTNAME];
+  size_t n = strnlen(reinterpret_cast<const char*>(name.data), FLASH_ITEM_DATA_BYTES);
+  // A longer name would push the suffix past the field into other settings.
+  if (n > FLASH_HOSTNAME_WITH_SUFFIX_MAX) n = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
+  char suffix[kSuffixChars + 1];
+  if (Adapter->ipmode == 0) {
+    UCHAR tail[3];
+    ReadManagementMacTail(Adapter, tail);
+    snprintf(suffix, sizeof suffix, "%02x%02x%02x", tail[0], tail[1], tail[2]);
+  } else {
+    const UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
+    snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
+  }
+  UCHAR* field = image + FLASH_OFFSET_HOSTNAME;
+  memset(field, 0, FLASH_HOSTNAME_BYTES);
+  memcpy(field, name.data, n);
+  memcpy(field + n, suffix, kSuffixChars);
+}
+
+// Plain copies of the marked items of one sector; whether any was applied.
+bool CopyMarkedItems(ULONG sector, UCHAR* image, bool settingsRules, PMP_ADAPTER Adapter) {
+  bool applied = false;
+  for (int k = 0; k < FLASH_ITEM_COUNT; ++k) {
+    const FLASH_CONFIG_TABLE& item = _flashTableFromCfg[k];
+    if (!item.bItemNeedChg || item.sector != sector) continue;
+    if (!settingsRules) {
+      CopyItem(item, image);
+      applied = true;
+      continue;
+    }
+    switch (k) {
+      case FLASH_ITEM_ASFON:
+        SetBit(&image[item.offset], kAsfOnBit, item.data[0] != 0);
+        break;
+      case FLASH_ITEM_DHCPIPV4:
+        SetBit(&image[item.offset], kDhcpBit, item.data[0] != 0);
+        if (item.data[0] != 0) memset(image + FLASH_OFFSET_DHCP_CLEARED, 0, 4);
+        break;
+      case FLASH_ITEM_HOSTNAME:
+        CopyItem(item, image);
+        if (_flashTableFromCfg[FLASH_ITEM_HN_SUFFIX].data[0] == 1) WriteHostNameWithSuffix(Adapter, image);
+        break;
+      case FLASH_ITEM_HN_SUFFIX:
+      case FLASH_ITEM_AESKEY:
+        continue;  // not stored in the sector
+      default:
+        CopyItem(item, image);
+        break;
+    }
+    applied = true;
+  }
+  return applied;
+}
+
+}  // namespace
+
+void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]) {
+  ULONG low = OCP_read(Adapter, 0xF, 0x000);
+  ULONG high = OCP_read(Adapter, 0x3, 0x004);
+  tail[0] = static_cast<UCHAR>(low >> 24);
+  tail[1] = static_cast<UCHAR>(high);
+  tail[2] = static_cast<UCHAR>(high >> 8);
+}
+
+BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf) {
+  return CopyMarkedItems(FLASH_SETTINGS_SECTOR, tmpbuf, true, Adapter) ? TRUE : FALSE;
+}
+
+BOOLEAN FlashUserProfileFromCfg(UCHAR* tmpbuf) {
+  return CopyMarkedItems(FLASH_USER_PROFILE_SECTOR, tmpbuf, false, nullptr) ? TRUE : FALSE;
+}

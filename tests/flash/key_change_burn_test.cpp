@@ -1,0 +1,99 @@
+// The new key into the eFuse and the management processor's key registers.
+#include "flash/key_change_burn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/board_adapter.h"
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kBoard =
+    testsupport::OneControllerBoard("VXG7revF", R"("efuse": {"file": "efuse.bin"}, "eeprom": {"type": "none"})");
+
+std::vector<uint8_t> Cells(testsupport::BoardAdapter& b, unsigned from, unsigned n) {
+  std::vector<uint8_t> cells;
+  for (unsigned k = 0; k < n; ++k) cells.push_back(b.parts().efuse()->Cell(from + k));
+  return cells;
+}
+
+TEST(KeyChangeBurn, PadsToTheGroupsBurnsThemAndLoadsTheRegisters) {
+  testsupport::TempDir dir;
+  std::string cells(256, '\xFF');
+  // One GMAC I/O record after the skipped bytes: the stream ends at 0x0E.
+  cells.replace(8, 6, "\x9C\x50\x01\x02\x03\x04", 6);
+  dir.Write("efuse.bin", cells);
+  testsupport::BoardAdapter b(kBoard, dir.path(), PG_MODE_FLASH);
+  ASSERT_TRUE(b.ok());
+  std::string out = testsupport::CaptureOutput([&] {
+    ASSERT_TRUE(KeyChangeEfuseHasRoom(b.adapter()));
+    EXPECT_EQ(KeyChangeBurnKey(b.adapter(), "0123456789abcdef", 16), 0);
+  });
+  EXPECT_EQ(out, "efuseoffset 1:e\nefuseoffset 2:80\nend change key\n");
+  EXPECT_EQ(out.find("0123"), std::string::npos) << "no key is printed";
+
+  std::vector<uint8_t> pad = Cells(b, 0x0E, 0x80 - 0x0E);
+  EXPECT_EQ(pad, std::vector<uint8_t>(pad.size(), 0x80));
+  const std::vector<uint8_t> lastGroup = {0x9C, 0xB0, 'V', 'D', 'L', 16, 0x9C, 0xB4, 0x80, 0xF0, 0x00, 0x80};
+  EXPECT_EQ(Cells(b, 0x80 + 48, 12), lastGroup);
+  EXPECT_EQ(Cells(b, 0x80, 6), (std::vector<uint8_t>{0x9C, 0xB0, '0', '1', '2', '3'}));
+  EXPECT_EQ(b.parts().efuse()->Cell(0xBC), 0xFF);
+
+  EXPECT_EQ(b.controller().ocp().Get(0x070), 0x33323130u);
+  EXPECT_EQ(b.controller().ocp().Get(0x07C), 0x66656463u);
+  EXPECT_EQ(b.controller().ocp().Get(0x080), 0x104C4456u);
+}
+
+TEST(KeyChangeBurn, NoRoomLeavesTheEfuseAlone) {
+  const std::string record("\x9C\x50\x01\x02\x03\x04", 6);
+  struct Case {
+    const char* name;
+    const char* model;
+    unsigned recordsTo;  // GMAC I/O records from the skipped bytes up to here
+    unsigned keyAt;      // a previous key's first group byte, 0: none
+    const char* out;
+  };
+  const Case cases[] = {
+      {"records beyond 0x80", "VXG7revB", 0x92, 0, "efuseoffset92\n"},
+      {"records up to 0x80 and a key behind them", "VXG7revF", 0x80, 0x80, "efuseoffset80\n"},
+      {"a cell in use among the groups", "VXG7revF", 0x0E, 0xB0, "efuseoffsetb0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    std::string cells(256, '\xFF');
+    for (unsigned k = 8; k + 6 <= c.recordsTo; k += 6) cells.replace(k, 6, record);
+    if (c.keyAt) cells[c.keyAt] = '\x9C';
+    dir.Write("efuse.bin", cells);
+    testsupport::BoardAdapter b(testsupport::OneControllerBoard(c.model, R"("efuse": {"file": "efuse.bin"}, "eeprom": {"type": "none"})"),
+                                dir.path(), PG_MODE_FLASH);
+    ASSERT_TRUE(b.ok());
+    uint64_t burns = b.parts().efuse()->burns();
+    std::string out = testsupport::CaptureOutput([&] {
+      EXPECT_FALSE(KeyChangeEfuseHasRoom(b.adapter()));
+      EXPECT_EQ(KeyChangeBurnKey(b.adapter(), "k", 1), KEY_CHANGE_STATUS_EFUSE_SPACE);
+    });
+    EXPECT_EQ(out, std::string(c.out) + c.out);
+    EXPECT_EQ(b.parts().efuse()->burns(), burns);
+  }
+}
+
+TEST(KeyChangeBurn, BurnThatDoesNotTakeStopsWith20) {
+  testsupport::TempDir dir;
+  dir.Write("efuse.bin", std::string(256, '\xFF'));
+  testsupport::BoardAdapter b(
+      testsupport::OneControllerBoard(
+          "VXG7revF", R"("efuse": {"file": "efuse.bin", "fail_burns": [{"pos": "0x90", "times": 9}]}, "eeprom": {"type": "none"})"),
+      dir.path(), PG_MODE_FLASH);
+  ASSERT_TRUE(b.ok());
+  std::string out = testsupport::CaptureOutput([&] { EXPECT_EQ(KeyChangeBurnKey(b.adapter(), "k", 1), 20); });
+  EXPECT_NE(out.find("\n The key could not be burned: eFuse offset 0x90 reads"), std::string::npos) << out;
+  EXPECT_EQ(out.find("end change key"), std::string::npos);
+  EXPECT_EQ(b.controller().ocp().Get(0x080), 0u) << "nothing is loaded";
+}
+
+}  // namespace
