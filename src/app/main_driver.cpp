@@ -8,14 +8,16 @@
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
 #include "hw/enumerate.h"
-#include "hw/hw_setup.h"
 #include "hw/host_driver.h"
+#include "hw/hw_setup.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,8 +46,8 @@ bool IsFlashModel(PMP_ADAPTER Adapter) {
 
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
   *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x10, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x3C, Adapter->DircetScanPci);
+      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
+  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -58,7 +60,9 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     Adapter->ioBase = ioBase;
     Adapter->ioaddr = ioBase & 0xFFFE;
     PlatPrintf(" %d. NODE ID: ", i + 1);
-    for (int k = 0; k < 6; ++k) PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + k)));
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
+      PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + REG_IDR0 + k)));
+    }
     PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
     PlatPrintf(" IRQ:%02X \n\r", irq);
   }
@@ -99,14 +103,14 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   Adapter->fun = Adapter->FunAry[i];
   ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
   Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, 0x40, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, 0x44, &Adapter->RcrValue);
+  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
+  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
   if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x00, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 1));
+    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
+    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
   } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x02, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
+    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
+    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
   }
 }
 
@@ -115,15 +119,15 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value | 0x82);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!IsLedDriveModel(Adapter)) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value & 0x7D);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
 }
 
 void CallBiosViaInt15(ULONG version) {
@@ -137,13 +141,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
   if (!Adapter) {
     PlatPrintf("\n Run Out Of Resources");
-    return 6;
+    return STATUS_NO_MEMORY;
   }
   Adapter->PgSuppNic |= editionBits;
   ShowVersionMsg(Adapter);
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
-  if (rcode != 0) {
+  if (rcode != STATUS_OK) {
     ShowErrorMsg(Adapter);
     FreeAdapter(Adapter);
     return rcode;
@@ -155,12 +159,12 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       ShowHelpMsg(Adapter);
     }
     FreeAdapter(Adapter);
-    return 0;
+    return STATUS_OK;
   }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
   const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
   if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
@@ -173,7 +177,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   if (Adapter->CardNum == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
 
   int index;
@@ -181,13 +185,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     index = ChooseAdapterByKey(Adapter);
     if (index < 0) {
       FreeAdapter(Adapter);
-      return 7;
+      return STATUS_OPERATOR_LEFT;
     }
   } else {
     if (Adapter->CardNum < Adapter->SelectedNicNum) {
       ShowErrorMsg(Adapter);
       FreeAdapter(Adapter);
-      return 8;
+      return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   }
@@ -201,7 +205,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
     LoadControllerFields(Adapter, index);
-    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
       bListAllAdapter = 1;
       PlatPrintf("\n %d. ", index + 1);
@@ -212,19 +216,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
     ++index;
     Adapter->ReturnValue = CheckMacVersion(Adapter);
-    if (Adapter->ReturnValue != 0) {
+    if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n This Adapter is Not Supported!!!");
       break;
     }
     if (Adapter->WrOobNodeId == 1) {
       if (Adapter->HwSuppOob == 0) {
         PlatPrintf("\n /wroobnid is not supported for this chip.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
       if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
         PlatPrintf("\n /wroobnid only for PG EFuse.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
     }
@@ -233,19 +237,19 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     if (Adapter->PgMode & PG_MODE_FLASH) {
       if (IsFlashModel(Adapter)) {
         Adapter->ReturnValue = PgFlash(Adapter);
-        if (Adapter->ReturnValue == 0 && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
           DecG11LEDDrivingCap(Adapter);
-          if (Adapter->ReturnValue != 0) PlatPrintf("\n PG EFuse is Failed!!!");
+          if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
         }
       } else {
         PlatPrintf("\n PG Flash is not supported in this chip!!!");
-        Adapter->ReturnValue = 10;
+        Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
       }
     } else if (Adapter->PgMode & PG_MODE_EFUSE) {
       Adapter->ReturnValue = PgEfuse(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EFuse is Failed!!!");
         break;
       }
@@ -253,7 +257,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       IncG11LEDDrivingCap(Adapter);
       Adapter->ReturnValue = PgEeprom(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EEPROM is Failed!!!");
         break;
       }
@@ -268,7 +272,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
-  if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -276,7 +280,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
-    return 0;
+    return STATUS_OK;
   }
   SHORT status = EthburnMain(argc, argv, editionBits);
   fflush(stdout);

@@ -10,6 +10,7 @@
 #include "eeprom/eeprom_image.h"
 #include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -327,12 +328,12 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
   }
   if (Adapter->UseNicMacAddr) {
     USHORT offset = OffsetOf(Adapter, EEP_KEY_NODEID);
-    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &image[offset + k]);
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &image[offset + k]);
   }
   if (Adapter->UseOtpEeprom) {
     // The closing record carries the programming version 0x021E.
     const UCHAR version[2] = {0x1E, 0x02};
-    if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, 0x5C, version, 2)) return 1;
+    if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, REG_PG_VERSION, version, 2)) return 1;
   }
   return 0;
 }

@@ -4,7 +4,8 @@
 #include "core/adapter.h"
 
 void WritetoEEPROM_SC(PMP_ADAPTER Adapter);
-void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag);
+// The verifications return STATUS_FAILED when the EEPROM differs from the image.
+SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag);
 void ReadEEPROM_SC(PMP_ADAPTER Adapter);
 void ReadSVIDMAC_SC(PMP_ADAPTER Adapter);
 int WriteByteEEPROM_SC(PMP_ADAPTER Adapter, int offset, int value);
@@ -13,7 +14,7 @@ int WriteUUID2EEPROM(PMP_ADAPTER Adapter, const UCHAR* uuid);
 int WriteSzWord2EEPROM(PMP_ADAPTER Adapter, int k, const char* text);
 void Auto_Load_EEPROM(PMP_ADAPTER Adapter);
 void WritetoEEPROM(PMP_ADAPTER Adapter);
-void Verify_EEPROM(PMP_ADAPTER Adapter);
+SHORT Verify_EEPROM(PMP_ADAPTER Adapter);
 void ReadEEPROM(PMP_ADAPTER Adapter);
 void EnableVPDFun(PMP_ADAPTER Adapter);
 void DisableVPDFun(PMP_ADAPTER Adapter);

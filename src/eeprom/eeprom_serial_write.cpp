@@ -2,12 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
 #include "eeprom/two_wire.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -95,15 +97,14 @@ void WritetoEEPROM_SC(PMP_ADAPTER Adapter) {
   }
 }
 
-void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
+SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
   bool failed = false;
   unsigned size = Adapter->EepromTableSize;
   if (IsTwi(Adapter)) {
     UCHAR* content = static_cast<UCHAR*>(malloc(size));
     if (!content) {
       PlatPrintf("\n Allocate Memory Fail!!! \n");
-      Adapter->ReturnValue = 1;
-      return;
+      return STATUS_FAILED;
     }
     TwiReadPage(Adapter, 0, content, static_cast<USHORT>(size));
     for (unsigned b = 2; b < size; ++b) {
@@ -127,9 +128,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
       }
     }
   }
-  if (failed) {
-    Adapter->ReturnValue = 1;
-  } else {
+  if (!failed) {
     WriteEEpromUshort(Adapter, 0, ImageWord(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM by Serial Clock SUCCESSED !");
     if (Adapter->RequireSwitchTwiEepromContent) SwapImageWords(Adapter);
@@ -140,6 +139,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
     if (flag == 1) Update_P1CFG(Adapter);
   }
   PlatPrintf("\n");
+  return failed ? STATUS_FAILED : STATUS_OK;
 }
 
 void ReadEEPROM_SC(PMP_ADAPTER Adapter) {
@@ -170,9 +170,9 @@ void ReadSVIDMAC_SC(PMP_ADAPTER Adapter) {
   PlatPrintf("\n SVID=%04X ", ReadEEpromUshort(Adapter, Adapter->EepRegSvid / 2));
   PlatPrintf("SDID=%04X  ", ReadEEpromUshort(Adapter, Adapter->EepRegSmid / 2));
   PlatPrintf("MAC_Address=");
-  for (ULONG k = 0; k < 6; ++k) {
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
     UCHAR b;
-    ReadPortUchar(Adapter, k, &b);
+    ReadPortUchar(Adapter, REG_IDR0 + k, &b);
     PlatPrintf("%02X ", b);
   }
 }

@@ -1,24 +1,25 @@
 // Serial production bookkeeping (the next node ID and serial number in the
-// configuration file) and the EEPROM dump and load files.
+// configuration file), the EEPROM dump and load files, and the node-ID
+// input files of the command line.
 #include "eeprom/node_id_files.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
-const ULONG kEepromCommand = 0x50;
-const UCHAR kConfigUnlock = 0xC0;
 const int kMaxBlanks = 80;
 
 bool EfuseMode(PMP_ADAPTER Adapter) { return (Adapter->PgMode & PG_MODE_EFUSE) != 0; }
@@ -129,24 +130,24 @@ void Update_MAC_NODEID(PMP_ADAPTER Adapter) {
     source = Adapter->EepromTable + Adapter->EepRegNodeId;
   }
 
-  WritePortUchar(Adapter, kEepromCommand, kConfigUnlock);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   ULONG low;
-  ReadPortUlong(Adapter, 0x00, &low);
+  ReadPortUlong(Adapter, REG_IDR0, &low);
   if (source) low = source[0] | (source[1] << 8) | (source[2] << 16) | (static_cast<ULONG>(source[3]) << 24);
-  WritePortUlong(Adapter, 0x00, low);
+  WritePortUlong(Adapter, REG_IDR0, low);
 
-  WritePortUchar(Adapter, kEepromCommand, 0);
-  WritePortUchar(Adapter, kEepromCommand, kConfigUnlock);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   ULONG high;
-  ReadPortUlong(Adapter, 0x04, &high);
+  ReadPortUlong(Adapter, REG_IDR4, &high);
   if (source) high = source[4] | (source[5] << 8);
-  WritePortUlong(Adapter, 0x04, high);
-  WritePortUchar(Adapter, kEepromCommand, 0);
+  WritePortUlong(Adapter, REG_IDR4, high);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
 
   if (Adapter->HwSuppOob && EfuseMode(Adapter) && UseEfuseNodeId(Adapter)) {
     const UCHAR* id = Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].data;
-    MP_WriteOcpRegDword(Adapter, 0, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
-    MP_WriteOcpRegWord(Adapter, 4, static_cast<USHORT>(id[4] | (id[5] << 8)));
+    MP_WriteOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW, id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<ULONG>(id[3]) << 24));
+    MP_WriteOcpRegWord(Adapter, OCP_MGMT_NODE_ID_HIGH, static_cast<USHORT>(id[4] | (id[5] << 8)));
   }
 }
 
@@ -253,12 +254,12 @@ void DumpBinEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   if (!ReplaceFileContent(name, bytes.data(), bytes.size())) ReportOpenFailure(name);
 }
 
-void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
+SHORT LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   PlatPrintf("\n");
   FILE* file = fopen(name, "r");
   if (!file) {
     ReportOpenFailure(name);
-    return;
+    return STATUS_OK;
   }
   // Read into a scratch image: a bad file changes nothing.
   UCHAR image[EEPROM_TABLE_BYTES];
@@ -269,7 +270,7 @@ void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
       PlatPrintf("data %x ", number & 0xFF);
       PlatPrintf("\n Error: Error file format.\n");
       fclose(file);
-      return;
+      return STATUS_OK;
     }
     image[b] = static_cast<UCHAR>(number);
   }
@@ -285,5 +286,51 @@ void LoadEEPROM_SC(PMP_ADAPTER Adapter, const char* name) {
   Adapter->EepromTable[Adapter->EepRegChecksum] = static_cast<UCHAR>(checksum);
   Adapter->EepromTable[Adapter->EepRegChecksum + 1] = static_cast<UCHAR>(checksum >> 8);
   WritetoEEPROM_SC(Adapter);
-  Verify_EEPROM_SC(Adapter, 0);
+  return Verify_EEPROM_SC(Adapter, 0);
+}
+
+// ---- Node-ID input files of /mapmac and /fmac ----
+
+SHORT ReadNodeIdFromMapFile(PMP_ADAPTER Adapter, const char* name) {
+  FILE* file = fopen(name, "r");
+  if (!file) {
+    PlatPrintf("\n Error: Failed to open the file, %s.\n", name);
+    return STATUS_FILE_NOT_OPENED;
+  }
+  UCHAR image[128];
+  unsigned int value = 0;
+  for (int k = 0; k < 128; ++k) {
+    if (feof(file) || fscanf(file, "%X", &value) != 1) {
+      PlatPrintf("data %x ", value);
+      PlatPrintf("\n Error: Error file format.\n");
+      fclose(file);
+      return STATUS_BAD_OPERAND;
+    }
+    image[k] = static_cast<UCHAR>(value);
+  }
+  fclose(file);
+  // The node ID sits at byte offset 0x0E of the dumped image.
+  memcpy(Adapter->NodeID, image + 14, 6);
+  return STATUS_OK;
+}
+
+SHORT ReadNodeIdFromFile(PMP_ADAPTER Adapter, ULONG version, const char* name) {
+  FILE* file = fopen(name, "r");
+  if (!file) {
+    PlatPrintf("\n Error: Failed to open the file, %s.\n", name);
+    return STATUS_FILE_NOT_OPENED;
+  }
+  if (version != 1) {
+    fclose(file);
+    return STATUS_BAD_OPERAND;
+  }
+  unsigned int v[6];
+  if (feof(file) || fscanf(file, "%2X%2X%2X%2X%2X%2X", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) {
+    PlatPrintf("\n Error: Error file format.\n");
+    fclose(file);
+    return STATUS_BAD_OPERAND;
+  }
+  fclose(file);
+  for (int k = 0; k < 6; ++k) Adapter->NodeID[k] = static_cast<UCHAR>(v[k]);
+  return STATUS_OK;
 }

@@ -1,18 +1,20 @@
 // The configuration write and the single-item writes.
 #include "efuse/efuse_cfg_write.h"
 
+#include "core/status.h"
 #include "eeprom/eeprom_flow.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
 #include "efuse/efuse_writers.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const SHORT kOk = 0;
-const SHORT kStatusWriteFailed = 48;
-const SHORT kStatusFailCount = 51;
-const SHORT kStatusFull = 52;
+const SHORT kOk = STATUS_OK;
+const SHORT kStatusWriteFailed = STATUS_EFUSE_FAILED;
+const SHORT kStatusFailCount = STATUS_RECORD_WRITE;
+const SHORT kStatusFull = STATUS_EFUSE_FULL;
 
 // The smallest record (one-byte header, two data bytes): below this nothing fits.
 const long kMinRecordRoom = 3;
@@ -52,7 +54,7 @@ const CfgRegItem kCfgRegItems[] = {
 const CfgRegItem kIoRegItems[] = {
     {EFUSE_ITEM_ROMCONF, 0xF0, 1, "Write ROMCONF to EFuse"},
     {EFUSE_ITEM_LEDCFG, 0x18, 2, "Write EFUSE_LEDCFG to EFuse"},
-    {EFUSE_ITEM_MACDBG, 0x6D, 1, "Write MACDBG to EFuse"},
+    {EFUSE_ITEM_MACDBG, REG_MACDBG, 1, "Write MACDBG to EFuse"},
 };
 
 ULONG ItemValue(const EFUSE_KEY_TABLE& item, USHORT count) {
@@ -131,7 +133,7 @@ SHORT WriteItem(PMP_ADAPTER Adapter, int i, USHORT* lastEndByte) {
     if (status != kOk) return status;
   } else if (i >= EFUSE_ITEM_CONFIG0 && i <= EFUSE_ITEM_CONFIG5) {
     VdlPrint(Adapter, "Write CONFIGX To EFuse");
-    written = EfuseWriteGmacCfg(Adapter, 0x51u + (i - EFUSE_ITEM_CONFIG0), 1, cfg.data, 0);
+    written = EfuseWriteGmacCfg(Adapter, REG_CONFIG0 + (i - EFUSE_ITEM_CONFIG0), 1, cfg.data, 0);
   } else if (i == EFUSE_ITEM_EPHY) {
     VdlPrint(Adapter, "Write EPHY To EFuse");
     SHORT status = WriteEphyItem(Adapter, cfg, lastEndByte);

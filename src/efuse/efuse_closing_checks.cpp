@@ -1,17 +1,19 @@
 // The closing checks of a programming run and the run bookkeeping.
 #include "efuse/efuse_closing_checks.h"
 
+#include "core/status.h"
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
 #include "efuse/efuse_writers.h"
 #include "hw/efuse_cells.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const SHORT kOk = 0;
-const SHORT kStatusVersionRecord = 51;
-const SHORT kStatusCheckFailed = 55;
+const SHORT kOk = STATUS_OK;
+const SHORT kStatusVersionRecord = STATUS_RECORD_WRITE;
+const SHORT kStatusCheckFailed = STATUS_CLOSING_CHECK;
 
 // A marker that keeps moving after this many recoveries is given up on.
 const int kMaxEndRecoveries = 3;
@@ -96,8 +98,8 @@ SHORT CompareReadBack(PMP_ADAPTER Adapter) {
 SHORT WriteVersionRecord(PMP_ADAPTER Adapter, USHORT recLastEndByte) {
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
   if (end <= recLastEndByte || Remain(Adapter, end) < kVersionRecordRoom) return kOk;
-  if (IdenticalItemFound(Adapter, OtpGmacIoAccess, EFUSE_PG_VERSION_REG, EFUSE_PG_VERSION, 2, 0)) return kOk;
-  if (EfuseWriteGMacIOReg(Adapter, EFUSE_PG_VERSION_REG, EFUSE_PG_VERSION, 2, 0)) return kOk;
+  if (IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return kOk;
+  if (EfuseWriteGMacIOReg(Adapter, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return kOk;
   PlatPrintf("\n Write PG Version Fail.");
   return kStatusVersionRecord;
 }

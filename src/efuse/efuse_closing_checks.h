@@ -7,9 +7,8 @@
 #include "core/adapter.h"
 
 // The programming tool's version, stamped into the array as I/O register
-// 0x5C (shown as major.minor: 2.30).
+// REG_PG_VERSION (shown as major.minor: 2.30).
 #define EFUSE_PG_VERSION 0x021E
-#define EFUSE_PG_VERSION_REG 0x5C
 
 // recLastEndByte: the end of the stream when the run started. Returns 0,
 // 55 (marker recovery failed, read-back mismatch, voltage check failed) or

@@ -3,6 +3,7 @@
 // the run bookkeeping that every run ends with.
 #include "efuse/efuse_flow.h"
 
+#include "core/status.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/node_id_files.h"
 #include "efuse/efuse_cfg_write.h"
@@ -15,24 +16,24 @@
 #include "hw/efuse_cells.h"
 #include "hw/flash_sectors.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const SHORT kOk = 0;
-const SHORT kStatusDiffers = 1;
-const SHORT kStatusPatchFailed = 48;
-const SHORT kStatusWriteFailed = 51;
-const SHORT kStatusCrcNotBlank = 53;
-const SHORT kStatusUnsupported = 54;
-const SHORT kStatusNodeId = 56;
-const SHORT kStatusVidDid = 57;
-const SHORT kStatusSvidSmid = 58;
-const SHORT kStatusClearFailed = 60;
+const SHORT kOk = STATUS_OK;
+const SHORT kStatusDiffers = STATUS_FAILED;
+const SHORT kStatusPatchFailed = STATUS_EFUSE_FAILED;
+const SHORT kStatusWriteFailed = STATUS_RECORD_WRITE;
+const SHORT kStatusCrcNotBlank = STATUS_PATCH_NOT_BLANK;
+const SHORT kStatusUnsupported = STATUS_UNSUPPORTED_ACTION;
+const SHORT kStatusNodeId = STATUS_MAC_WRITE;
+const SHORT kStatusVidDid = STATUS_VID_DID_WRITE;
+const SHORT kStatusSvidSmid = STATUS_SVID_SMID_WRITE;
+const SHORT kStatusClearFailed = STATUS_CLEAR_PARA;
 
 // The newest configuration version this tool programs.
 const USHORT kCfgVersion = EFUSE_CONFIG_VERSION;
-const USHORT kMacDbgReg = 0x6D;
 
 // The CRC patch of the G6 revisions, in the leading bytes before the stream.
 const UCHAR kCrcPatch[4] = {0xB1, 0x82, 0x4A, 0x29};
@@ -102,9 +103,9 @@ SHORT CardReaderAction(PMP_ADAPTER Adapter) {
 
 SHORT GphyAction(PMP_ADAPTER Adapter) {
   const ULONG page = Adapter->GphyPageNum;
-  bool ok = page == 0 || EfuseWriteGPhyReg(Adapter, 0x1F, page, 0);
+  bool ok = page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, page, 0);
   ok = ok && EfuseWriteGPhyReg(Adapter, Adapter->GphyReg, Adapter->GphyValue, 0);
-  ok = ok && (page == 0 || EfuseWriteGPhyReg(Adapter, 0x1F, 0, 0));
+  ok = ok && (page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, 0, 0));
   PlatPrintf(ok ? "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Successfully."
                 : "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Failed.",
              Hex(page), Hex(Adapter->GphyValue), Hex(Adapter->GphyReg));
@@ -206,7 +207,7 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
   for (int n = 0; n < 6; ++n) {
     const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[EFUSE_ITEM_CONFIG0 + n];
     if (!cfg.bItemInTable || !cfg.bItemNeedChg) continue;
-    ClearPreConfigValue(Adapter, static_cast<USHORT>(0x51 + n), cfg.data[0], 0);
+    ClearPreConfigValue(Adapter, static_cast<USHORT>(REG_CONFIG0 + n), cfg.data[0], 0);
     cleared = true;
   }
   return !cleared || SetEFuseTableFromNic(Adapter) == kOk;
@@ -332,8 +333,8 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
 
   bool closingChecks = true;
   if (run.rcode == kOk && Adapter->EfuseWrMacDbg == 1 &&
-      !IdenticalItemFound(Adapter, OtpGmacIoAccess, kMacDbgReg, Adapter->MacDbgValue, 1, 0) &&
-      !EfuseWriteGMacIOReg(Adapter, kMacDbgReg, Adapter->MacDbgValue, 1, 0)) {
+      !IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_MACDBG, Adapter->MacDbgValue, 1, 0) &&
+      !EfuseWriteGMacIOReg(Adapter, REG_MACDBG, Adapter->MacDbgValue, 1, 0)) {
     run.rcode = kStatusWriteFailed;
     closingChecks = false;
   }

@@ -3,23 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_item_list.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
 // The eFuse reader takes one character more per line than the EEPROM reader.
 const size_t kEfuseCfgLineLimit = CFG_LINE_LIMIT + 1;
-
-const SHORT kStatusNotEfuseMode = 48;
-const SHORT kStatusCantOpen = 5;
-const SHORT kStatusUnknownKeyword = 50;
-const SHORT kStatusVersion = 64;
-const SHORT kStatusBadLine = 3;      // empty or wrapped NODEID, incomplete EPHY triple
-const SHORT kStatusEphyRegister = 49;
 
 const unsigned kMaxEphyTriples = 48;
 const UCHAR kNotHex = 0xFF;
@@ -124,11 +119,11 @@ void CheckVersion(Reader& r, char** cursor) {
   }
   PlatPrintf("\n The Version Number of Configuration File is not %s\n", CFG_VERSION_TEXT);
   r.adapter->CfgCheckOk = 0;
-  r.status = kStatusVersion;
+  r.status = STATUS_CFG_VERSION;
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = kStatusBadLine;
+  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
 }
 
 // Triples of register, high byte, low byte.
@@ -139,13 +134,13 @@ void ReadEphy(Reader& r, char** cursor) {
     if (!regToken) break;
     SHORT reg = atoii(regToken);
     if (reg < 0 || reg >= EFUSE_EPHY_REGS) {
-      r.status = kStatusEphyRegister;
+      r.status = STATUS_EPHY_REGISTER;
       break;
     }
     char* high = NextConfigToken(cursor);
     char* low = high ? NextConfigToken(cursor) : nullptr;
     if (!high || !low) {
-      r.status = kStatusBadLine;
+      r.status = STATUS_BAD_OPERAND;
       break;
     }
     item.ephy[reg] = static_cast<USHORT>((TokenValue(high) << 8) | TokenValue(low));
@@ -181,7 +176,7 @@ void AdjustForModel(PMP_ADAPTER Adapter) {
   }
   if (Adapter->UseNicMacAddr) {
     UCHAR mac[6];
-    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &mac[k]);
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
     EfuseSetItem(t, EFUSE_ITEM_NODEID, mac, 6);
   }
 }
@@ -192,7 +187,7 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   VdlPrint(Adapter, "SetEFuseTableFromCfg=====>");
   if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
     PlatPrintf("Write CFG to EFuse Failed!!!");
-    return kStatusNotEfuseMode;
+    return STATUS_EFUSE_FAILED;
   }
   const char* source = Adapter->PgAction == ActionCompareCfg ? Adapter->CfgCmpFileName : Adapter->CfgFileName;
   char fileName[256] = "";
@@ -201,7 +196,7 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   FILE* file = fopen(fileName, "r");
   if (!file) {
     PlatPrintf("\n\n\t Can't open %s !!", fileName);
-    return kStatusCantOpen;
+    return STATUS_FILE_NOT_OPENED;
   }
 
   Reader r = {Adapter, Adapter->CfgEfuseTable, 0};
@@ -214,7 +209,7 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
     if (index < 0 || index >= EFUSE_ITEM_COUNT) {
       PlatPrintf("\n Unknow keyword %s\n", keyword);
       fclose(file);
-      return kStatusUnknownKeyword;
+      return STATUS_UNKNOWN_KEYWORD;
     }
     ApplyLine(r, index, values);
   }

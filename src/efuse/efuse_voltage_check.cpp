@@ -6,6 +6,7 @@
 #include "efuse/efuse_closing_checks.h"
 #include "hw/efuse_cells.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,33 +27,42 @@ struct VoltStep {
 };
 
 #define W(r, v) {VoltWrite, r, v}
+#define P(page) {VoltWrite, GPHY_PAGE_SELECT, page}
 #define D {VoltDelay, 0, 0}
 
-const VoltStep kTrimChange[] = {W(0x1F, 2), {VoltSave, 13, 0}, {VoltWriteSavedHigh, 13, 0x50}, W(0x1F, 0), W(0x1F, 0)};
-const VoltStep kTrimRestore[] = {W(0x1F, 2), {VoltWriteSaved, 13, 0}, W(0x1F, 0), W(0x1F, 0)};
+// Page 2, register 13: the core regulator trim.
+const VoltStep kTrimChange[] = {P(2), {VoltSave, 13, 0}, {VoltWriteSavedHigh, 13, 0x50}, P(0), P(0)};
+const VoltStep kTrimRestore[] = {P(2), {VoltWriteSaved, 13, 0}, P(0), P(0)};
 
-// The regulator's output level and step control, moved one step at a time.
+// Pages 6 and 1: the regulator's output level and step control, moved one
+// step at a time.
 const VoltStep kRegulatorChange[] = {
-    W(0x1F, 6),      W(0x19, 0x7520), W(0x19, 0x7720), W(0x15, 0x5605), D, W(0x15, 0x5604), D,
-    W(0x15, 0x5603), D,               W(0x1F, 1),      W(0x12, 0xD0B0), D, W(0x12, 0xB0B0), D,
-    W(0x12, 0x90B0), D,               W(0x12, 0x70B0), D,               W(0x12, 0x50B0), D,
-    W(0x12, 0x30B0), D,               W(0x12, 0x10B0), D,               W(0x12, 0xE8B0), D,
-    W(0x12, 0xC8B0), D,               W(0x1F, 0),
+    P(6),
+    W(0x19, 0x7520), W(0x19, 0x7720),
+    W(0x15, 0x5605), D, W(0x15, 0x5604), D, W(0x15, 0x5603), D,
+    P(1),
+    W(0x12, 0xD0B0), D, W(0x12, 0xB0B0), D, W(0x12, 0x90B0), D, W(0x12, 0x70B0), D, W(0x12, 0x50B0), D,
+    W(0x12, 0x30B0), D, W(0x12, 0x10B0), D, W(0x12, 0xE8B0), D, W(0x12, 0xC8B0), D,
+    P(0),
 };
 const VoltStep kRegulatorRestore[] = {
-    W(0x1F, 6),      W(0x19, 0x7520), W(0x19, 0x7720), W(0x15, 0x5604), D, W(0x15, 0x5605), D,
-    W(0x15, 0x5606), D,               W(0x1F, 1),      W(0x12, 0xE8B0), D, W(0x12, 0x10B0), D,
-    W(0x12, 0x30B0), D,               W(0x12, 0x50B0), D,               W(0x12, 0x70B0), D,
-    W(0x12, 0x90B0), D,               W(0x12, 0xB0B0), D,               W(0x12, 0xD0B0), D,
-    W(0x12, 0xF0B0), D,               W(0x1F, 0),      W(0x1F, 0),
+    P(6),
+    W(0x19, 0x7520), W(0x19, 0x7720),
+    W(0x15, 0x5604), D, W(0x15, 0x5605), D, W(0x15, 0x5606), D,
+    P(1),
+    W(0x12, 0xE8B0), D, W(0x12, 0x10B0), D, W(0x12, 0x30B0), D, W(0x12, 0x50B0), D, W(0x12, 0x70B0), D,
+    W(0x12, 0x90B0), D, W(0x12, 0xB0B0), D, W(0x12, 0xD0B0), D, W(0x12, 0xF0B0), D,
+    P(0), P(0),
 };
 
-const VoltStep kCoreChange[] = {W(0x1F, 2), {VoltSave, 13, 0}, {VoltWriteSavedLess, 13, 1}, D, W(0x1F, 0)};
-const VoltStep kCoreRestore[] = {W(0x1F, 2), {VoltWriteSaved, 13, 0}, D, W(0x1F, 0), W(0x1F, 0)};
+// Page 2, register 13 one step down.
+const VoltStep kCoreChange[] = {P(2), {VoltSave, 13, 0}, {VoltWriteSavedLess, 13, 1}, D, P(0)};
+const VoltStep kCoreRestore[] = {P(2), {VoltWriteSaved, 13, 0}, D, P(0), P(0)};
 
-const VoltStep kNoRestore[] = {W(0x1F, 0)};
+const VoltStep kNoRestore[] = {P(0)};
 
 #undef W
+#undef P
 #undef D
 
 struct VoltSequence {

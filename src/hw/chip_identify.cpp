@@ -2,18 +2,16 @@
 // checks, and the model's settings from the model table.
 #include "hw/chip_identify.h"
 
-#include "hw/efuse_cells.h"
+#include "core/status.h"
 #include "hw/chip_models.h"
+#include "hw/efuse_cells.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const SHORT kIdentified = 0;
-const SHORT kNotSupported = 9;
-const SHORT kModeNotPossible = 10;
 
 const USHORT kF10DeviceId = 0xD001;
 
@@ -29,14 +27,14 @@ void DecodeExtras(PMP_ADAPTER Adapter, DecodeExtra extra) {
       break;
     case DECODE_G8: {
       UCHAR strap;
-      ReadPortUchar(Adapter, 0xF1, &strap);
-      if (strap & 0x01) Adapter->NicG8ChangeToF9 = 1;
+      ReadPortUchar(Adapter, REG_STRAP, &strap);
+      if (strap & STRAP_F9) Adapter->NicG8ChangeToF9 = 1;
       if (Adapter->RevisionID == 8) Adapter->NicG8NoEEEAsf = 1;
       Adapter->RequireSwitchTwiEepromContent = 1;
       break;
     }
     case DECODE_G9:
-      if (!(MP_ReadExtGMACRegWord(Adapter, 0xE6) & 0x01)) Adapter->NicG9ChangeToG8 = 1;
+      if (!(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9)) Adapter->NicG9ChangeToG8 = 1;
       break;
     case DECODE_PLAIN: break;
   }
@@ -51,7 +49,7 @@ SHORT CheckMode(PMP_ADAPTER Adapter) {
   if (noEfuseNoFlash) {
     if (IsViewAction(Adapter)) {
       Adapter->PgMode = PG_MODE_EEPROM;
-      return kIdentified;
+      return STATUS_OK;
     }
     if (Adapter->PgMode & PG_MODE_EFUSE) {
       PlatPrintf("\n This Chip does not support PG EFuse.");
@@ -60,20 +58,20 @@ SHORT CheckMode(PMP_ADAPTER Adapter) {
     }
     if (Adapter->PgMode & PG_MODE_FLASH) {
       PlatPrintf("\n This Chip does not support Flash.");
-      return kModeNotPossible;
+      return STATUS_MODE_NOT_POSSIBLE;
     }
   } else if (noEeprom) {
     if (IsViewAction(Adapter)) {
       Adapter->PgMode = (Adapter->PgMode | PG_MODE_EFUSE) & ~static_cast<ULONG>(PG_MODE_FLASH);
-      return kIdentified;
+      return STATUS_OK;
     }
     if (!(Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH))) {
       PlatPrintf("\n This Chip does not support PG EEPROM.");
       PlatPrintf("\n Please Set PG Mode to EFuse or Flash.");
-      return kModeNotPossible;
+      return STATUS_MODE_NOT_POSSIBLE;
     }
   }
-  return kIdentified;
+  return STATUS_OK;
 }
 
 void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
@@ -102,8 +100,8 @@ void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
   if (row.otpEeprom) Adapter->UseOtpEeprom = 1;
   if (row.timerVer) Adapter->HwSuppTimerVer = row.timerVer;
   if (row.savedBars) {
-    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x18, Adapter->DircetScanPci);
-    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x1C, Adapter->DircetScanPci);
+    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR2, Adapter->DircetScanPci);
+    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR3, Adapter->DircetScanPci);
   }
   if (row.flashBin) {
     if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = "G7SPI.cfg";
@@ -132,18 +130,18 @@ SHORT G8StrapAndEdition(PMP_ADAPTER Adapter, const ModelRow& row) {
   if (Adapter->NicG8ChangeToF9) {
     if (!(Adapter->PgSuppNic & SUPP_NIC_F1)) {
       VdlPrint(Adapter, "Unknow Type.");
-      return kNotSupported;
+      return STATUS_NOT_SUPPORTED;
     }
     Adapter->RequireEepromWriteEfusePatch = 1;
     UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-    return kIdentified;
+    return STATUS_OK;
   }
   if (!(Adapter->PgSuppNic & SUPP_NIC_G1)) {
     VdlPrint(Adapter, "Unknow Type.");
-    return kNotSupported;
+    return STATUS_NOT_SUPPORTED;
   }
   UseFiles(Adapter, row.eepromFiles, row.efuseFiles, row.message);
-  return kIdentified;
+  return STATUS_OK;
 }
 
 SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
@@ -152,13 +150,13 @@ SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
     case ALT_G6_AS_F10:
       if (Adapter->NicG6ChangeToF10) {
         UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-        return kIdentified;
+        return STATUS_OK;
       }
       break;
     case ALT_G9_AS_G8:
       if (Adapter->NicG9ChangeToG8) {
         UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-        return kIdentified;
+        return STATUS_OK;
       }
       break;
     case ALT_NONE: break;
@@ -168,7 +166,7 @@ SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
     Adapter->CfgFileName = row.cardbusCfg;
     Adapter->BackupCfgFileName = row.cardbusBak;
   }
-  return kIdentified;
+  return STATUS_OK;
 }
 
 struct ImageLayout {
@@ -244,14 +242,14 @@ SHORT CheckMacVersion(PMP_ADAPTER Adapter) {
   GNIC_CHIP_TYPE model = DecodeHwVersion(Adapter->TcrValue, &versionRow);
   if (model == UNKNOWN_NIC) {
     VdlPrint(Adapter, "Unknow Type.");
-    return kNotSupported;
+    return STATUS_NOT_SUPPORTED;
   }
   Adapter->GigChipType = model;
   DecodeExtras(Adapter, versionRow->extra);
   Adapter->isPciChip = 0;
 
   SHORT status = CheckMode(Adapter);
-  if (status != kIdentified) return status;
+  if (status != STATUS_OK) return status;
 
   const ModelRow* row = FindModelRow(model);
   ApplyRowSettings(Adapter, *row);

@@ -4,13 +4,12 @@
 
 #include "hw/host_driver.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "hw/stall.h"
 #include "platform/platform.h"
 
 namespace {
 
-const ULONG kFlag31 = 0x80000000;
-const ULONG kFlag30 = 0x40000000;
 const int kMaxPolls = 300;
 const USHORT kPollStallUs = 100;
 const USHORT kLastCell = 0xFF;
@@ -85,7 +84,7 @@ void EnableEFuseWrite(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseLock) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | 0xC0);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | EFUSE_SWITCH_WRITE_ENABLE);
   PlatDelayMs(5);
 }
 
@@ -93,21 +92,21 @@ void DisableEFuseWrite(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseLock) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & 0x3F);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & static_cast<UCHAR>(~EFUSE_SWITCH_WRITE_ENABLE));
 }
 
 void EnableEFuseMask(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseMask) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | 0x04);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | EFUSE_SWITCH_MASK);
 }
 
 void DisableEFuseMask(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseMask) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & 0xFB);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & static_cast<UCHAR>(~EFUSE_SWITCH_MASK));
 }
 
 UCHAR CalcEfuseDummyBitPos(USHORT reg) {
@@ -118,9 +117,9 @@ UCHAR CalcEfuseDummyBitPos(USHORT reg) {
 ULONG Encode16Plus1EfuseCmd(PMP_ADAPTER Adapter, USHORT reg, USHORT Data) {
   ULONG coded = InsertDummyBit(Data, CalcEfuseDummyBitPos(reg));
   if (Adapter->HwSuppEfuseVer == 3) {
-    return kFlag30 | (static_cast<ULONG>(reg & 0x7F) << 16) | (coded & 0xFFFF) | (((coded >> 16) & 1) << 23);
+    return EFUSE_ACCESS_BURN_V3 | (static_cast<ULONG>(reg & 0x7F) << 16) | (coded & 0xFFFF) | (((coded >> 16) & 1) << 23);
   }
-  return kFlag31 | (static_cast<ULONG>(reg & 0x7F) << 17) | (coded & 0x1FFFF);
+  return EFUSE_ACCESS_FLAG | (static_cast<ULONG>(reg & 0x7F) << 17) | (coded & 0x1FFFF);
 }
 
 ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
@@ -137,8 +136,8 @@ ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
 }
 
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
-  WriteAccessRegister(Adapter, kFlag31 | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
-  if (!Poll(Adapter, [](ULONG v) { return (v & kFlag31) != 0; })) {
+  WriteAccessRegister(Adapter, EFUSE_ACCESS_FLAG | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
+  if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) != 0; })) {
     ReportTimeout("read");
     return 0x00;
   }
@@ -186,7 +185,7 @@ static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
     ULONG command = Adapter->HwSupp16Plus1 ? static_cast<ULONG>((reg / 2) & 0x3FF) << 17
                                            : static_cast<ULONG>(reg & 0xFF) << 8;
     WriteAccessRegister(Adapter, command);
-    if (!Poll(Adapter, [](ULONG v) { return (v & kFlag31) == 0; })) {
+    if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) == 0; })) {
       ReportTimeout("read");
       result = 0x00;
     } else {
@@ -213,10 +212,18 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   return true;
 }
 
+UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
+UCHAR EfuseReadCachedAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseReadCached(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
 BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   EFuseDropCache(Adapter);
   ULONG command = Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data));
-  if (!Burn(Adapter, command, kFlag30)) return 1;
+  if (!Burn(Adapter, command, EFUSE_ACCESS_BURN_V3)) return 1;
   return EFuseRead(Adapter, reg) != data ? 1 : 0;
 }
 
@@ -239,9 +246,9 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
     failed = EFuseWriteV3(Adapter, reg, data);
   } else {
     ULONG command = Adapter->HwSupp16Plus1 ? Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data))
-                                           : kFlag31 | (static_cast<ULONG>(reg) << 8) | data;
-    if (Adapter->WrEfuseIncrVolt) command = (command | (1u << 27)) & ~(1u << 28);
-    failed = Burn(Adapter, command, kFlag31) ? (EFuseRead(Adapter, reg) != data ? 1 : 0) : 1;
+                                           : EFUSE_ACCESS_FLAG | (static_cast<ULONG>(reg) << 8) | data;
+    if (Adapter->WrEfuseIncrVolt) command = (command | EFUSE_ACCESS_VOLT_UP) & ~EFUSE_ACCESS_VOLT_DOWN;
+    failed = Burn(Adapter, command, EFUSE_ACCESS_FLAG) ? (EFuseRead(Adapter, reg) != data ? 1 : 0) : 1;
   }
   if (MaskAroundAccess(Adapter)) DisableEFuseMask(Adapter);
   return failed;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace sim {
 class Board;
@@ -29,7 +30,11 @@ void PlatformAttachSimBoard(sim::Board* board);
 // Back to the state without a programmer.
 void PlatformDetach();
 
+// The sim backend (its own library, the one part of src/ that sees sim/).
+// A board it loads itself is saved at exit and on a simulated power cut.
 std::unique_ptr<PlatformBackend> MakeSimBackend(sim::Board* board, bool owned);
+// nullptr with the reason in *error when the machine file is refused.
+std::unique_ptr<PlatformBackend> LoadSimBackend(const std::string& machineFile, std::string* error);
 // The backend for this computer; nullptr with a printed message when the
 // port access it needs is not granted.
 std::unique_ptr<PlatformBackend> MakeInternalBackend();

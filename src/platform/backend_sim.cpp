@@ -58,3 +58,9 @@ class SimBackend : public PlatformBackend {
 std::unique_ptr<PlatformBackend> MakeSimBackend(sim::Board* board, bool owned) {
   return std::make_unique<SimBackend>(board, owned);
 }
+
+std::unique_ptr<PlatformBackend> LoadSimBackend(const std::string& machineFile, std::string* error) {
+  std::unique_ptr<sim::Board> board = sim::Board::Load(machineFile, error);
+  if (!board) return nullptr;
+  return MakeSimBackend(board.release(), true);
+}

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "sim/board.h"
 
 namespace {
 
@@ -110,12 +109,12 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   }
   if (programmer.rfind("sim:", 0) == 0 && programmer.size() > 4) {
     std::string error;
-    std::unique_ptr<sim::Board> board = sim::Board::Load(programmer.substr(4), &error);
-    if (!board) {
+    std::unique_ptr<PlatformBackend> backend = LoadSimBackend(programmer.substr(4), &error);
+    if (!backend) {
       fprintf(stderr, "%s\n", error.c_str());
       return PLATFORM_FAILED;
     }
-    PlatformAttachBackend(MakeSimBackend(board.release(), true));
+    PlatformAttachBackend(std::move(backend));
     return PLATFORM_READY;
   }
   fprintf(stderr, "--programmer %s: expected internal or sim:FILE\n", programmer.c_str());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -223,6 +225,99 @@ TEST(UpdateP1Cfg, AMissingConfigurationFile) {
   Production p;
   EXPECT_EQ(p.Update(), "open file " + p.cfg + " fail\n");
   EXPECT_FALSE(p.dir.Exists("F3.bak"));
+}
+
+// ---- Node-ID input files of /mapmac and /fmac ----
+
+struct Parsed {
+  SHORT status;
+  MP_ADAPTER adapter;
+  std::string out;
+};
+
+template <typename Fn>
+Parsed ReadWith(Fn read) {
+  Parsed result{};
+  testing::internal::CaptureStdout();
+  result.status = read(&result.adapter);
+  fflush(stdout);
+  result.out = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+Parsed MapRead(const std::string& path) {
+  return ReadWith([&](PMP_ADAPTER a) { return ReadNodeIdFromMapFile(a, path.c_str()); });
+}
+
+Parsed FileRead(const std::string& version, const std::string& path) {
+  ULONG v = static_cast<ULONG>(strtoul(version.c_str(), nullptr, 16));
+  return ReadWith([&](PMP_ADAPTER a) { return ReadNodeIdFromFile(a, v, path.c_str()); });
+}
+
+// A dumped EEPROM image: 128 numbers, the node ID at byte 0x0E.
+std::string MapFile(int numbers, const std::string& badAt30 = "") {
+  std::string text;
+  for (int b = 0; b < numbers; ++b) {
+    char number[8];
+    snprintf(number, sizeof number, "%2.2X ", b == 30 && !badAt30.empty() ? 0 : (b + 0x10) & 0xFF);
+    text += (b == 30 && !badAt30.empty()) ? badAt30 + " " : number;
+    if (b % 16 == 15) text += "\n";
+  }
+  return text;
+}
+
+TEST(NodeIdInputFiles, NodeIdFromAMapFile) {
+  testsupport::TempDir dir;
+  std::string good = dir.Write("good.map", MapFile(128));
+  Parsed p = MapRead(good);
+  EXPECT_EQ(p.status, 0);
+  const UCHAR id[6] = {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23};
+  EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+
+  std::string shortFile = dir.Write("short.map", MapFile(100));
+  p = MapRead(shortFile);
+  EXPECT_EQ(p.status, 3);
+  EXPECT_EQ(p.out, "data 73 \n Error: Error file format.\n");  // the last value read was 0x73
+
+  std::string bad = dir.Write("bad.map", MapFile(128, "zz"));
+  p = MapRead(bad);
+  EXPECT_EQ(p.status, 3);
+  EXPECT_EQ(p.out, "data 2d \n Error: Error file format.\n");
+
+  p = MapRead(dir.Path("missing.map"));
+  EXPECT_EQ(p.status, 5);
+  EXPECT_EQ(p.out, "\n Error: Failed to open the file, " + dir.Path("missing.map") + ".\n");
+}
+
+TEST(NodeIdInputFiles, NodeIdFromANodeIdFile) {
+  testsupport::TempDir dir;
+  struct Case {
+    std::string content;
+    std::string version;
+    SHORT status;
+  };
+  const Case cases[] = {
+      {"001122334455\n", "1", 0},
+      {"00 11 22 33 44 55", "1", 0},
+      {"0011223344\n", "1", 3},
+      {"", "1", 3},
+      {"001122334455\n", "2", 3},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write("id.txt", c.content);
+    Parsed p = FileRead(c.version, path);
+    EXPECT_EQ(p.status, c.status) << c.content;
+    if (c.status == 0) {
+      const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+      EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
+    }
+    if (c.status == 3 && c.version == "1") {
+      EXPECT_EQ(p.out, "\n Error: Error file format.\n");
+    }
+    if (c.version == "2") {
+      EXPECT_EQ(p.out, "");
+    }
+  }
 }
 
 }  // namespace

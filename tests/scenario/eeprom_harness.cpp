@@ -61,9 +61,8 @@ std::string Board(const std::string& model, const std::string& eepromType, const
                   const std::string& deviceKeys) {
   std::string eeprom = R"("eeprom": {"type": ")" + eepromType + R"(", "file": "eeprom.bin")" +
                        (eepromKeys.empty() ? "" : ", " + eepromKeys) + "}";
-  return R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "stats": "stats.json",
-  "devices": [{"bus": 1, "dev": 0, "model": ")" +
-         model + "\", " + eeprom + (deviceKeys.empty() ? "" : ", " + deviceKeys) + "}]}";
+  return testsupport::OneControllerBoard(model, eeprom + (deviceKeys.empty() ? "" : ", " + deviceKeys),
+                                         R"("stats": "stats.json")");
 }
 
 uint16_t Word(const std::vector<uint8_t>& image, unsigned k) {

@@ -154,8 +154,9 @@ TEST(EfuseCrcPatch, EveryCase) {
 // /clrpara voids the records of the selected kind and keeps the others
 // (generation 2: on generation 1 a voided byte would read as a PHY record).
 TEST(EfuseClearPara, EachFlagBitVoidsItsKind) {
-  const std::vector<Bytes> records = {{0x85, 0x34, 0x12}, {0xA3, 0x78, 0x56}, kCfgSpace,
-                                      {0xC0, 0x02, 0xC0, 0xDE, 0x80, 0x00, 0x01}, {0x30, 0xCF}, {0x1E, 0x18, 0x24, 0x00}};
+  const std::vector<Bytes> records = {
+      {0x85, 0x34, 0x12}, {0xA3, 0x78, 0x56}, kCfgSpace, {0xC0, 0x02, 0xC0, 0xDE, 0x80, 0x00, 0x01},
+      {0x30, 0xCF}, {0x1E, 0x18, 0x24, 0x00}};
   const char* flags[] = {"1", "2", "4", "8", "10", "20"};
   for (size_t bit = 0; bit < records.size(); ++bit) {
     SCOPED_TRACE(flags[bit]);
@@ -185,7 +186,9 @@ TEST(EfuseSingleRecords, EachActionAppendsItsRecordsAndTheVersion) {
       {{"/ewgphy", "2", "10", "1234"},
        "\n GPhy Page 0x2 Write 0x1234 to Offset 0x10 Successfully.",
        {0x1F, 0x02, 0x00, 0x10, 0x34, 0x12, 0x1F, 0x00, 0x00}},
-      {{"/ewgphy", "0", "10", "1234"}, "\n GPhy Page 0x0 Write 0x1234 to Offset 0x10 Successfully.", {0x10, 0x34, 0x12}},
+      {{"/ewgphy", "0", "10", "1234"},
+       "\n GPhy Page 0x0 Write 0x1234 to Offset 0x10 Successfully.",
+       {0x10, 0x34, 0x12}},
       {{"/ewephy", "3", "5678"}, "\n EPhy Write 0x5678 to Offset 0x3 Successfully.", kEphy},
       {{"/maciob", "6D", "5A"}, "\n MacIo Write Byte 0x5A to Offset 0x6D Successfully.", {0x9D, 0x6D, 0x5A}},
       {{"/nodeid", "02C0DE600099"},
@@ -194,7 +197,9 @@ TEST(EfuseSingleRecords, EachActionAppendsItsRecordsAndTheVersion) {
       {{"/vid", "C0DE", "D0FF"},
        "\n Write VID: C0DE, DID: D0FF Successfully.",
        {0x60, 0x00, 0xDE, 0xC0, 0x60, 0x02, 0xFF, 0xD0}},
-      {{"/svid", "C0DE", "1234"}, "\n Write SVID: C0DE, SMID: 1234 Successfully.", Concat({kCfgSpace, {0x60, 0x2E, 0x34, 0x12}})},
+      {{"/svid", "C0DE", "1234"},
+       "\n Write SVID: C0DE, SMID: 1234 Successfully.",
+       Concat({kCfgSpace, {0x60, 0x2E, 0x34, 0x12}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -16,7 +16,8 @@ using efusetest::Has;
 using testsupport::Scenario;
 
 const char kFirst[] = "02 C0 DE 60 00 01";
-const std::string kCfg = Cfg(std::string("NODEID = ") + kFirst + "\nENDID = 02 C0 DE 60 FF FF\nSVID = C0 DE\nCONFIG1 = CF\n");
+const std::string kCfg =
+    Cfg(std::string("NODEID = ") + kFirst + "\nENDID = 02 C0 DE 60 FF FF\nSVID = C0 DE\nCONFIG1 = CF\n");
 
 std::string WithPowerCut(const std::string& board, long at) {
   std::string b = board;
