@@ -12,6 +12,7 @@
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
+#include "hw/chip_models.h"
 #include "hw/enumerate.h"
 #include "hw/host_driver.h"
 #include "hw/hw_setup.h"
@@ -28,20 +29,6 @@ void FreeAdapter(PMP_ADAPTER Adapter) {
   if (!Adapter) return;
   free(Adapter->CfgCmpTable);
   free(Adapter);
-}
-
-bool IsLedDriveModel(PMP_ADAPTER Adapter) {
-  return Adapter->GigChipType >= VXG6revA && Adapter->GigChipType <= VXG7revF;
-}
-
-bool IsFlashModel(PMP_ADAPTER Adapter) {
-  switch (Adapter->GigChipType) {
-    case VXG7revA:
-    case VXG7revB:
-    case VXG7revE:
-    case VXG7revF: return true;
-    default: return false;
-  }
 }
 
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
@@ -117,14 +104,14 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
 }  // namespace
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
   ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
   WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
   ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
   WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
@@ -235,7 +222,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     SetupHwAfterIdentifyChipType(Adapter);
 
     if (Adapter->PgMode & PG_MODE_FLASH) {
-      if (IsFlashModel(Adapter)) {
+      if (ModelFacts(Adapter).hasFlash) {
         Adapter->ReturnValue = PgFlash(Adapter);
         if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);

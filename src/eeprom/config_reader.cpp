@@ -8,6 +8,7 @@
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
+#include "hw/chip_models.h"
 #include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
@@ -100,7 +101,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
     unsigned at;
     if (r.adapter->UseOtpEeprom) {
       at = offset + 7 - i;
-    } else if (IsExtendedLayout(r.adapter)) {
+    } else if (ModelFacts(r.adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) {
       at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
     } else {
       at = offset + i;
@@ -180,7 +181,7 @@ void ApplyKeyword(Reader& r, int index, char* values) {
 USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
   switch (key.offsetRule) {
     case KEY_OFFSET_FIXED: return key.offset;
-    case KEY_OFFSET_EXT_OTHER: return IsExtendedLayout(Adapter) ? key.offset : key.otherOffset;
+    case KEY_OFFSET_EXT_OTHER: return HasExtendedKeywords(Adapter) ? key.offset : key.otherOffset;
     case KEY_OFFSET_OTP_ALT: return Adapter->UseOtpEeprom ? key.otherOffset : key.offset;
     case KEY_OFFSET_NODEID: return Adapter->EepRegNodeId;
     case KEY_OFFSET_VID: return Adapter->EepRegVid;

@@ -6,6 +6,7 @@
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "hw/vpd.h"
@@ -152,11 +153,13 @@ SHORT SetEepromTableFromNic(PMP_ADAPTER Adapter) {
 void ModifyEepromTable(PMP_ADAPTER Adapter) {
   UCHAR* image = Adapter->EepromTable;
   if (Adapter->EnableCapaPatch) {
-    if (Adapter->GigChipType == VXG6revD) {
-      image[0x2B] = 0x64;
-      image[0x45] = 0x34;
-    } else if (Adapter->GigChipType == VXG8 || Adapter->GigChipType == VXG8revB) {
-      image[0x2B] = 0x64;
+    switch (ModelFacts(Adapter).capaPatch) {
+      case CAPA_PATCH_2B_45:
+        image[0x2B] = 0x64;
+        image[0x45] = 0x34;
+        break;
+      case CAPA_PATCH_2B: image[0x2B] = 0x64; break;
+      case CAPA_PATCH_NONE: break;
     }
   }
   if (Adapter->NicG8ChangeToF9 || Adapter->NicG8NoEEEAsf) image[0x0C] &= static_cast<UCHAR>(~0x40);

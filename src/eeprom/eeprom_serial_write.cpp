@@ -8,6 +8,7 @@
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
 #include "eeprom/two_wire.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
@@ -73,11 +74,13 @@ void WritetoEEPROM_SC(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Programming the following data to EEPROM: ");
   UCHAR* image = Adapter->EepromTable;
   bool changed = EnforceEepromSignature(Adapter);
-  if (Adapter->GigChipType == VXG1) {
-    changed = SetByte(&image[0x31], 0x46) || changed;
-    changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
-  } else if (Adapter->GigChipType == VXG5revB) {
-    changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
+  switch (ModelFacts(Adapter).serialWriteFixup) {
+    case SERIAL_FIXUP_31_46_0D_BIT7:
+      changed = SetByte(&image[0x31], 0x46) || changed;
+      changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
+      break;
+    case SERIAL_FIXUP_0D_BIT7: changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed; break;
+    case SERIAL_FIXUP_NONE: break;
   }
   if (changed) StoreChecksum(Adapter);
   for (unsigned b = 0; b < Adapter->EepromTableSize; ++b) {

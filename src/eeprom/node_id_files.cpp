@@ -12,6 +12,7 @@
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
@@ -55,21 +56,20 @@ void AdvanceSerial(UCHAR* sn) {
 // The serial number to advance, in the order of the SN line. The image is
 // put into that order in place where it holds the number otherwise.
 UCHAR* SerialNumberSource(PMP_ADAPTER Adapter, UCHAR* copy) {
-  GNIC_CHIP_TYPE m = Adapter->GigChipType;
-  bool efuseItems = (m >= VXF6revA && m <= VXF9revC) || (m >= VXG6revA && m <= VXG8revB) || m >= VXG9revA;
-  if (efuseItems && EfuseMode(Adapter)) {
+  const ModelRow& model = ModelFacts(Adapter);
+  if (ModelHasEfuse(model) && EfuseMode(Adapter)) {
     memcpy(copy, Adapter->CfgEfuseTable[EFUSE_ITEM_SN].data, 4);
     memcpy(copy + 4, Adapter->CfgEfuseTable[EFUSE_ITEM_SNHIGH].data, 4);
     return copy;
   }
   UCHAR* sn = Adapter->EepromTable + Adapter->EepRegSn;
-  if ((m >= VXF6revA && m <= VXF9revC) || (m >= VXG4revB && m <= VXG8revB)) {
+  if (model.imageLayout == IMAGE_LAYOUT_EXTENDED) {
     for (int k = 0; k < 8; k += 2) {
       UCHAR t = sn[k];
       sn[k] = sn[k + 1];
       sn[k + 1] = t;
     }
-  } else if (m >= VXG9revA) {
+  } else if (model.imageLayout == IMAGE_LAYOUT_G9) {
     for (int k = 0; k < 4; ++k) {
       UCHAR t = sn[k];
       sn[k] = sn[7 - k];

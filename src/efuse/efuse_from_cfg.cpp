@@ -7,6 +7,7 @@
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_item_list.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
@@ -82,8 +83,8 @@ void ReadId(Reader& r, int index, char** cursor) {
   UCHAR values[2];
   unsigned got = ReadConfigValues(cursor, values, 2);
   StoreValues(r, index, values, got, kHighFirst);
-  // VXF8 gives its card reader the same subsystem IDs.
-  if (r.adapter->GigChipType != VXF8) return;
+  // A card reader gets the same subsystem IDs.
+  if (!ModelFacts(r.adapter).cardReaderIds) return;
   static const UCHAR kCrSvid[2] = {3, 2};
   static const UCHAR kCrSmid[2] = {1, 0};
   if (index == EFUSE_ITEM_SVID) StoreValues(r, EFUSE_ITEM_CR_SVIDSMID, values, got, kCrSvid);
@@ -167,7 +168,7 @@ void ApplyLine(Reader& r, int index, char* values) {
 // Model adjustments once the file has been read.
 void AdjustForModel(PMP_ADAPTER Adapter) {
   PEFUSE_KEY_TABLE t = Adapter->CfgEfuseTable;
-  if (Adapter->GigChipType >= VXF6revA && Adapter->GigChipType <= VXF6revC && !t[EFUSE_ITEM_CONFIG4].bItemInTable) {
+  if (ModelFacts(Adapter).efuseDefaultConfig4 && !t[EFUSE_ITEM_CONFIG4].bItemInTable) {
     EfuseSetItem(t, EFUSE_ITEM_CONFIG4, &kF6DefaultConfig4, 1);
   }
   EfuseApplyModelFlags(Adapter, t);

@@ -4,6 +4,7 @@
 #include "core/status.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
+#include "hw/chip_models.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
 
@@ -39,7 +40,7 @@ const IoItem kIoItems[] = {
     {0x18, 2, EFUSE_ITEM_LEDCFG},
 };
 
-// Card-reader subsystem IDs on VXF8: an indirect write to register 0x70 whose
+// Card-reader subsystem IDs (models with cardReaderIds): an indirect write to register 0x70 whose
 // selector byte names the item byte.
 struct CardReaderSelector {
   UCHAR selector;
@@ -122,7 +123,7 @@ void CardReaderRecord(Walk& w) {
 
 void GmacIoRecord(Walk& w) {
   const OTP_RECORD& r = w.record;
-  if (w.adapter->GigChipType == VXF8 && r.address == REG_EXT_GMAC_DATA && r.dataCount == 4) {
+  if (ModelFacts(w.adapter).cardReaderIds && r.address == REG_EXT_GMAC_DATA && r.dataCount == 4) {
     CardReaderRecord(w);
     return;
   }

@@ -7,6 +7,7 @@
 #include "efuse/efuse_burn_steps.h"
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
+#include "hw/chip_models.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
@@ -359,7 +360,7 @@ BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, c
 
 BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nValue) {
   VdlPrint(Adapter, "EfuseWriteCardReaderMacIo");
-  if (Adapter->GigChipType != VXF8) {
+  if (!ModelFacts(Adapter).cardReaderIds) {
     PlatPrintf("\n This Command Does Not Support This Chip");
     return FALSE;
   }
