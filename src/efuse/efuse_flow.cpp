@@ -13,6 +13,7 @@
 #include "efuse/efuse_records.h"
 #include "efuse/efuse_replace.h"
 #include "efuse/efuse_writers.h"
+#include "hw/chip_models.h"
 #include "hw/efuse_cells.h"
 #include "hw/flash_sectors.h"
 #include "hw/mgmt_cpu.h"
@@ -45,8 +46,8 @@ struct RunState {
   BOOLEAN dumpEfueContentToScreen = 0;
 };
 
-bool IsG7(PMP_ADAPTER Adapter) { return Adapter->GigChipType >= VXG7revA && Adapter->GigChipType <= VXG7revF; }
-bool IsG6(PMP_ADAPTER Adapter) { return Adapter->GigChipType >= VXG6revA && Adapter->GigChipType <= VXG6revD; }
+// The models with a flash keep the eFuse configuration version in it.
+bool KeepsVersionInFlash(PMP_ADAPTER Adapter) { return ModelFacts(Adapter).hasFlash != 0; }
 
 const char* Text(const char* s) { return s ? s : ""; }
 unsigned long Hex(ULONG v) { return static_cast<unsigned long>(v); }
@@ -129,7 +130,7 @@ SHORT MacIoAction(PMP_ADAPTER Adapter) {
 }
 
 SHORT CrcPatchAction(PMP_ADAPTER Adapter, RunState& run) {
-  if (!IsG6(Adapter)) {
+  if (!ModelFacts(Adapter).efusePhyCrcPatch) {
     PlatPrintf("\n The Command is Not Supported For This Ethernet Controller.");
     return kStatusUnsupported;
   }
@@ -213,11 +214,11 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
   return !cleared || SetEFuseTableFromNic(Adapter) == kOk;
 }
 
-// The configuration version the G7 revisions keep in their flash. The flash
+// The configuration version the models with a flash keep there. The flash
 // is taken for the read: while the management processor owns it, what the
 // program reads is no version.
 USHORT ConfigurationVersion(PMP_ADAPTER Adapter) {
-  if (!IsG7(Adapter)) return kCfgVersion;
+  if (!KeepsVersionInFlash(Adapter)) return kCfgVersion;
   EnableFlashConfiguration(Adapter);
   int version = ReadEfuseVersionFromFlash(Adapter);
   DisableFlashConfiguration(Adapter);
@@ -254,7 +255,7 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     run.rcode = status;
   }
-  if (IsG7(Adapter)) WriteEfuseVersionToFlash(Adapter, kCfgVersion);
+  if (KeepsVersionInFlash(Adapter)) WriteEfuseVersionToFlash(Adapter, kCfgVersion);
   return run.rcode;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "efuse/efuse_closing_checks.h"
+#include "hw/chip_models.h"
 #include "hw/efuse_cells.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
@@ -66,8 +67,6 @@ const VoltStep kNoRestore[] = {P(0)};
 #undef D
 
 struct VoltSequence {
-  GNIC_CHIP_TYPE first;
-  GNIC_CHIP_TYPE last;
   const VoltStep* change;
   unsigned changeSteps;
   const VoltStep* restore;
@@ -77,24 +76,17 @@ struct VoltSequence {
 #define CHANGE(a) .change = a, .changeSteps = sizeof a / sizeof a[0]
 #define RESTORE(a) .restore = a, .restoreSteps = sizeof a / sizeof a[0]
 
+// Indexed by the model's voltage-check column, in the order of its values.
 const VoltSequence kVoltSequences[] = {
-    {.first = VXF6revA, .last = VXF8, CHANGE(kTrimChange), RESTORE(kTrimRestore)},
-    {.first = VXF9revC, .last = VXF9revC, CHANGE(kRegulatorChange), RESTORE(kRegulatorRestore)},
-    {.first = VXG6revA, .last = VXG8revB, CHANGE(kCoreChange), RESTORE(kCoreRestore)},
+    {.change = nullptr, .changeSteps = 0, RESTORE(kNoRestore)},  // VOLT_CHECK_NONE
+    {CHANGE(kTrimChange), RESTORE(kTrimRestore)},                // VOLT_CHECK_TRIM
+    {CHANGE(kRegulatorChange), RESTORE(kRegulatorRestore)},      // VOLT_CHECK_REGULATOR
+    {CHANGE(kCoreChange), RESTORE(kCoreRestore)},                // VOLT_CHECK_CORE_STEP
 };
+static_assert(sizeof kVoltSequences / sizeof kVoltSequences[0] == VOLT_CHECK_CORE_STEP + 1);
 
 #undef CHANGE
 #undef RESTORE
-
-// Models without a sequence are compared without a voltage change.
-const VoltSequence kNoChange = {UNKNOWN_NIC, UNKNOWN_NIC, nullptr, 0, kNoRestore, 1};
-
-const VoltSequence& SequenceOf(GNIC_CHIP_TYPE model) {
-  for (const VoltSequence& s : kVoltSequences) {
-    if (model >= s.first && model <= s.last) return s;
-  }
-  return kNoChange;
-}
 
 void Run(PMP_ADAPTER Adapter, const VoltStep* steps, unsigned n, USHORT* saved) {
   for (unsigned k = 0; k < n; ++k) {
@@ -119,7 +111,7 @@ BOOLEAN EfuseCompContentWithDiffVolt(PMP_ADAPTER Adapter) {
   UCHAR changed[EFUSE_BYTES];
   // At the nominal voltage the bytes read since the last burn stand.
   for (USHORT pos = 0; pos < EFUSE_BYTES; ++pos) nominal[pos] = EFuseReadCached(Adapter, pos);
-  const VoltSequence& seq = SequenceOf(Adapter->GigChipType);
+  const VoltSequence& seq = kVoltSequences[ModelFacts(Adapter).efuseVoltCheck];
   USHORT saved = 0;
   Run(Adapter, seq.change, seq.changeSteps, &saved);
   EFuseReadAll(Adapter, changed);
