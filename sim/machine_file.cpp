@@ -397,14 +397,47 @@ void Parse(const json& top, const std::string& baseDir, MachineConfig* m) {
   AssignIoRanges(m, ioGiven);
 }
 
+// A machine file is a few levels deep; a document nested far deeper is no
+// machine file, and parsing it would only exhaust the stack.
+const int kMaxNesting = 64;
+
+int NestingDepth(const std::string& text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kMaxNesting) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 bool ParseMachineFile(const std::string& text, const std::string& baseDir, const std::string& displayName,
                       MachineConfig* out, std::string* error) {
+  if (NestingDepth(text) > kMaxNesting) {
+    *error = displayName + ": malformed JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   json top;
   try {
     top = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers no JSON value can hold (1e400).
     *error = displayName + ": malformed JSON: " + e.what();
     return false;
   }

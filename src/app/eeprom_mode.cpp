@@ -39,6 +39,12 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
     return STATUS_FAILED;
   }
+  // The next identity must be recordable before this board takes one.
+  SHORT advance = PrepareCfgAdvance(Adapter);
+  if (advance != CFG_ADVANCE_OK) {
+    PlatPrintf(" The board was not programmed.\n");
+    return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
+  }
   SHORT verified;
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
@@ -48,7 +54,12 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     WritetoEEPROM_SC(Adapter);
     verified = Verify_EEPROM_SC(Adapter, 1);
   }
-  if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch) EepromWriteEfusePatch(Adapter);
+  if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
+    // The EEPROM holds the identity and the file is past it; the board's
+    // eFuse lacks its patch.
+    PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
+    return STATUS_EFUSE_FAILED;
+  }
   return verified;
 }
 
@@ -141,12 +152,10 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
       return LoadEEPROM_SC(Adapter, Adapter->MapFileName);
     case ActionDumpEEPROM:
       PlatPrintf("\n Dump EEPROM content to %s.", Adapter->MapFileName);
-      DumpEEPROM_SC(Adapter, Adapter->MapFileName);
-      return STATUS_OK;
+      return DumpEEPROM_SC(Adapter, Adapter->MapFileName);
     case ActionBinEEPROM:
       PlatPrintf("\n Dump EEPROM content to %s.", Adapter->BinFileName);
-      DumpBinEEPROM_SC(Adapter, Adapter->BinFileName);
-      return STATUS_OK;
+      return DumpBinEEPROM_SC(Adapter, Adapter->BinFileName);
     case ActionViewAdapters:
       PlatPrintf("\n NODE ID: ");
       PrintNodeIdRegisters(Adapter);
@@ -226,14 +235,19 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
+  // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
+  // access flag ends it after one time-out.
+  Adapter->EfuseOneTimeout = 1;
   USHORT efuseStart = 0;
   if (Adapter->HwSuppEfuseVer) {
     Adapter->EfuseEndOfAutloadPos = SeekEndOfOTPAutolaod(Adapter, 0);
     efuseStart = Adapter->EfuseEndOfAutloadPos;
   }
+  Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
   if (result == STATUS_NO_MEMORY) return result;
   if (result == STATUS_OK) result = RunAction(Adapter);
+  AbandonCfgAdvance(Adapter);
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);
     if (Adapter->EfuseIoStatus) WrEfuseIoErrToNic(Adapter);

@@ -271,6 +271,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   }
   SHORT status = EthburnMain(argc, argv, editionBits);
   fflush(stdout);
+  // What was programmed must also be kept: a board that cannot save its
+  // parts fails the run.
+  if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);
 }

@@ -13,7 +13,8 @@ constexpr SHORT STATUS_FAILED = 1;
 // A switch refused for the chosen mode or model (closing checks of the
 // command line, /wroobnid).
 constexpr SHORT STATUS_REFUSED = 2;
-// A missing or malformed operand; a malformed line or node-ID file.
+// A missing or malformed operand; a malformed line or node-ID file; a
+// configuration file whose NODEID block is used up.
 constexpr SHORT STATUS_BAD_OPERAND = 3;
 constexpr SHORT STATUS_UNKNOWN_OPTION = 4;
 constexpr SHORT STATUS_FILE_NOT_OPENED = 5;
@@ -25,7 +26,7 @@ constexpr SHORT STATUS_MODE_NOT_POSSIBLE = 10;  // the model lacks the programmi
 
 // ---- EEPROM ----
 // The EEPROM kind could not be established, or the configuration file could
-// not be read for a write.
+// not be read or advanced for a write.
 constexpr SHORT STATUS_NO_EEPROM = 11;
 constexpr SHORT STATUS_CHECKSUM = 12;  // the EEPROM's checksum word does not match
 constexpr SHORT STATUS_NO_COMPARE_FILE = 14;  // the comparison file could not be read

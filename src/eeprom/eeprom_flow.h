@@ -21,5 +21,8 @@ void DisableVPDFun(PMP_ADAPTER Adapter);
 
 // An ID text of one to four hexadecimal digits; false for anything else.
 bool ParseIdText(const char* text, USHORT* value);
+// After a verified write whose configuration file could not be advanced;
+// swapped: the image is in the swapped two-wire layout.
+void ReportUnsignedBoard(PMP_ADAPTER Adapter, bool swapped);
 // Puts the signature word into the image; true when it was not there.
 bool EnforceEepromSignature(PMP_ADAPTER Adapter);

@@ -61,6 +61,15 @@ void WriteTwiImage(PMP_ADAPTER Adapter) {
 
 }  // namespace
 
+void ReportUnsignedBoard(PMP_ADAPTER Adapter, bool swapped) {
+  PlatPrintf(" The EEPROM is left without a valid signature: NODEID");
+  for (unsigned k = 0; k < 6; ++k) {
+    unsigned at = Adapter->EepRegNodeId + k;
+    PlatPrintf(" %2.2X", Adapter->EepromTable[swapped ? at ^ 1 : at]);
+  }
+  PlatPrintf(" is not handed out.\n");
+}
+
 // Shared by the serial-clock and VPD writes: the signature must be there.
 bool EnforceEepromSignature(PMP_ADAPTER Adapter) {
   bool changed = SetByte(&Adapter->EepromTable[0], 0x37);
@@ -131,7 +140,15 @@ SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
       }
     }
   }
+  if (!failed && flag == 1 && !CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter, Adapter->RequireSwitchTwiEepromContent != 0);
+    PlatPrintf("\n");
+    return STATUS_NO_EEPROM;
+  }
   if (!failed) {
+    // The file is advanced before the signature makes the image valid, so a
+    // cut in between costs an identity and never gives one out twice.
     WriteEEpromUshort(Adapter, 0, ImageWord(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM by Serial Clock SUCCESSED !");
     if (Adapter->RequireSwitchTwiEepromContent) SwapImageWords(Adapter);

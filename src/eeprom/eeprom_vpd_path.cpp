@@ -80,7 +80,14 @@ SHORT Verify_EEPROM(PMP_ADAPTER Adapter) {
   }
   if (failed) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
+  } else if (!CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter, false);
+    PlatPrintf("\n");
+    return STATUS_NO_EEPROM;
   } else {
+    // Advanced before the signature makes the image valid (see the serial
+    // clock write).
     WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
     PlatPrintf("\n NodeID =");

@@ -24,6 +24,7 @@ namespace {
 
 const SHORT kOk = STATUS_OK;
 const SHORT kStatusDiffers = STATUS_FAILED;
+const SHORT kStatusBadOperand = STATUS_BAD_OPERAND;
 const SHORT kStatusPatchFailed = STATUS_EFUSE_FAILED;
 const SHORT kStatusWriteFailed = STATUS_RECORD_WRITE;
 const SHORT kStatusCrcNotBlank = STATUS_PATCH_NOT_BLANK;
@@ -192,14 +193,11 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
   return kStatusDiffers;
 }
 
-// The next board's identity goes into the configuration file before this
-// board's is burned: a run cut short between the two skips an identity
-// instead of handing the same one to two boards.
-BOOLEAN AdvanceBeforeIdentity(PMP_ADAPTER Adapter, void* context) {
-  Update_P1CFG(Adapter);
-  *static_cast<bool*>(context) = true;
-  return TRUE;
-}
+// The eFuse has no signature that makes an identity valid later: the records
+// take effect as they are burned. So the file names the next board before
+// this board's node ID or serial number is burned; a run cut short between
+// the two skips an identity instead of handing the same one to two boards.
+BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) { return CommitCfgAdvance(Adapter); }
 
 // Voids the earlier records of every Config register the configuration sets.
 // FALSE when the table cannot be read back afterwards.
@@ -231,27 +229,34 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
   // programmed over.
   USHORT version = ConfigurationVersion(Adapter);
   if (version <= kCfgVersion) {
+    const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
+    // The next identity must be recordable before this board is touched.
+    if (serialProduction) {
+      SHORT advance = PrepareCfgAdvance(Adapter);
+      if (advance != CFG_ADVANCE_OK) {
+        PlatPrintf(" The board was not programmed.\n");
+        return advance == CFG_ADVANCE_RANGE_USED_UP ? kStatusBadOperand : kStatusPatchFailed;
+      }
+    }
     if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != kOk) return kStatusPatchFailed;
     if (ChangedItemFind(Adapter) && Adapter->HwSuppAsfEepCfg == 1 && !ClearPreviousConfig(Adapter)) {
       return kStatusPatchFailed;
     }
-    const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
-    bool advanced = false;
     SHORT status = kOk;
     if (ChangedItemFind(Adapter)) {
-      status = serialProduction ? WriteCfgToEFuseWith(Adapter, AdvanceBeforeIdentity, &advanced)
+      status = serialProduction ? WriteCfgToEFuseWith(Adapter, CommitBeforeIdentity, nullptr)
                                 : WriteCfgToEFuse(Adapter);
     } else {
       PlatPrintf("\n No Item Need To Be Modified!!!");
     }
     if (status == kOk) {
       run.dumpEfueContentToScreen = 1;
-      if (advanced) {
-        Update_MAC_NODEID(Adapter);
-      } else if (serialProduction) {
+      if (serialProduction) {
+        // Commits the advance here when no identity was burned.
         Update_P1CFG(Adapter);
+        if (Adapter->CfgAdvance.Failed) status = kStatusPatchFailed;
       }
-      Auto_Load_EEPROM(Adapter);
+      if (status == kOk) Auto_Load_EEPROM(Adapter);
     }
     run.rcode = status;
   }
@@ -323,6 +328,7 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
   const USHORT recLastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
   Adapter->EfuseEndOfAutloadPos = recLastEndByte;
 
+  Adapter->CfgAdvance = CFG_ADVANCE{};
   RunState run;
   run.rcode = ReadTables(Adapter);
   if (run.rcode != kOk) return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
@@ -342,5 +348,6 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
   if (closingChecks && run.rcode == kOk && run.bCmdRecongized) {
     run.rcode = EfuseClosingChecks(Adapter, recLastEndByte, run.dumpEfueContentToScreen);
   }
+  AbandonCfgAdvance(Adapter);
   return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
 }

@@ -44,6 +44,10 @@ struct Reader {
   PMP_ADAPTER adapter;
   PEFUSE_KEY_TABLE table;
   SHORT status;
+  const char* line;  // the line being read, and its file offset
+  long lineStart;
+  CFG_ID_LINE* nodeIdLine;  // where the identity lines are noted
+  CFG_ID_LINE* snLine;
 };
 
 UCHAR TokenValue(const char* token) {
@@ -74,7 +78,7 @@ void ReadNodeId(Reader& r, char** cursor) {
   }
   static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
   UCHAR values[6];
-  unsigned got = ReadConfigValues(cursor, values, 6);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 6, r.nodeIdLine);
   StoreValues(r, EFUSE_ITEM_NODEID, values, got, kInOrder);
 }
 
@@ -102,7 +106,7 @@ void ReadSerialNumber(Reader& r, char** cursor) {
   if (!r.adapter->ForceWrEfuseSn && r.adapter->KeepCurSn) return;
   static const UCHAR kInOrder[4] = {0, 1, 2, 3};
   UCHAR values[8];
-  unsigned got = ReadConfigValues(cursor, values, 8);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
   StoreValues(r, EFUSE_ITEM_SN, values, got < 4 ? got : 4, kInOrder);
   if (got > 4) StoreValues(r, EFUSE_ITEM_SNHIGH, values + 4, got - 4, kInOrder);
 }
@@ -200,9 +204,19 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
     return STATUS_FILE_NOT_OPENED;
   }
 
-  Reader r = {Adapter, Adapter->CfgEfuseTable, 0};
+  // A comparison file is never advanced: its lines are noted aside.
+  bool compare = Adapter->PgAction == ActionCompareCfg;
+  CFG_ID_LINE asideNodeId = {};
+  CFG_ID_LINE asideSn = {};
   char line[kEfuseCfgLineLimit + 1];
-  while (r.status == 0 && ReadConfigLine(file, line, kEfuseCfgLineLimit)) {
+  Reader r = {Adapter, Adapter->CfgEfuseTable, 0, line, 0, compare ? &asideNodeId : &Adapter->CfgNodeIdLine,
+              compare ? &asideSn : &Adapter->CfgSnLine};
+  *r.nodeIdLine = CFG_ID_LINE{};
+  *r.snLine = CFG_ID_LINE{};
+  for (;;) {
+    if (r.status != 0) break;
+    r.lineStart = ftell(file);
+    if (!ReadConfigLine(file, line, kEfuseCfgLineLimit)) break;
     if (!PrepareConfigLine(line)) continue;
     char* values;
     char* keyword = SplitConfigLine(line, &values);
@@ -214,7 +228,10 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
     }
     ApplyLine(r, index, values);
   }
+  if (r.status == 0 && !ConfigFileReadToEnd(file, fileName)) r.status = STATUS_FILE_NOT_OPENED;
   fclose(file);
+  // The board keeps the controller's address: the file gave no identity.
+  if (Adapter->UseNicMacAddr) *r.nodeIdLine = CFG_ID_LINE{};
 
   AdjustForModel(Adapter);
   VdlPrint(Adapter, "<=====SetEFuseTableFromCfg");

@@ -36,7 +36,13 @@ ULONG ReadAccessRegister(PMP_ADAPTER Adapter) {
 
 void WriteAccessRegister(PMP_ADAPTER Adapter, ULONG value) { WritePortUlong(Adapter, Adapter->EFuseAccess, value); }
 
-void ReportTimeout(const char* what) {
+// A flow that sets EfuseOneTimeout takes a flag that did not change once as
+// dead for the rest of the run: every later access fails at once instead of
+// waiting and prompting again for each of the array's cells.
+bool GivenUp(PMP_ADAPTER Adapter) { return Adapter->EfuseOneTimeout && Adapter->EfuseAccessTimedOut; }
+
+void ReportTimeout(PMP_ADAPTER Adapter, const char* what) {
+  Adapter->EfuseAccessTimedOut = 1;
   PlatPrintf("\n\tEFuse %s access flag not changed. Press any key to continue...", what);
   PlatGetKey();
 }
@@ -138,7 +144,7 @@ ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
   WriteAccessRegister(Adapter, EFUSE_ACCESS_FLAG | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
   if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) != 0; })) {
-    ReportTimeout("read");
+    ReportTimeout(Adapter, "read");
     return 0x00;
   }
   return HalfOf(Decode16Plus1EfuseCmd(Adapter, ReadAccessRegister(Adapter)), reg);
@@ -171,12 +177,18 @@ void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
 
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
   UCHAR value = EFuseReadUncached(Adapter, reg);
-  CacheByte(Adapter, reg, value);
+  // Once an access has timed out, no byte read is taken as the array's.
+  if (Adapter->EfuseAccessTimedOut) {
+    EFuseDropCache(Adapter);
+  } else {
+    CacheByte(Adapter, reg, value);
+  }
   return value;
 }
 
 static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
+  if (GivenUp(Adapter)) return 0x00;  // what a timed-out read gives
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   UCHAR result;
   if (Adapter->HwSuppEfuseVer == 3) {
@@ -186,7 +198,7 @@ static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
                                            : static_cast<ULONG>(reg & 0xFF) << 8;
     WriteAccessRegister(Adapter, command);
     if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) == 0; })) {
-      ReportTimeout("read");
+      ReportTimeout(Adapter, "read");
       result = 0x00;
     } else {
       ULONG value = ReadAccessRegister(Adapter);
@@ -204,7 +216,7 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   EnableEFuseWrite(Adapter);
   WriteAccessRegister(Adapter, command);
   if (!Poll(Adapter, [flag](ULONG v) { return (v & flag) != 0; })) {
-    ReportTimeout("write");
+    ReportTimeout(Adapter, "write");
     DisableEFuseWrite(Adapter);
     return false;
   }
@@ -237,6 +249,7 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
     WinPgDisableWriteEfuse();
     return WinPgReadEfuse(reg) != data ? 1 : 0;
   }
+  if (GivenUp(Adapter)) return 1;
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   if (reg >= Adapter->EfuseEndOfAutloadPos) Adapter->EfuseEndOfAutloadPos = static_cast<USHORT>(reg + 1);
   Adapter->EfuseRecTable[reg] = data;
@@ -256,6 +269,8 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
 
 BOOLEAN EfuseWriteInvalidCmd(PMP_ADAPTER Adapter, USHORT reg) {
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // A timed-out read gives 0x00, which is no proof of a voided byte.
+    if (GivenUp(Adapter)) return FALSE;
     EFuseWrite(Adapter, reg, 0x00);
     if (EFuseRead(Adapter, reg) == 0x00) return TRUE;
   }

@@ -21,6 +21,10 @@ class PlatformBackend {
   virtual void DelayMs(uint32_t ms) = 0;
   virtual bool BiosInt15(uint16_t ax) = 0;
   virtual time_t Time() = 0;
+  // At the end of a run: saves what the backend keeps (a simulated board's
+  // part images and stats file); false, with a message on standard error,
+  // when that fails.
+  virtual bool Finish() { return true; }
 };
 
 // Installs a backend (tests attach simulated boards in-process this way).

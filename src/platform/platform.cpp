@@ -59,6 +59,8 @@ void PlatformDetach() { PlatformAttachBackend(nullptr); }
 
 const char* PlatformHelpText(void) { return kHelpText; }
 
+bool PlatformFinish(void) { return g_backend->Finish(); }
+
 PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool help = false;
   std::string programmer;

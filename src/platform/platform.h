@@ -67,3 +67,7 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv);
 
 // The short page on the platform options shown by --help.
 const char* PlatformHelpText(void);
+// At the end of a run: saves what the programmer keeps (the simulated
+// board's part images and stats file). False, with a message on standard
+// error, when that fails.
+bool PlatformFinish(void);

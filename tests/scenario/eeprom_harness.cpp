@@ -185,6 +185,12 @@ SHORT InProcess::PgEepromOn(PMP_ADAPTER Adapter, std::string* out) {
   return status;
 }
 
+void InProcess::RunOnBoard(const std::function<void()>& fn) {
+  if (!board_) return;
+  OnBoard on(s_.dir().path(), board_.get());
+  fn();
+}
+
 sim::Controller& InProcess::controller() { return *board_->ControllerAt(0); }
 sim::ControllerParts& InProcess::parts() { return *board_->PartsAt(0); }
 

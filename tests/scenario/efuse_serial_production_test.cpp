@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scenario/eeprom_harness.h"
+#include "scenario/efuse_harness.h"
 #include "sim/controller.h"
 #include "sim/controller_parts.h"
 #include "sim/efuse_array.h"
@@ -122,6 +123,33 @@ TEST_P(EfuseSerialProduction, ThreeBoardsThenNothingToChange) {
   EXPECT_EQ(again.exitCode, 0) << again.out;
   EXPECT_NE(again.out.find("\n No Item Need To Be Modified!!!"), std::string::npos) << again.out;
   EXPECT_EQ(s.ReadBytes("efuse.bin"), cells);
+}
+
+// A file that cannot name the next board stops the run before the array is
+// touched: nothing burned, the file as it was.
+TEST(EfuseSerialProduction, RefusedBeforeTheBoardWhenTheFileCannotAdvance) {
+  struct Case {
+    const char* name;
+    const char* nodeId;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"used up", "02 C0 DE FF FF FF", 3, "no identity is left to hand out.\n The board was not programmed.\n"},
+      {"short line", "02 C0 DE 60 01", 48, "holds fewer than 6 values).\n The board was not programmed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(efusetest::Board("VXG6revC"));
+    const std::string cfg = efusetest::Cfg(std::string("NODEID = ") + c.nodeId + "\nCONFIG1 = CF\n");
+    s.Write("G6EF.cfg", cfg);
+    auto r = s.Run("g1burn", {"/efuse", "/w"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+    EXPECT_TRUE(efusetest::Has(r.out, c.message)) << r.out;
+    std::vector<uint8_t> cells = s.ReadBytes("efuse.bin");
+    EXPECT_TRUE(cells.empty() || cells == efusetest::Array(0, {}));
+    EXPECT_EQ(s.Read("G6EF.cfg"), cfg);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, EfuseSerialProduction,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +27,8 @@ class TempDir {
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& folder);
 
 // Standard input reads the given text while the object lives.
 class StdinFeed {
