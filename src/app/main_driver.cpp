@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
@@ -69,6 +70,26 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   }
 }
 
+UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
+  return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
+}
+
+// After a stop signal: what was left undone. A run that left a write step
+// undone has failed, whatever its flow concluded.
+SHORT ReportStop(SHORT status) {
+  if (PlatStopSignal() == 0) return status;
+  unsigned long undone = PlatRefusedWriteSteps();
+  PlatPrintf("\n Stopped by signal %d: the hardware step under way was finished", PlatStopSignal());
+  if (undone == 0) {
+    PlatPrintf(", no step was left undone.\n");
+    return status;
+  }
+  PlatPrintf(", %lu write step(s) were left undone.\n", undone);
+  return status != STATUS_OK ? status : STATUS_FAILED;
+}
+
+}  // namespace
+
 void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   if (Adapter->WinPg2 == 1) {
     OpenAdapter(i);
@@ -101,7 +122,19 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   }
 }
 
-}  // namespace
+void ExpandEditionFamilies(PMP_ADAPTER Adapter) {
+  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
+  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
+}
+
+UCHAR FindAdapters(PMP_ADAPTER Adapter) {
+  Adapter->CardNum = EnumerateAdapters(Adapter);
+  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
+    Adapter->FullScanPciBus = 1;
+    Adapter->CardNum = EnumerateAdapters(Adapter);
+  }
+  return Adapter->CardNum;
+}
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!ModelFacts(Adapter).ledDrive) return;
@@ -124,14 +157,20 @@ void CallBiosViaInt15(ULONG version) {
   if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
 }
 
-SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
   PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
   if (!Adapter) {
     PlatPrintf("\n Run Out Of Resources");
-    return STATUS_NO_MEMORY;
+    return nullptr;
   }
   Adapter->PgSuppNic |= editionBits;
   ShowVersionMsg(Adapter);
+  return Adapter;
+}
+
+SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+  PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
+  if (!Adapter) return STATUS_NO_MEMORY;
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
   if (rcode != STATUS_OK) {
@@ -153,15 +192,8 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     FreeAdapter(Adapter);
     return STATUS_FAILED;
   }
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
-
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  if (Adapter->CardNum == 0) {
+  ExpandEditionFamilies(Adapter);
+  if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
     return STATUS_FAILED;
@@ -191,6 +223,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   do {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
+    if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[index], DevFnAt(Adapter, index)) != 0) {
+      Adapter->ReturnValue = STATUS_FAILED;
+      break;
+    }
     LoadControllerFields(Adapter, index);
     Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
@@ -250,7 +286,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       }
     }
     if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
-  } while (bListAllAdapter == 1 && index < Adapter->CardNum);
+  } while (bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
   rcode = Adapter->ReturnValue;
   FreeAdapter(Adapter);
@@ -260,6 +296,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return STATUS_FAILED;
+  if (setup == PLATFORM_READY && PlatformCaptureDir()) {
+    SHORT status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
+    PlatformRelease();
+    fflush(stdout);
+    if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
+    return static_cast<int>(status);
+  }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -269,7 +312,8 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return STATUS_OK;
   }
-  SHORT status = EthburnMain(argc, argv, editionBits);
+  SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  PlatformRelease();
   fflush(stdout);
   // What was programmed must also be kept: a board that cannot save its
   // parts fails the run.

@@ -72,6 +72,16 @@ UCHAR CheckEepromType(PMP_ADAPTER Adapter) {
       Adapter->EEPROMType = (Adapter->RcrValue & RCR_EEPROM_LARGE) ? EepromType93C56 : EepromType93C46;
     }
   }
+  if (!PrepareEepromAccess(Adapter)) {
+    PlatPrintf("\nEEPROM CHECK EEROR!!");
+    error = true;
+  }
+  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
+  VdlPrint(Adapter, "<======CheckEepromTyp");
+  return error ? 1 : 0;
+}
+
+bool PrepareEepromAccess(PMP_ADAPTER Adapter) {
   if (Adapter->WinPg2 != 1 && IsThreeWire(Adapter->EEPROMType)) {
     // Programming mode, chip select and clock high, then low again.
     WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_PROGRAM);
@@ -98,14 +108,9 @@ UCHAR CheckEepromType(PMP_ADAPTER Adapter) {
       Adapter->EepromTableSize = 0x200;
       Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_TWI_CMD);
       break;
-    default:
-      PlatPrintf("\nEEPROM CHECK EEROR!!");
-      error = true;
-      break;
+    default: return false;
   }
-  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
-  VdlPrint(Adapter, "<======CheckEepromTyp");
-  return error ? 1 : 0;
+  return true;
 }
 
 void DisplayEepromType(PMP_ADAPTER Adapter) {

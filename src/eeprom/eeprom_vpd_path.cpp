@@ -46,6 +46,8 @@ void SelectVpdAddress(PMP_ADAPTER Adapter, USHORT value) {
 ULONG UnsignedDword0(PMP_ADAPTER Adapter) { return ImageDword(Adapter, 0) | 0xFFFF; }
 
 void WriteVpdDword(PMP_ADAPTER Adapter, unsigned i, ULONG value) {
+  PlatWriteStep step;
+  if (!step.begun()) return;
   WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, value);
   SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
   TimedVpdWait(Adapter, false);

@@ -100,6 +100,8 @@ USHORT ReadEEpromSC(PMP_ADAPTER Adapter, USHORT Reg) {
 }
 
 void WriteEEpromSC(PMP_ADAPTER Adapter, USHORT reg, USHORT data) {
+  PlatWriteStep step;  // erase and write of one word, never one without the other
+  if (!step.begun()) return;
   USHORT n = AddressBits(Adapter);
   USHORT dontCare = Adapter->EepromAddressSize == 7 ? 6 : 4;
   UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & (EECMD_KEPT | EECMD_CS)) | EECMD_MODE_PROGRAM | EECMD_CS);

@@ -151,6 +151,8 @@ void TwiReadPage(PMP_ADAPTER Adapter, USHORT Addr, UCHAR* pBuffer, USHORT Buffer
 }
 
 void TwiWriteByte(PMP_ADAPTER Adapter, USHORT Addr, UCHAR data) {
+  PlatWriteStep step;
+  if (!step.begun()) return;
   SendAddress(Adapter, Addr);
   TwiShiftOutBitsByte(Adapter, data);
   TwiWaitAck(Adapter, 1);
@@ -159,6 +161,8 @@ void TwiWriteByte(PMP_ADAPTER Adapter, USHORT Addr, UCHAR data) {
 }
 
 void TwiWritePage(PMP_ADAPTER Adapter, USHORT Addr, const UCHAR* pData, USHORT DataCnt) {
+  PlatWriteStep step;  // a page stopped before STOP would not be written at all
+  if (!step.begun()) return;
   SendAddress(Adapter, Addr);
   for (USHORT i = 0; i < DataCnt; ++i) {
     TwiShiftOutBitsByte(Adapter, pData[i]);

@@ -75,6 +75,8 @@ BOOLEAN AppendPhyPageReset(PMP_ADAPTER Adapter) {
 // The writer loop: seek the end, check the room, burn the header and the
 // data, and on any damage repair and write the whole record again behind it.
 WriteOutcome WriteRecord(PMP_ADAPTER Adapter, const RecordImage& rec, UCHAR Intrbl, bool ephyPageReset = false) {
+  PlatWriteStep step;  // the record with its repairs: a stop never leaves half of one
+  if (!step.begun()) return WriteFailed;
   const USHORT endLoc = EndLocOf(Adapter, Intrbl);
   bool dataErr = false;
   bool lastEndByteErr = false;

@@ -114,6 +114,8 @@ BOOLEAN SetFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, U
   // The length counts the header; outside these bounds it would wrap below
   // zero or run past the sector.
   if (!buffer || *bufferLength < FLASH_SECTOR_HEADER_BYTES || *bufferLength > FLASH_SECTOR_WRITE_BYTES) return FALSE;
+  PlatWriteStep step;  // unprotect, write and protect again
+  if (!step.begun()) return FALSE;
   if (Adapter->SPISectorProtection) {
     FlashWriteEnable(Adapter);
     FlashUnprotectSector(Adapter, sectorNo);

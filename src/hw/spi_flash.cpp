@@ -160,6 +160,8 @@ BOOLEAN FlashReadSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULON
 }
 
 BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* buffer, ULONG* bufLen) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
   Trace("enter FlashWritePage");
   USHORT len = static_cast<USHORT>(*bufLen <= FLASH_PAGE_BYTES ? *bufLen : FLASH_PAGE_BYTES);
   FlashWriteEnable(Adapter);
@@ -175,6 +177,8 @@ BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR*
 }
 
 BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
   Trace("enter FlashEraseSector");
   FlashWriteEnable(Adapter);
   AddressCommand(Adapter, SPI_CMD_SECTOR_ERASE, AddressOf(sectorNo, 0));
@@ -184,6 +188,8 @@ BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
 }
 
 BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {
+  PlatWriteStep step;  // an erased sector is always programmed again
+  if (!step.begun()) return FALSE;
   Trace("enter FlashWriteSector");
   // More than a sector would run into the next one, unerased.
   if (*bufLen > FLASH_SECTOR_BYTES) {
