@@ -43,7 +43,7 @@ const char* const kInfoItems =
     "MBVENDOR :GENERIC \n"
     "Firmware Version :1.2.3 Build 16 \n"
     "Firmware Build Date :20261222 \n"
-    "EFuse Version :-1 \n";
+    "EFuse Version : 0 \n";
 
 // A board of the revision written by /wr from a synthetic image.
 void WriteBoard(Scenario& s, char revision, const std::string& config = kConfig, uint8_t ipMode = 1) {
