@@ -19,6 +19,10 @@ const int kNodeIdBytes = 6;
 
 void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
 
+void ReportNotAdvanced(const char* name, const std::string& why) {
+  PlatPrintf("\n Error: the configuration file %s could not be advanced (%s).\n", name, why.c_str());
+}
+
 // Called for each keyword line of the file with its keyword and value text;
 // false stops the reading.
 typedef bool (*KeywordLine)(char* keyword, char* values, void* context);
@@ -288,8 +292,8 @@ int is_hostname_suffix(PMP_ADAPTER Adapter) {
 }
 
 int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
-  advance->content.clear();
   advance->pending = FALSE;
+  advance->file.temp[0] = '\0';
   const char* name = FlashCfgName(Adapter);
   std::string old;
   if (!ReadWholeFile(name, &old)) {
@@ -297,7 +301,7 @@ int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
     return 1;
   }
   UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
-  std::string& updated = advance->content;
+  std::string updated;
   bool changed = false;
   size_t start = 0;
   while (start < old.size()) {
@@ -332,19 +336,32 @@ int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
     updated += RewriteNodeIdLine(line, valuesFrom, valuesTo, id);
     changed = true;
   }
-  advance->pending = changed ? TRUE : FALSE;
+  if (!changed) return 0;
+  std::string why;
+  if (!FileIsWritable(name, &why) ||
+      !PrepareFileReplace(name, updated.data(), updated.size(), &advance->file, &why)) {
+    ReportNotAdvanced(name, why);
+    return 1;
+  }
+  advance->pending = TRUE;
   return 0;
 }
 
 int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
   if (!advance->pending) return 0;
-  const char* name = FlashCfgName(Adapter);
-  if (!ReplaceFileContent(name, advance->content.data(), advance->content.size())) {
-    ReportNotOpened(name);
+  advance->pending = FALSE;
+  std::string why;
+  if (!CommitFileReplace(&advance->file, &why)) {
+    AbandonFileReplace(&advance->file);
+    ReportNotAdvanced(FlashCfgName(Adapter), why);
     return 1;
   }
-  advance->pending = FALSE;
   return 0;
+}
+
+void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance) {
+  if (advance->pending) AbandonFileReplace(&advance->file);
+  advance->pending = FALSE;
 }
 
 int UpdateOOBNodeID(PMP_ADAPTER Adapter) {

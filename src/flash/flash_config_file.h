@@ -4,9 +4,8 @@
 // rewritten with the next node ID for serial production.
 #pragma once
 
-#include <string>
-
 #include "core/adapter.h"
+#include "platform/file_replace.h"
 
 #define FLASH_CFG_DEFAULT_NAME "G7SPI.cfg"
 #define FLASH_AESKEY_MAX 16  // characters of an AESKEY value that are used
@@ -48,17 +47,21 @@ int is_hostname_suffix(PMP_ADAPTER Adapter);
 // 0, or 1 when the file cannot be read or replaced (after the message).
 int UpdateOOBNodeID(PMP_ADAPTER Adapter);
 
-// The node-ID advance in two steps, so that a write can make the advanced
-// file before it touches the board and put it in place before the board
-// holds the identity: a cut in between skips an identity, never reuses one.
+// The node-ID advance in two steps, so that a write makes the advanced file
+// before it touches the board and puts it in place before the board holds
+// the identity: a cut in between skips an identity, never reuses one.
 typedef struct _FLASH_CFG_ADVANCE {
-  std::string content;  // the whole file with the next node ID
-  BOOLEAN pending;      // there is a NODEID line, so the file is to be replaced
+  PreparedFile file;  // the advanced file under a temporary name
+  BOOLEAN pending;    // prepared and not yet renamed into place
 } FLASH_CFG_ADVANCE, *PFLASH_CFG_ADVANCE;
 
-// Makes the advanced file in memory; item 0 then holds the next node ID.
-// 0, or 1 when the file cannot be read (after the message).
+// Writes the advanced file under a temporary name beside the configuration
+// file (nothing without a NODEID line); item 0 then holds the next node ID.
+// 0, or 1 when the file cannot be read or the new one cannot be written
+// (after the message; nothing is left behind).
 int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
-// Replaces the file with the advanced one (nothing without a NODEID line).
-// 0, or 1 when it cannot be replaced (after the message; the old file stays).
+// Renames the prepared file into place. 0, or 1 when it cannot be (after the
+// message; the old file stays).
 int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
+// Removes a prepared file that is not to be committed.
+void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance);

@@ -183,6 +183,13 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
     PlatPrintf("Warning: The pgtool version is newer than the efuse version.\n");
     return FlashHandBack(Adapter, STATUS_EFUSE_VERSION_OLD);
   }
+  // The report is written whole at the end; a file that cannot be replaced
+  // is refused before anything is read.
+  std::string why;
+  if (!FileIsWritable(kScdFileName, &why)) {
+    PlatPrintf(" \n Output SCD file error.");
+    return STATUS_SCD_FILE;
+  }
   int index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   std::string report = "[VandrelLANInformation]\n";
   Append(&report, "Product.%02d=\"VXG7\"\n", index);

@@ -5,6 +5,8 @@
 // key).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -41,7 +43,7 @@ const char* const kInfoItems =
     "MBVENDOR :GENERIC \n"
     "Firmware Version :1.2.3 Build 16 \n"
     "Firmware Build Date :20261222 \n"
-    "EFuse Version :-1 \n";
+    "EFuse Version : 0 \n";
 
 // A board of the revision written by /wr from a synthetic image.
 void WriteBoard(Scenario& s, char revision, const std::string& config = kConfig, uint8_t ipMode = 1) {
@@ -140,6 +142,18 @@ TEST(FlashScd, WritesTheReportFile) {
             "Firmware Version.00=1.2.3 Build 16 \n"
             "Firmware Build Date.00=20261222 \n"
             "EFuse Version.00=1004\n");
+}
+
+TEST(FlashScd, AReportFileThatCannotBeReplacedIsRefused) {
+  Scenario s(flashtest::Board("VXG7revB"));
+  WriteBoard(s, 'B');
+  SetEfuseVersion(s, 1004);
+  s.Write("ETHBURN.SCD", "kept\n");
+  ASSERT_EQ(chmod(s.dir().Path("ETHBURN.SCD").c_str(), 0444), 0);
+  auto r = flashtest::RunFlash(s, {"/scd"});
+  EXPECT_EQ(r.exitCode, 65);
+  EXPECT_NE(r.out.find(" \n Output SCD file error."), std::string::npos) << r.out;
+  EXPECT_EQ(s.Read("ETHBURN.SCD"), "kept\n");
 }
 
 TEST(FlashScd, RefusesAnUnknownOrOldEfuseVersionWithoutAReport) {

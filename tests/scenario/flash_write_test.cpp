@@ -6,6 +6,9 @@
 // power cut in the middle of a write.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -210,6 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 " Flash file G7SPI.bin is too short: it must hold sectors 0 and 1! \n"},
                     RefusalCase{"NoWholeSector", "IP = 1.2.3.4\n", 0, 3000, 5, " is too short"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst) {
+  WrittenBoard b;
+  std::vector<uint8_t> before = Flash(b.s);
+  ASSERT_EQ(chmod(b.s.dir().Path("G7SPI.cfg").c_str(), 0444), 0);
+  auto r = flashtest::RunFlash(b.s, {"/wr"});
+  // A user other than root cannot even open it for reading and updating, so
+  // no item is read (55); root reads it and the advance refuses (1).
+  EXPECT_EQ(r.exitCode, geteuid() == 0 ? 1 : 55) << r.out;
+  if (geteuid() == 0) {
+    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg could not be advanced ("), std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(Flash(b.s), before) << "no board gets the identity the file keeps";
+  EXPECT_EQ(b.s.Read("G7SPI.cfg"), kConfig);
+}
 
 TEST(FlashWriteFaults, AFlashThatStaysBusyFails) {
   Scenario s(flashtest::Board("VXG7revB", flashtest::kW25X80, R"("busy_stuck": true)"));

@@ -49,8 +49,10 @@ void SettingsSector(std::vector<uint8_t>& img, const Spec& spec) {
   const uint8_t lease[] = {0x0A, 0x0B, 0x0C, 0x0D};  // cleared when DHCP is switched on
   memcpy(&img[s + 96], lease, sizeof lease);
   memcpy(&img[s + 112], kDefaultNodeId, 6);
-  img[s + 118] = 0xFF;  // no eFuse configuration version yet
-  img[s + 119] = 0xFF;
+  // No eFuse configuration version yet: 0 (the eFuse flow programs over it
+  // and stores its own; an erased FF FF would make it skip the eFuse).
+  img[s + 118] = 0x00;
+  img[s + 119] = 0x00;
   for (int i = 0; i < 4; ++i) Le32(img, s + 120 + 4 * i, spec.version[i]);
   Le32(img, s + 136, spec.buildDate);
   memcpy(&img[s + 224], kDefaultHost, strlen(kDefaultHost));
