@@ -30,6 +30,15 @@ std::vector<uint8_t> SectorOf(const std::vector<uint8_t>& content, size_t i) {
 
 std::vector<uint8_t> Flash(const testsupport::Scenario& s) { return s.ReadBytes("flash.bin"); }
 
+flashimage::Spec ImageSpec(char revision, unsigned sectors, unsigned remainder, uint32_t seed) {
+  flashimage::Spec spec;
+  spec.revision = revision;
+  spec.sectors = sectors;
+  spec.remainder = remainder;
+  spec.seed = seed;
+  return spec;
+}
+
 std::string ImageName(char revision) {
   return revision == 'E' ? "G7SPIB.bin" : revision == 'F' ? "G7SPIC.bin" : "G7SPI.bin";
 }

@@ -12,25 +12,18 @@
 namespace {
 
 using flashtest::Flash;
+using flashtest::ImageSpec;
 using flashtest::kSector;
 using flashtest::PartContent;
 using flashtest::RunFlash;
 using flashtest::SectorOf;
 using testsupport::Scenario;
 
-flashimage::Spec ImageSpec(char revision, unsigned sectors = 18, unsigned remainder = 100, uint32_t seed = 1) {
-  flashimage::Spec spec;
-  spec.revision = revision;
-  spec.sectors = sectors;
-  spec.remainder = remainder;
-  spec.seed = seed;
-  return spec;
-}
 
 // A revision-B board whose flash holds the image that G7SPI.bin also holds.
 struct WrittenBoard {
   explicit WrittenBoard(const std::string& jedec = flashtest::kW25X80, const std::string& flashKeys = "")
-      : s(flashtest::Board("VXG7revB", jedec, flashKeys)), image(flashimage::Build(ImageSpec('B'))) {
+      : s(flashtest::Board("VXG7revB", jedec, flashKeys)), image(flashimage::Build(ImageSpec('B', 18, 100))) {
     s.WriteBytes("G7SPI.bin", image);
     s.WriteBytes("flash.bin", PartContent(image));
   }

@@ -23,6 +23,7 @@ namespace {
 
 using flashtest::DecryptCredentials;
 using flashtest::Flash;
+using flashtest::ImageSpec;
 using flashtest::ImageName;
 using flashtest::InetChecksum;
 using flashtest::KeyFromText;
@@ -46,13 +47,6 @@ const char* const kConfig =
     "HOSTNAME   = station\n"
     "HN_SUFFIX  = ON\n";
 
-flashimage::Spec ImageSpec(char revision, unsigned sectors = 17, unsigned remainder = 200) {
-  flashimage::Spec spec;
-  spec.revision = revision;
-  spec.sectors = sectors;
-  spec.remainder = remainder;
-  return spec;
-}
 
 // The credential block decrypted with the firmware's default keys of the
 // revision (revision A stores it plain).
@@ -72,7 +66,7 @@ class FlashWrite : public testing::TestWithParam<char> {};
 TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   const char rev = GetParam();
   Scenario s(flashtest::Board(flashtest::Model(rev), flashtest::kW25X80, "", kDashOff));
-  std::vector<uint8_t> image = flashimage::Build(ImageSpec(rev));
+  std::vector<uint8_t> image = flashimage::Build(ImageSpec(rev, 17, 200));
   s.WriteBytes(ImageName(rev), image);
   s.Write("G7SPI.cfg", kConfig);
   eepromtest::InProcess board(s);
