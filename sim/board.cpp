@@ -55,7 +55,7 @@ struct Board::Impl {
     clock.Advance(config.port_access_ns);
     return true;
   }
-  bool Event(Board* board);
+  [[gnu::noinline]] bool Event(Board* board);  // out of the access path
   uint64_t NextEvent() const;
   uint32_t In(uint16_t port, int width) {
     if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);

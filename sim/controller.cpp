@@ -32,6 +32,8 @@ Controller::Controller(const DeviceConfig& config, Clock* clock, Stats* stats)
       clock_(clock),
       stats_(stats),
       timer_mode_(config.timer),
+      timer_gated_(config.model->timer_gated),
+      pci_express_(config.model->pci_express),
       gphy_(Phy::Kind::kGigabit, config.phy_regs_equal),
       ephy_(Phy::Kind::kPciExpress, false) {
   register_at_.fill(-1);
@@ -169,14 +171,6 @@ bool Controller::RouteRegister(uint8_t offset, int size, RegisterHook hook) {
 
 bool Controller::IdUnlocked() const { return (io_[REG_EEPROM_CMD] & EECMD_MODE_MASK) == EECMD_MODE_CONFIG_WRITE; }
 
-uint8_t Controller::WritableBits(uint8_t offset) const {
-  if (offset >= REG_IDR0 && offset < REG_IDR0 + 6) return IdUnlocked() ? 0xFF : 0x00;
-  if (offset == REG_TCR + 2) return 0x0F;  // bits 20-31: hardware version
-  if (offset == REG_TCR + 3) return 0x00;
-  if (offset == REG_RCR) return static_cast<uint8_t>(~RCR_EEPROM_LARGE);
-  return 0xFF;
-}
-
 uint32_t Controller::PeekIo(uint8_t offset, int width) {
   Update();
   return ReadBytes(offset, width);
@@ -190,21 +184,7 @@ uint32_t Controller::ReadSpanning(uint8_t offset, int width) {
   return v;
 }
 
-void Controller::WriteBytes(uint8_t offset, int width, uint32_t value) {
-  int16_t at = register_at_[offset];
-  if (at >= 0) {
-    IoRegister& r = registers_[static_cast<size_t>(at)];
-    if (offset + width <= r.first + r.size) {
-      int shift = offset - r.first;
-      WriteRegister(r, value << (8 * shift), static_cast<uint8_t>(((1u << width) - 1) << shift));
-      return;
-    }
-  }
-  if (width == 1) {
-    uint8_t m = WritableBits(offset);
-    io_[offset] = static_cast<uint8_t>((io_[offset] & ~m) | (value & m));
-    return;
-  }
+void Controller::WriteSpanning(uint8_t offset, int width, uint32_t value) {
   for (int i = 0; i < width && offset + i < kIoBytes; ++i) {
     WriteBytes(static_cast<uint8_t>(offset + i), 1, (value >> (8 * i)) & 0xFF);
   }
@@ -367,12 +347,6 @@ void Controller::ClearReadCounts() {
 }
 
 // ---- Timer
-
-void Controller::RebaseTimer() {
-  timer_base_count_ = RunningCount();
-  timer_base_ns_ = clock_->NowNs();
-}
-
 
 // ---- Autoload
 

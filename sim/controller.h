@@ -74,7 +74,7 @@ class Controller {
   // that the board's port dispatch reaches a register without a call.)
   uint32_t IoRead(uint8_t offset, int width) {
     Update();
-    ++reads_[offset][width == 1 ? 0 : width == 2 ? 1 : 2];
+    ++reads_[offset][width >> 1];  // widths 1, 2, 4 count in columns 0, 1, 2
     return ReadBytes(offset, width);
   }
   void IoWrite(uint8_t offset, int width, uint32_t value) {
@@ -134,7 +134,7 @@ class Controller {
   // The stored value of a register's bytes, and the device-side setter.
   // The bytes the block holds (register files of 1, 2 or 4 bytes; every
   // access goes through these, so the in-range case has no loop).
-  uint32_t StoredIo(uint8_t offset, int width) const {
+  [[gnu::always_inline]] uint32_t StoredIo(uint8_t offset, int width) const {
     if (offset + width <= kIoBytes) {
       const uint8_t* b = io_.data() + offset;
       if (width == 1) return b[0];
@@ -145,7 +145,7 @@ class Controller {
     for (int i = 0; i < width && offset + i < kIoBytes; ++i) v |= uint32_t{io_[offset + i]} << (8 * i);
     return v;
   }
-  void SetStoredIo(uint8_t offset, int width, uint32_t value) {
+  [[gnu::always_inline]] void SetStoredIo(uint8_t offset, int width, uint32_t value) {
     if (offset + width <= kIoBytes && (width == 1 || width == 2 || width == 4)) {
       uint8_t* b = io_.data() + offset;
       b[0] = static_cast<uint8_t>(value);
@@ -229,6 +229,7 @@ class Controller {
     int16_t at = register_at_[offset];
     if (at >= 0) {
       const IoRegister& r = registers_[static_cast<size_t>(at)];
+      if (offset == r.first && width == r.size) return ReadRegister(r);
       if (offset + width <= r.first + r.size) return (ReadRegister(r) >> (8 * (offset - r.first))) & WidthMask(width);
     } else if (width == 1) {
       return io_[offset];
@@ -237,8 +238,49 @@ class Controller {
   }
   // An access over bytes of more than one register: byte by byte.
   uint32_t ReadSpanning(uint8_t offset, int width);
-  void WriteBytes(uint8_t offset, int width, uint32_t value);
-  uint8_t WritableBits(uint8_t offset) const;
+  // A write inside one register (the whole register: all lanes) or to one
+  // plain byte here; an access over several registers byte by byte.
+  void WriteBytes(uint8_t offset, int width, uint32_t value) {
+    int16_t at = register_at_[offset];
+    if (at >= 0) {
+      IoRegister& r = registers_[static_cast<size_t>(at)];
+      if (offset == r.first && width == r.size) return WriteWhole(r, value);
+      if (offset + width <= r.first + r.size) {
+        int shift = offset - r.first;
+        return WriteRegister(r, value << (8 * shift), static_cast<uint8_t>(((1u << width) - 1) << shift));
+      }
+    } else if (width == 1) {
+      uint8_t m = WritableBits(offset);
+      io_[offset] = static_cast<uint8_t>((io_[offset] & ~m) | (value & m));
+      return;
+    }
+    WriteSpanning(offset, width, value);
+  }
+  // Every lane of a register: the timer's load and the stored registers
+  // without the lane merge; the rest as any write.
+  void WriteWhole(IoRegister& r, uint32_t value) {
+    switch (r.kind) {
+      case Kind::kTimer:
+        timer_base_count_ = value;
+        timer_base_ns_ = clock_->NowNs();
+        break;
+      case Kind::kTimerGate:
+        RebaseTimer();
+        SetStoredIo(r.first, r.size, value);
+        break;
+      case Kind::kStorage: SetStoredIo(r.first, r.size, value); break;
+      default: return WriteRegister(r, value, static_cast<uint8_t>((1u << r.size) - 1));
+    }
+    if (r.hook.write) r.hook.write(StoredIo(r.first, r.size));
+  }
+  void WriteSpanning(uint8_t offset, int width, uint32_t value);
+  uint8_t WritableBits(uint8_t offset) const {
+    if (offset >= REG_IDR0 && offset < REG_IDR0 + 6) return IdUnlocked() ? 0xFF : 0x00;
+    if (offset == REG_TCR + 2) return 0x0F;  // bits 20-31: hardware version
+    if (offset == REG_TCR + 3) return 0x00;
+    if (offset == REG_RCR) return static_cast<uint8_t>(~RCR_EEPROM_LARGE);
+    return 0xFF;
+  }
 
   void Start(Op op, uint32_t command, uint64_t busyNs);
   void CompleteDue();
@@ -253,13 +295,17 @@ class Controller {
   }
   uint32_t RunningCount() const {
     uint64_t elapsed = clock_->NowNs() - timer_base_ns_;
+    if (!timer_gated_ && pci_express_) return timer_base_count_ + static_cast<uint32_t>(elapsed >> 3);
     uint64_t rate = TimerRate();
     // 125 counts per microsecond is one count per 8 ns: the same value
     // without a division on the timer reads of every stall.
     if (rate == kTimerPciExpressRate) return timer_base_count_ + static_cast<uint32_t>(elapsed >> 3);
     return timer_base_count_ + static_cast<uint32_t>(elapsed * rate / 1000);
   }
-  void RebaseTimer();
+  void RebaseTimer() {
+    timer_base_count_ = RunningCount();
+    timer_base_ns_ = clock_->NowNs();
+  }
   bool IdUnlocked() const;
 
   DeviceConfig config_;
@@ -272,6 +318,8 @@ class Controller {
   std::array<std::array<uint64_t, 3>, kIoBytes> reads_{};  // by offset and width 1/2/4
 
   TimerMode timer_mode_;
+  const bool timer_gated_;  // the model's, copied for the timer reads of every stall
+  const bool pci_express_;
   uint64_t timer_base_ns_ = 0;
   uint32_t timer_base_count_ = 0;
 
