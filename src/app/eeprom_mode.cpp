@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ledger_run.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
@@ -38,9 +39,20 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
   WritePortUchar(Adapter, 0x52, config1 | 0x02);
 }
 
+// With --pool the identity comes from the ledger instead of the file's
+// NODEID and SN lines, and the file is not advanced.
+void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
+  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
+  if (!id) return;
+  memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, 6);
+  if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
+  Adapter->KeepCurCfgFile = 1;
+}
+
 SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
+    LedgerRunBoardResult(Adapter, false);
     return kFailed;
   }
   if (Adapter->PgOptions & PG_OPT_VPD) {
@@ -51,8 +63,10 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     WritetoEEPROM_SC(Adapter);
     Verify_EEPROM_SC(Adapter, 1);
   }
+  // A verified write leaves a valid image: the board holds its identity.
+  SHORT ledger = LedgerRunBoardResult(Adapter, Adapter->ReturnValue == 0);
   if (Adapter->ReturnValue == 0 && Adapter->RequireEepromWriteEfusePatch) EepromWriteEfusePatch(Adapter);
-  return kOk;
+  return ledger;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
@@ -216,6 +230,7 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
   if (CheckEepromType(Adapter) != 0) return kNoEeprom;
   SetEepromTableFromNic(Adapter);
   if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return kNoEeprom;
+  if (Adapter->PgAction == ActionWriteEEPROM) TakeLedgerIdentity(Adapter);
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
   if (Adapter->PgAction == ActionReadEEPROM || Adapter->PgAction == ActionWriteEEPROM ||

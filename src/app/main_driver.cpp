@@ -6,6 +6,7 @@
 
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
+#include "app/ledger_run.h"
 #include "app/texts.h"
 #include "core/settings.h"
 #include "efuse/efuse_flow.h"
@@ -162,6 +163,12 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     FreeAdapter(Adapter);
     return 1;
   }
+  // A write from the ledger holds its identity before any part is touched.
+  rcode = LedgerBeginRun(Adapter);
+  if (rcode != 0) {
+    FreeAdapter(Adapter);
+    return rcode;
+  }
   const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
   if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
 
@@ -267,18 +274,28 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 }
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
+  LedgerOptions ledger;
+  if (!LedgerTakeOptions(&argc, argv, &ledger)) return 1;
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return 1;
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
     PlatPrintf("%s", PlatformHelpText());
+    PlatPrintf("%s", LedgerHelpText());
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
     return 0;
   }
+  if (ledger.command != LEDGER_CMD_NONE) {
+    int code = RunLedgerCommand(ledger, argc);
+    fflush(stdout);
+    return code;
+  }
+  LedgerRunConfigure(ledger);
   SHORT status = EthburnMain(argc, argv, editionBits);
+  LedgerEndRun();
   fflush(stdout);
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);

@@ -95,17 +95,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
   }
   UCHAR values[8];
   unsigned got = ReadConfigValues(cursor, values, 8);
-  for (unsigned i = 0; i < got; ++i) {
-    unsigned at;
-    if (r.adapter->UseOtpEeprom) {
-      at = offset + 7 - i;
-    } else if (IsExtendedLayout(r.adapter)) {
-      at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
-    } else {
-      at = offset + i;
-    }
-    StoreByte(r, at, values[i]);
-  }
+  PlaceCfgSerialNumber(r.adapter, r.image, offset, values, got);
 }
 
 void CheckEndId(Reader& r, char** cursor) {
@@ -194,6 +184,20 @@ USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
 
 }  // namespace
 
+void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n) {
+  for (unsigned i = 0; i < n && i < 8; ++i) {
+    unsigned at;
+    if (Adapter->UseOtpEeprom) {
+      at = offset + 7 - i;
+    } else if (IsExtendedLayout(Adapter)) {
+      at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
+    } else {
+      at = offset + i;
+    }
+    if (at < EEPROM_TABLE_BYTES) image[at] = values[i];
+  }
+}
+
 unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
   unsigned got = 0;
   for (; got < n; ++got) {
@@ -222,11 +226,15 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
     endValue = (endValue << 8) | end[k];
   }
   if (nodeValue > endValue) {
-    PlatPrintf("\nFail: Current NODEID wrap the \n");
-    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    ReportEndIdPassed();
     return ENDID_WRAPPED;
   }
   return ENDID_OK;
+}
+
+void ReportEndIdPassed(void) {
+  PlatPrintf("\nFail: Current NODEID wrap the \n");
+  PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
 }
 
 char* eat_white(char* keyword) {

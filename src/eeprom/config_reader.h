@@ -31,7 +31,12 @@ SHORT atoii(const char* ptr);
 // token that is not two hexadecimal digits reads as 0xFF); returns how many
 // the line had.
 unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n);
+// Stores the first n (at most 8) values of an SN line in the image as the
+// model's layout keeps the serial number at offset.
+void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n);
 // The ENDID line against the node ID read so far (first byte most
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
+// The message of a node ID past the end of its range.
+void ReportEndIdPassed(void);

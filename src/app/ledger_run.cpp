@@ -1,0 +1,168 @@
+// The identity of a --pool run: reserved at the start, used or given back by
+// the write flow, and given back at the end when no flow took it.
+#include "app/ledger_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "eeprom/config_reader.h"
+#include "hw/chip_models.h"
+#include "platform/platform.h"
+
+namespace {
+
+const SHORT kOk = 0;
+const SHORT kFailed = 1;
+// The EEPROM write's status when its configuration cannot be read, and when
+// the file's node ID is past its ENDID: the ledger's failures end the same.
+const SHORT kEepromNoConfig = 11;
+
+struct LedgerRun {
+  LedgerOptions options;
+  LedgerConnection* ledger = nullptr;
+  std::string station;
+  LedgerReservation reservation;
+  bool reserved = false;  // this run holds an identity
+  bool taken = false;     // a flow has it on its way to the board
+};
+
+LedgerRun g_run;
+
+bool IsEepromWrite(PMP_ADAPTER Adapter) {
+  return !(Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) && Adapter->PgAction == ActionWriteEEPROM;
+}
+
+// What a write that takes its identity from the ledger may not be asked.
+bool RequestFitsLedger(PMP_ADAPTER Adapter) {
+  if (Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) {
+    PlatPrintf("\n Error: --pool serves the EEPROM write (/eeprom /w); the eFuse and flash writes take their"
+               " identity from their files.\n");
+    return false;
+  }
+  if (!IsEepromWrite(Adapter)) {
+    PlatPrintf("\n Error: --pool gives a board its identity in a write (/w); this run writes none.\n");
+    return false;
+  }
+  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr) {
+    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg and /nicmac keep the"
+               " board's own.\n");
+    return false;
+  }
+  return true;
+}
+
+std::string SnText(const LEDGER_IDENTITY& id) {
+  if (!id.HasSn) return "none";
+  char text[24];
+  snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %02X %02X", id.Sn[0], id.Sn[1], id.Sn[2], id.Sn[3],
+           id.Sn[4], id.Sn[5], id.Sn[6], id.Sn[7]);
+  return text;
+}
+
+// "VXF3, device D02F rev 09": the model as identification named it.
+std::string ModelText(PMP_ADAPTER Adapter) {
+  const ModelRow* row = FindModelRow(Adapter->GigChipType);
+  std::string name = row && row->message ? row->message : "";
+  const char kPrefix[] = "\n This is ";
+  if (name.rfind(kPrefix, 0) == 0) name = name.substr(sizeof kPrefix - 1);
+  if (name.empty()) name = "model " + std::to_string(static_cast<int>(Adapter->GigChipType));
+  char ids[40];
+  snprintf(ids, sizeof ids, ", device %04X rev %02X", Adapter->DeviceID, Adapter->RevisionID);
+  return name + ids;
+}
+
+std::string PciLocation(PMP_ADAPTER Adapter) {
+  char text[16];
+  snprintf(text, sizeof text, "%02X:%02X.%X", Adapter->bus, Adapter->dev, Adapter->fun);
+  return text;
+}
+
+void GiveBack(const char* why) {
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  if (LedgerReleaseOwn(g_run.ledger, g_run.reservation, g_run.station) == LEDGER_OK) {
+    PlatPrintf("\n Ledger: %s is back in pool %s (%s); the next board gets it.\n", mac.c_str(),
+               g_run.reservation.pool.c_str(), why);
+  } else {
+    PlatPrintf("\n Ledger: %s could not be given back to pool %s: it stays reserved, and --ledger-stale lists it"
+               " once this station is gone.\n",
+               mac.c_str(), g_run.reservation.pool.c_str());
+  }
+  g_run.reserved = false;
+}
+
+}  // namespace
+
+void LedgerRunConfigure(const LedgerOptions& options) {
+  LedgerEndRun();
+  g_run.options = options;
+}
+
+SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
+  const LedgerOptions& o = g_run.options;
+  if (!o.given) return kOk;
+  if (o.pool.empty()) {
+    PlatPrintf("\n Error: --ledger names the ledger and --pool the pool a write takes its identity from;"
+               " without --pool the run would use the configuration file.\n");
+    return kFailed;
+  }
+  if (!RequestFitsLedger(Adapter)) return kFailed;
+  LedgerStatus status = LedgerConnect(o.conninfo, true, &g_run.ledger);
+  if (status == LEDGER_NOT_BUILT) return kFailed;
+  if (status != LEDGER_OK) return kEepromNoConfig;
+  g_run.station = LedgerStationName();
+  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  if (status == LEDGER_EXHAUSTED) {
+    // The pool ends where the file it was made from ends: as that file would.
+    ReportEndIdPassed();
+    PlatPrintf("\n Ledger: pool %s has no free identity left.\n", o.pool.c_str());
+  }
+  if (status != LEDGER_OK) {
+    LedgerEndRun();
+    return kEepromNoConfig;
+  }
+  g_run.reserved = true;
+  PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
+             LedgerMacText(g_run.reservation.identity.NodeId).c_str(), SnText(g_run.reservation.identity).c_str(),
+             o.pool.c_str(), g_run.station.c_str());
+  return kOk;
+}
+
+const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
+  if (!g_run.reserved) return nullptr;
+  g_run.taken = true;
+  return &g_run.reservation.identity;
+}
+
+SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
+  if (!g_run.reserved) return kOk;
+  if (!boardHoldsIdentity) {
+    GiveBack("the board does not hold it");
+    return kOk;
+  }
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  g_run.reserved = false;
+  if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
+      LEDGER_OK) {
+    PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
+               " so no other board gets it. Do not release it.\n",
+               mac.c_str());
+    return kFailed;
+  }
+  PlatPrintf("\n Ledger: %s recorded as used in pool %s.\n", mac.c_str(), g_run.reservation.pool.c_str());
+  return kOk;
+}
+
+void LedgerEndRun(void) {
+  if (g_run.reserved) {
+    if (g_run.taken) {
+      // A flow took it and did not say how the write went.
+      PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
+                 LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+    } else {
+      GiveBack("no board took it");
+    }
+  }
+  LedgerClose(g_run.ledger);
+  g_run = LedgerRun{};
+}
