@@ -1,0 +1,316 @@
+// Serial production from the ledger: stations (processes on simulated boards)
+// drawing from one pool at once, a station cut off in the middle of a write,
+// a write that fails, the file flow's identities for one station, and the
+// errors that end a run before any part is touched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ledger/ledger_server.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using testsupport::BinPath;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::RunTool;
+using testsupport::TempDir;
+
+// The F3 file of a line: a 93C46 board, the node ID at 0x0E and the serial
+// number at 0x20 of the image, as the file writes them.
+std::string F3Cfg(const std::string& nodeId, const std::string& endId, const std::string& sn) {
+  return "VERSION = 1.004\n"
+         "NODEID = " + nodeId + "\n"
+         "ENDID = " + endId + "\n"
+         "VID = C0 DE\n"
+         "DID = D0 2F\n"
+         "SVID = C0 DE\n"
+         "SMID = 12 34\n"
+         "CONFIG1 = CF\n"
+         "SN = " + sn + "\n";
+}
+
+// Board k of a station: its own EEPROM image and stats file, with the extra
+// keys given for the EEPROM and the machine.
+std::string BoardJson(int k, const std::string& eepromKeys = "", const std::string& machineKeys = "") {
+  std::string n = std::to_string(k);
+  return "{" + machineKeys + R"("bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "stats": "stats_)" + n +
+         R"(.json", "devices": [{"bus": 1, "dev": 0, "model": "VXF3", "eeprom": {"type": "93c46", "file": "eeprom_)" +
+         n + R"(.bin")" + eepromKeys + "}}]}";
+}
+
+std::string Hex(const std::string& bytes, size_t at, size_t n, const char* separator) {
+  std::string text;
+  for (size_t k = 0; k < n && at + k < bytes.size(); ++k) {
+    char pair[4];
+    snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(bytes[at + k]));
+    if (k) text += separator;
+    text += pair;
+  }
+  return text;
+}
+
+// What a board holds after its run: "02:C0:DE:30:00:F0 46332D30000000F0",
+// or empty when its EEPROM has no valid image.
+std::string BoardIdentity(const TempDir& station, int k) {
+  std::string image = ReadFile(station.Path("eeprom_" + std::to_string(k) + ".bin"));
+  if (image.size() != 128 || static_cast<unsigned char>(image[0]) != 0x37 ||
+      static_cast<unsigned char>(image[1]) != 0x6E) {
+    return "";
+  }
+  return Hex(image, 0x0E, 6, ":") + " " + Hex(image, 0x20, 8, "");
+}
+
+// The MAC address of the ledger line a run printed when it reserved.
+std::string ReservedMac(const std::string& out) {
+  const std::string mark = "\n Ledger: NODEID ";
+  size_t at = out.find(mark);
+  return at == std::string::npos ? "" : out.substr(at + mark.size(), 17);
+}
+
+uint64_t PortAccesses(const TempDir& station, int k) {
+  nlohmann::json stats = nlohmann::json::parse(ReadFile(station.Path("stats_" + std::to_string(k) + ".json")));
+  return stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>();
+}
+
+class LedgerProduction : public LedgerTest {
+ protected:
+  void MakePool(const std::string& name, const std::string& cfg) {
+    TempDir dir;
+    dir.Write("pool.cfg", cfg);
+    RunResult init = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-init"}, "");
+    ASSERT_EQ(init.exitCode, 0) << init.out;
+    RunResult add = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-add-pool", name, "pool.cfg"}, "",
+                            dir.path());
+    ASSERT_EQ(add.exitCode, 0) << add.out;
+  }
+  // One board programmed at a station, from the file or from the ledger.
+  RunResult Program(const TempDir& station, int k, const std::string& pool) {
+    std::vector<std::string> args = {"--programmer", "sim:board_" + std::to_string(k) + ".json"};
+    if (!pool.empty()) args.insert(args.end(), {"--ledger", Url(), "--pool", pool});
+    args.insert(args.end(), {"/eeprom", "/w"});
+    return RunTool(BinPath("f1burn"), args, "", station.path());
+  }
+  // "mac sn" of every identity in a state, in pool order.
+  std::vector<std::string> InState(const std::string& state) {
+    return Sql("SELECT upper(mac::text) || ' ' || coalesce(sn, '') FROM ethburn.identities WHERE state = '" + state +
+               "' ORDER BY seq");
+  }
+};
+
+struct BoardRun {
+  int station;
+  int board;
+  RunResult result;
+  std::string identity;  // what the board holds afterwards
+};
+
+// Eight stations program 51 boards each from one pool at the same time. One
+// board's EEPROM does not take a word, one station loses power in the middle
+// of a write. Every other board gets a distinct identity; together with the
+// one the lost station holds they are the pool's first ones, in pool order,
+// none skipped; the failed board's identity went to another board.
+TEST_F(LedgerProduction, EightStationsShareOnePool) {
+  const std::string cfg = F3Cfg("02 C0 DE 30 00 F0", "02 C0 DE 30 03 00", "46 33 2D 30 00 00 00 F0");
+  MakePool("LINE", cfg);
+  const int kStations = 8;
+  const int kBoards = 51;
+  const int kFaultStation = 2, kFaultBoard = 5;
+  const int kCutStation = 5, kCutBoard = 7;
+
+  std::vector<std::unique_ptr<TempDir>> stations;
+  for (int s = 0; s < kStations; ++s) {
+    stations.push_back(std::make_unique<TempDir>());
+    stations[s]->Write("F3.cfg", cfg);
+    for (int k = 0; k < kBoards; ++k) {
+      stations[s]->Write("board_" + std::to_string(k) + ".json",
+                         BoardJson(k, s == kFaultStation && k == kFaultBoard ? R"(, "fail_words": [3])" : ""));
+    }
+  }
+  std::vector<std::vector<BoardRun>> runs(kStations);
+  std::vector<std::thread> threads;
+  for (int s = 0; s < kStations; ++s) {
+    threads.emplace_back([&, s] {
+      TempDir& station = *stations[s];
+      for (int k = 0; k < kBoards; ++k) {
+        if (s == kCutStation && k == kCutBoard) {
+          // The power goes about half-way through a run like the first one.
+          uint64_t cut = PortAccesses(station, 0) / 2;
+          station.Write("board_" + std::to_string(k) + ".json",
+                        BoardJson(k, "", R"("power_cut_after": )" + std::to_string(cut) + ", "));
+        }
+        RunResult r = Program(station, k, "LINE");
+        runs[s].push_back({s, k, r, BoardIdentity(station, k)});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  std::vector<std::string> good;  // identities of the boards that were programmed
+  std::string faultMac, cutMac;
+  for (int s = 0; s < kStations; ++s) {
+    std::string last;
+    for (const BoardRun& b : runs[s]) {
+      SCOPED_TRACE("station " + std::to_string(s) + " board " + std::to_string(b.board));
+      if (s == kFaultStation && b.board == kFaultBoard) {
+        EXPECT_EQ(b.result.exitCode, 1) << b.result.out;
+        EXPECT_EQ(b.identity, "");
+        faultMac = ReservedMac(b.result.out);
+        EXPECT_NE(b.result.out.find("\n Ledger: " + faultMac + " is back in pool LINE"), std::string::npos)
+            << b.result.out;
+        continue;
+      }
+      if (s == kCutStation && b.board == kCutBoard) {
+        EXPECT_EQ(b.result.exitCode, 137) << b.result.out;
+        EXPECT_EQ(b.identity, "");  // cut before the image became valid
+        cutMac = ReservedMac(b.result.out);
+        continue;
+      }
+      ASSERT_EQ(b.result.exitCode, 0) << b.result.out << b.result.err;
+      ASSERT_NE(b.identity, "");
+      EXPECT_NE(b.result.out.find("\n Ledger: " + b.identity.substr(0, 17) + " recorded as used in pool LINE.\n"),
+                std::string::npos)
+          << b.result.out;
+      // A station's boards follow the pool's order, but for the identity
+      // another station gave back.
+      if (b.identity.substr(0, 17) != faultMac) {
+        EXPECT_LT(last, b.identity);
+        last = b.identity;
+      }
+      good.push_back(b.identity);
+    }
+    // The file is the stations' template, never advanced.
+    EXPECT_EQ(stations[s]->Read("F3.cfg"), cfg);
+  }
+  ASSERT_EQ(faultMac.size(), 17u);
+  ASSERT_EQ(cutMac.size(), 17u);
+
+  // Distinct, and exactly what the ledger holds used.
+  std::vector<std::string> sorted = good;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(sorted.size(), static_cast<size_t>(kStations * kBoards - 2));
+  EXPECT_EQ(InState("used"), sorted);
+  EXPECT_EQ(std::count_if(good.begin(), good.end(), [&](const std::string& id) { return id.rfind(faultMac, 0) == 0; }),
+            1);
+  // The used and the one reserved are the first of the pool, none skipped.
+  EXPECT_EQ(Sql("SELECT count(*) || ' ' || max(seq) FROM ethburn.identities WHERE state <> 'free'"),
+            std::vector<std::string>{std::to_string(kStations * kBoards - 1) + " " +
+                                     std::to_string(kStations * kBoards - 1)});
+  std::vector<std::string> reserved = InState("reserved");
+  ASSERT_EQ(reserved.size(), 1u);
+  EXPECT_EQ(reserved[0].substr(0, 17), cutMac);
+  EXPECT_EQ(Sql("SELECT DISTINCT pci_location || ' ' || model FROM ethburn.identities WHERE state = 'used'"),
+            std::vector<std::string>{"01:00.0 VXF3, device D020 rev 08"});
+
+  // The lost station's identity is the one stale reservation.
+  EndStationSessions();
+  RunResult stale = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "");
+  EXPECT_EQ(stale.exitCode, 0);
+  EXPECT_EQ(stale.out.rfind(cutMac + " pool=LINE seq=", 0), 0u) << stale.out;
+  EXPECT_EQ(std::count(stale.out.begin(), stale.out.end(), '\n'), 1) << stale.out;
+}
+
+// One station, the same boards and command lines: the ledger made from the
+// file hands out what the file itself does, a failed write's identity goes to
+// the next board in both, and both end the same way when the range is used.
+TEST_F(LedgerProduction, OneStationGetsTheFilesIdentitiesInTheFilesOrder) {
+  const std::string cfg = F3Cfg("02 C0 DE 30 00 FD", "02 C0 DE 30 01 02", "46 33 2D 30 30 30 30 FE");
+  MakePool("F3", cfg);
+  const int kBoards = 8;  // six identities, a failed write, one board too many
+  const int kFaultBoard = 2;
+  TempDir fromFile, fromLedger;
+  for (TempDir* d : {&fromFile, &fromLedger}) {
+    d->Write("F3.cfg", cfg);
+    for (int k = 0; k < kBoards; ++k) {
+      d->Write("board_" + std::to_string(k) + ".json", BoardJson(k, k == kFaultBoard ? R"(, "fail_words": [7])" : ""));
+    }
+  }
+  std::vector<std::string> fileIds, ledgerIds;
+  for (int k = 0; k < kBoards; ++k) {
+    SCOPED_TRACE("board " + std::to_string(k));
+    RunResult f = Program(fromFile, k, "");
+    RunResult l = Program(fromLedger, k, "F3");
+    EXPECT_EQ(l.exitCode, f.exitCode) << f.out << l.out;
+    fileIds.push_back(BoardIdentity(fromFile, k));
+    ledgerIds.push_back(BoardIdentity(fromLedger, k));
+    if (k == kBoards - 1) {
+      const std::string endId = "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n";
+      EXPECT_EQ(f.exitCode, 11);
+      EXPECT_NE(f.out.find(endId), std::string::npos) << f.out;
+      EXPECT_NE(l.out.find(endId), std::string::npos) << l.out;
+    }
+  }
+  EXPECT_EQ(ledgerIds, fileIds);
+  EXPECT_EQ(ledgerIds, (std::vector<std::string>{"02:C0:DE:30:00:FD 46332D30303030FE",
+                                                 "02:C0:DE:30:00:FE 46332D30303030FF", "",
+                                                 "02:C0:DE:30:00:FF 46332D3030303100",
+                                                 "02:C0:DE:30:01:00 46332D3030303101",
+                                                 "02:C0:DE:30:01:01 46332D3030303102",
+                                                 "02:C0:DE:30:01:02 46332D3030303103", ""}));
+  EXPECT_EQ(fromLedger.Read("F3.cfg"), cfg);
+  EXPECT_FALSE(fromLedger.Exists("F3.bak"));
+}
+
+// The ledger's errors end the run before the board is touched at all, with
+// the status of a configuration that cannot be read, and so do requests that
+// a ledger identity cannot serve (status 1).
+TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
+  const std::string cfg = F3Cfg("02 C0 DE 30 00 01", "02 C0 DE 30 00 01", "46 33 2D 30 30 30 30 01");
+  MakePool("ONE", cfg);
+  Sql("UPDATE ethburn.identities SET state = 'used', station = 'earlier'");
+  TempDir other;  // a folder without a server's socket
+  CreatePasswordRole();
+  struct Case {
+    const char* what;
+    std::vector<std::string> ledger;
+    std::vector<std::string> program;
+    int status;
+    const char* message;
+  };
+  const std::string noServer = "host=" + other.path() + " dbname=x";
+  const std::vector<Case> cases = {
+      {"exhausted", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/w"}, 11,
+       "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n\n Ledger: pool ONE has no free"
+       " identity left.\n"},
+      {"no pool", {"--ledger", Url(), "--pool", "TWO"}, {"/eeprom", "/w"}, 11, "the ledger has no pool named TWO"},
+      {"no server", {"--ledger", noServer, "--pool", "ONE"}, {"/eeprom", "/w"}, 11, "cannot be reached"},
+      {"password", {"--ledger", UrlAs("ledger_password", "nope"), "--pool", "ONE"}, {"/eeprom", "/w"}, 11,
+       "refused the password"},
+      {"no schema", {"--ledger", AdminUrl(), "--pool", "ONE"}, {"/eeprom", "/w"}, 11,
+       "holds no identity ledger"},
+      {"not a write", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/r"}, 1, "this run writes none"},
+      {"keeps the MAC", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/w", "/manchg"}, 1,
+       "/manchg, /snnchg and /nicmac keep the board's own"},
+      {"eFuse", {"--ledger", Url(), "--pool", "ONE"}, {"/efuse", "/w"}, 1, "--pool serves the EEPROM write"},
+      {"no pool given", {"--ledger", Url()}, {"/eeprom", "/w"}, 1, "without --pool the run would use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir station;
+    station.Write("F3.cfg", cfg);
+    station.Write("board_0.json", BoardJson(0));
+    std::vector<std::string> args = {"--programmer", "sim:board_0.json"};
+    args.insert(args.end(), c.ledger.begin(), c.ledger.end());
+    args.insert(args.end(), c.program.begin(), c.program.end());
+    RunResult r = RunTool(BinPath("f1burn"), args, "", station.path());
+    EXPECT_EQ(r.exitCode, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(PortAccesses(station, 0), 0u);
+    EXPECT_FALSE(station.Exists("eeprom_0.bin"));
+    EXPECT_EQ(station.Read("F3.cfg"), cfg);
+  }
+  EXPECT_EQ(InState("free").size(), 0u);
+  EXPECT_EQ(InState("reserved").size(), 0u);
+}
+
+}  // namespace
