@@ -101,6 +101,17 @@ PGresult* ExecParams(LedgerConnection* ledger, const char* sql, const std::vecto
                       nullptr, 0);
 }
 
+// The result of a station's last word on its identity. A connection that
+// broke while the board was being written is opened again once: the
+// statement itself checks that the identity is still this station's.
+PGresult* ExecParamsReconnecting(LedgerConnection* ledger, const char* sql, const std::vector<std::string>& params) {
+  PGresult* res = ExecParams(ledger, sql, params);
+  if (PQresultStatus(res) == PGRES_COMMAND_OK || PQstatus(ledger->conn) != CONNECTION_BAD) return res;
+  PQclear(res);
+  PQreset(ledger->conn);
+  return ExecParams(ledger, sql, params);
+}
+
 // A statement whose result only matters for success.
 bool Run(LedgerConnection* ledger, const char* sql, const std::vector<std::string>& params = {}) {
   PGresult* res = params.empty() ? Exec(ledger, sql) : ExecParams(ledger, sql, params);
@@ -435,7 +446,7 @@ LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, co
 
 LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station,
                             const std::string& pciLocation, const std::string& model) {
-  PGresult* res = ExecParams(ledger,
+  PGresult* res = ExecParamsReconnecting(ledger,
                              "UPDATE ethburn.identities SET state = 'used', used_at = now(), pci_location = $3,"
                              " model = $4 WHERE id = $1 AND state = 'reserved' AND station = $2",
                              {std::to_string(r.id), station, pciLocation, model});
@@ -451,7 +462,7 @@ LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r
 }
 
 LedgerStatus LedgerReleaseOwn(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station) {
-  PGresult* res = ExecParams(ledger,
+  PGresult* res = ExecParamsReconnecting(ledger,
                              "UPDATE ethburn.identities SET state = 'free', station = NULL, reserved_at = NULL"
                              " WHERE id = $1 AND state = 'reserved' AND station = $2",
                              {std::to_string(r.id), station});

@@ -231,4 +231,28 @@ TEST_F(LedgerCommands, OnlyAStaleReservationIsReleased) {
   }
 }
 
+// A station whose connection broke while it wrote the board records its
+// identity over a new one, unless the identity has been released meanwhile:
+// then it says so, and the identity is not marked used.
+TEST_F(LedgerCommands, AStationRecordsItsIdentityOverANewConnection) {
+  Init();
+  ASSERT_EQ(AddPool("p", "NODEID = 02 C0 DE A0 00 01\nENDID = 02 C0 DE A0 00 03\n").exitCode, 0);
+  for (bool releasedMeanwhile : {false, true}) {
+    SCOPED_TRACE(releasedMeanwhile ? "released meanwhile" : "still reserved");
+    LedgerConnection* station = nullptr;
+    ASSERT_EQ(LedgerConnect(Url(), true, &station), LEDGER_OK);
+    LedgerReservation r;
+    ASSERT_EQ(LedgerReserve(station, "p", "test-station", &r), LEDGER_OK);
+    EndStationSessions();  // the server loses the station
+    if (releasedMeanwhile) {
+      ASSERT_EQ(Ledger({"--ledger-release", LedgerMacText(r.identity.NodeId)}).exitCode, 0);
+    }
+    EXPECT_EQ(LedgerMarkUsed(station, r, "test-station", "01:00.0", "VXF3"),
+              releasedMeanwhile ? LEDGER_FAILED : LEDGER_OK);
+    LedgerClose(station);
+  }
+  EXPECT_EQ(Sql("SELECT state FROM ethburn.identities ORDER BY seq"),
+            (std::vector<std::string>{"used", "free", "free"}));
+}
+
 }  // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +74,14 @@ std::string ReservedMac(const std::string& out) {
   const std::string mark = "\n Ledger: NODEID ";
   size_t at = out.find(mark);
   return at == std::string::npos ? "" : out.substr(at + mark.size(), 17);
+}
+
+// The file with the last value of the line that starts with `line` replaced.
+std::string WithLastValue(std::string cfg, const std::string& line, const std::string& value) {
+  size_t at = cfg.find(line);
+  size_t end = at == std::string::npos ? at : cfg.find('\n', at + 1);
+  if (end != std::string::npos && end >= 2) cfg.replace(end - 2, 2, value);
+  return cfg;
 }
 
 uint64_t PortAccesses(const TempDir& station, int k) {
@@ -259,6 +266,47 @@ TEST_F(LedgerProduction, OneStationGetsTheFilesIdentitiesInTheFilesOrder) {
                                                  "02:C0:DE:30:01:02 46332D3030303103", ""}));
   EXPECT_EQ(fromLedger.Read("F3.cfg"), cfg);
   EXPECT_FALSE(fromLedger.Exists("F3.bak"));
+}
+
+// Every layout takes the ledger's identity where the file's lines would have
+// put it (the serial number straight, pair by pair swapped, or reversed in an
+// OTP-style image): a board programmed from the file, and one programmed from
+// a pool made from that file at a station whose file names other values,
+// end with the same EEPROM, byte for byte.
+TEST_F(LedgerProduction, EveryLayoutTakesTheIdentityWhereTheFileWouldPutIt) {
+  struct Case {
+    const char* folder;
+    const char* cfg;
+    const char* edition;
+  };
+  const Case cases[] = {{"f3", "F3.cfg", "f1burn"}, {"g5", "G5.cfg", "g1burn"}, {"g9", "G9.cfg", "g1burn"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/" + c.folder + "/";
+    const std::string cfg = ReadFile(folder + c.cfg);
+    // The pool needs only the file's first identities.
+    std::string poolCfg = cfg;
+    size_t end = poolCfg.find("FF FF\n", poolCfg.find("ENDID"));
+    ASSERT_NE(end, std::string::npos);
+    poolCfg.replace(end, 5, "00 08");
+    MakePool(c.folder, poolCfg);
+    const std::string stationCfg = WithLastValue(WithLastValue(cfg, "\nNODEID", "05"), "\nSN", "99");
+    ASSERT_NE(stationCfg, cfg);
+    TempDir fromFile, fromLedger;
+    fromFile.Write(c.cfg, cfg);
+    fromLedger.Write(c.cfg, stationCfg);
+    for (TempDir* d : {&fromFile, &fromLedger}) d->Write("board.json", ReadFile(folder + "board.json"));
+    RunResult f = RunTool(BinPath(c.edition), {"--programmer", "sim:board.json", "/eeprom", "/w"}, "", fromFile.path());
+    RunResult l = RunTool(BinPath(c.edition),
+                          {"--programmer", "sim:board.json", "--ledger", Url(), "--pool", c.folder, "/eeprom", "/w"},
+                          "", fromLedger.path());
+    EXPECT_EQ(f.exitCode, 0) << f.out;
+    EXPECT_EQ(l.exitCode, 0) << l.out;
+    std::string image = fromLedger.Read("eeprom.bin");
+    EXPECT_FALSE(image.empty());
+    EXPECT_EQ(image, fromFile.Read("eeprom.bin"));
+    EXPECT_EQ(fromLedger.Read(c.cfg), stationCfg);
+  }
 }
 
 // The ledger's errors end the run before the board is touched at all, with
