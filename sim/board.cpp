@@ -2,6 +2,8 @@
 // BIOS services, virtual time, and what is saved at exit.
 #include "sim/board.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@ struct Board::Impl {
   std::vector<std::unique_ptr<Controller>> controllers;
   std::vector<std::unique_ptr<ControllerParts>> parts;  // one per controller
   std::function<void()> power_cut;
+  std::function<void(int)> signal_hook;
   uint64_t accesses = 0;
   bool powered = true;
 
@@ -50,6 +53,13 @@ struct Board::Impl {
 bool Board::Impl::Access(Board* board) {
   if (!powered) return false;
   ++accesses;
+  if (config.signal_after != 0 && accesses == config.signal_after) {
+    if (signal_hook) {
+      signal_hook(config.signal);
+    } else {
+      raise(config.signal);
+    }
+  }
   if (config.power_cut_after != 0 && accesses == config.power_cut_after) {
     for (auto& c : controllers) c->Update();  // what was done by now stays done
     powered = false;
@@ -204,6 +214,7 @@ ControllerParts* Board::PartsAt(size_t index) {
 }
 
 void Board::SetPowerCutHandler(std::function<void()> handler) { impl_->power_cut = std::move(handler); }
+void Board::SetSignalHandler(std::function<void(int)> handler) { impl_->signal_hook = std::move(handler); }
 bool Board::powered() const { return impl_->powered; }
 uint64_t Board::port_accesses() const { return impl_->accesses; }
 

@@ -55,6 +55,10 @@ class Board {
   // all ones, writes are lost, the parts keep what they held at the cut.
   void SetPowerCutHandler(std::function<void()> handler);
   bool powered() const;
+  // Called at the signal_after-th port access, before that access is made,
+  // with the machine file's signal. The default raises it in this process;
+  // the access is then made as usual.
+  void SetSignalHandler(std::function<void(int signo)> handler);
   uint64_t port_accesses() const;
 
   // Test access.

@@ -2,36 +2,14 @@
 
 #include <algorithm>
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
 
-constexpr uint32_t kFlag = 0x80000000;
 constexpr uint16_t kVpdFlag = 0x8000;
 
-constexpr uint8_t kRegId = 0x00;
-constexpr uint8_t kRegFixed1C = 0x1C;
-constexpr uint8_t kRegTcr = 0x40;
-constexpr uint8_t kRegRcr = 0x44;
-constexpr uint8_t kRegTimer = 0x48;
-constexpr uint8_t kRegEepromCommand = 0x50;
-constexpr uint8_t kRegConfig1 = 0x52;
-constexpr uint8_t kRegTimerMultiplier = 0x53;
-constexpr uint8_t kRegTimerGate = 0x58;
-constexpr uint8_t kRegGphy = 0x60;
-constexpr uint8_t kRegExtGmacData = 0x70;
-constexpr uint8_t kRegExtGmacCommand = 0x74;
-constexpr uint8_t kRegEphy = 0x80;
-constexpr uint8_t kRegOcpData = 0xB0;
-constexpr uint8_t kRegOcpCommand = 0xB4;
-constexpr uint8_t kRegTwoWire = 0xD2;
-constexpr uint8_t kRegEfuseAccess = 0xDC;
-constexpr uint8_t kRegStrap = 0xF1;
-
-constexpr uint8_t kRcrEepromSizeBit = 0x40;   // 93C56/93C66: 8 address bits
-constexpr uint8_t kModeMask = 0xC0;           // register 0x50 bits 6-7
-constexpr uint8_t kModeAutoload = 0x40;
-constexpr uint8_t kModeConfigWrite = 0xC0;
 constexpr uint32_t kFixed1CValue = 0x00001F00;
 constexpr uint32_t kExtGmacStrapWord = 0xE4;  // holds register 0xE6 in bits 16-31
 constexpr uint32_t kTimerPciExpressRate = 125;
@@ -104,17 +82,17 @@ void Controller::AddRegister(uint8_t first, uint8_t size, Kind kind) {
 }
 
 void Controller::InitIo() {
-  AddRegister(kRegFixed1C, 4, Kind::kFixed1C);
-  AddRegister(kRegTimer, 4, Kind::kTimer);
-  AddRegister(kRegEepromCommand, 1, Kind::kEepromCommand);
-  AddRegister(kRegTimerMultiplier, 1, Kind::kTimerMultiplier);
-  AddRegister(kRegTimerGate, 4, Kind::kTimerGate);
-  AddRegister(kRegGphy, 4, Kind::kGphy);
-  AddRegister(kRegExtGmacCommand, 4, Kind::kExtGmacCommand);
-  AddRegister(kRegEphy, 4, Kind::kEphy);
-  AddRegister(kRegOcpCommand, 4, Kind::kOcpCommand);
-  AddRegister(kRegTwoWire, 1, Kind::kStorage);
-  AddRegister(kRegEfuseAccess, 4, Kind::kStorage);
+  AddRegister(REG_1C, 4, Kind::kFixed1C);
+  AddRegister(REG_TIMER, 4, Kind::kTimer);
+  AddRegister(REG_EEPROM_CMD, 1, Kind::kEepromCommand);
+  AddRegister(REG_TIMER_CLOCK, 1, Kind::kTimerMultiplier);
+  AddRegister(REG_TIMER_ENABLE, 4, Kind::kTimerGate);
+  AddRegister(REG_GPHY_ACCESS, 4, Kind::kGphy);
+  AddRegister(REG_EXT_GMAC_CMD, 4, Kind::kExtGmacCommand);
+  AddRegister(REG_EPHY_ACCESS, 4, Kind::kEphy);
+  AddRegister(REG_OCP_CMD, 4, Kind::kOcpCommand);
+  AddRegister(REG_TWI_CMD, 1, Kind::kStorage);
+  AddRegister(REG_EFUSE_ACCESS, 4, Kind::kStorage);
   uint8_t sw = model().efuse_switch;
   if (sw != 0 && register_at_[sw] < 0) AddRegister(sw, 1, Kind::kStorage);
 }
@@ -153,11 +131,11 @@ bool Controller::SaveParts(std::string* error) const {
 
 void Controller::PowerUp() {
   io_.fill(0);
-  SetStoredIo(kRegTcr, 4, config_.tcr);
+  SetStoredIo(REG_TCR, 4, config_.tcr);
   bool bigEeprom = config_.eeprom.type == EepromType::k93C56 || config_.eeprom.type == EepromType::k93C66;
-  io_[kRegRcr] = bigEeprom ? kRcrEepromSizeBit : 0;
-  io_[kRegConfig1] = config_.config1;
-  io_[kRegStrap] = config_.strap_f9 ? 0x01 : 0x00;
+  io_[REG_RCR] = bigEeprom ? RCR_EEPROM_LARGE : 0;
+  io_[REG_CONFIG1] = config_.config1;
+  io_[REG_STRAP] = config_.strap_f9 ? 0x01 : 0x00;
   timer_base_ns_ = clock_->NowNs();
   timer_base_count_ = 0;
   gphy_.PowerUp();
@@ -188,13 +166,13 @@ bool Controller::RouteRegister(uint8_t offset, int size, RegisterHook hook) {
   return true;
 }
 
-bool Controller::IdUnlocked() const { return (io_[kRegEepromCommand] & kModeMask) == kModeConfigWrite; }
+bool Controller::IdUnlocked() const { return (io_[REG_EEPROM_CMD] & EECMD_MODE_MASK) == EECMD_MODE_CONFIG_WRITE; }
 
 uint8_t Controller::WritableBits(uint8_t offset) const {
-  if (offset >= kRegId && offset < kRegId + 6) return IdUnlocked() ? 0xFF : 0x00;
-  if (offset == kRegTcr + 2) return 0x0F;  // bits 20-31: hardware version
-  if (offset == kRegTcr + 3) return 0x00;
-  if (offset == kRegRcr) return static_cast<uint8_t>(~kRcrEepromSizeBit);
+  if (offset >= REG_IDR0 && offset < REG_IDR0 + 6) return IdUnlocked() ? 0xFF : 0x00;
+  if (offset == REG_TCR + 2) return 0x0F;  // bits 20-31: hardware version
+  if (offset == REG_TCR + 3) return 0x00;
+  if (offset == REG_RCR) return static_cast<uint8_t>(~RCR_EEPROM_LARGE);
   return 0xFF;
 }
 
@@ -278,9 +256,9 @@ void Controller::WriteRegister(IoRegister& r, uint32_t value, uint8_t laneMask) 
       break;
     case Kind::kEepromCommand: {
       bool busy = autoload_busy();
-      if (busy) merged = (merged & ~kModeMask) | (stored & kModeMask);  // a reload runs to its end
+      if (busy) merged = (merged & ~EECMD_MODE_MASK) | (stored & EECMD_MODE_MASK);  // a reload runs to its end
       SetStoredIo(r.first, 1, merged);
-      if (!busy && (merged & kModeMask) == kModeAutoload) Start(kOpAutoload, 0, kAutoloadNs);
+      if (!busy && (merged & EECMD_MODE_MASK) == EECMD_MODE_AUTOLOAD) Start(kOpAutoload, 0, kAutoloadNs);
       break;
     }
     case Kind::kGphy:
@@ -308,7 +286,7 @@ void Controller::Start(Op op, uint32_t command, uint64_t busyNs) {
   p.active = true;  // a new command replaces one that has not finished
   p.done_ns = clock_->NowNs() + busyNs;
   p.command = command;
-  if (op == kOpOcp) p.data = StoredIo(kRegOcpData, 4);
+  if (op == kOpOcp) p.data = StoredIo(REG_OCP_DATA, 4);
   if (op == kOpVpd) p.data = config_space_.Get(model().vpd_data, 4);
   next_done_ns_ = std::min(next_done_ns_, p.done_ns);
 }
@@ -338,37 +316,37 @@ void Controller::Update() {
 void Controller::Complete(Op op) {
   const Pending& p = pending_[op];
   uint32_t cmd = p.command;
-  bool write = (cmd & kFlag) != 0;
+  bool write = (cmd & WINDOW_FLAG) != 0;
   switch (op) {
     case kOpGphy:
     case kOpEphy: {
       Phy& phy = op == kOpGphy ? gphy_ : ephy_;
       uint8_t reg = static_cast<uint8_t>((cmd >> 16) & 0x1F);
-      uint8_t at = op == kOpGphy ? kRegGphy : kRegEphy;
+      uint8_t at = op == kOpGphy ? REG_GPHY_ACCESS : REG_EPHY_ACCESS;
       if (write) {
         phy.Write(reg, static_cast<uint16_t>(cmd));
-        SetStoredIo(at, 4, cmd & ~kFlag);
+        SetStoredIo(at, 4, cmd & ~WINDOW_FLAG);
       } else {
-        SetStoredIo(at, 4, (cmd & 0x7FFF0000) | phy.Read(reg) | kFlag);
+        SetStoredIo(at, 4, (cmd & 0x7FFF0000) | phy.Read(reg) | WINDOW_FLAG);
       }
       break;
     }
     case kOpOcp:
       if (write) {
         ocp_.Write(cmd & 0xFFF, p.data, static_cast<uint8_t>((cmd >> 12) & 0xF));
-        SetStoredIo(kRegOcpCommand, 4, cmd & ~kFlag);
+        SetStoredIo(REG_OCP_CMD, 4, cmd & ~WINDOW_FLAG);
       } else {
-        SetStoredIo(kRegOcpData, 4, ocp_.Read(cmd & 0xFFF));
-        SetStoredIo(kRegOcpCommand, 4, cmd | kFlag);
+        SetStoredIo(REG_OCP_DATA, 4, ocp_.Read(cmd & 0xFFF));
+        SetStoredIo(REG_OCP_CMD, 4, cmd | WINDOW_FLAG);
       }
       break;
     case kOpExtGmac:
       // Read-only registers: a write command completes and changes nothing.
       if (write) {
-        SetStoredIo(kRegExtGmacCommand, 4, cmd & ~kFlag);
+        SetStoredIo(REG_EXT_GMAC_CMD, 4, cmd & ~WINDOW_FLAG);
       } else {
-        SetStoredIo(kRegExtGmacData, 4, ext_gmac_.Read(cmd & 0xFFF));
-        SetStoredIo(kRegExtGmacCommand, 4, cmd | kFlag);
+        SetStoredIo(REG_EXT_GMAC_DATA, 4, ext_gmac_.Read(cmd & 0xFFF));
+        SetStoredIo(REG_EXT_GMAC_CMD, 4, cmd | WINDOW_FLAG);
       }
       break;
     case kOpVpd: {
@@ -385,7 +363,7 @@ void Controller::Complete(Op op) {
     }
     case kOpAutoload:
       Autoload();
-      io_[kRegEepromCommand] &= static_cast<uint8_t>(~kModeMask);
+      io_[REG_EEPROM_CMD] &= static_cast<uint8_t>(~EECMD_MODE_MASK);
       break;
     case kOpCount: break;
   }
@@ -422,9 +400,9 @@ void Controller::ClearReadCounts() {
 // ---- Timer
 
 uint64_t Controller::TimerRate() const {
-  if (model().timer_gated && StoredIo(kRegTimerGate, 4) == 0) return 0;
+  if (model().timer_gated && StoredIo(REG_TIMER_ENABLE, 4) == 0) return 0;
   if (model().pci_express) return kTimerPciExpressRate;
-  return kTimerPciRateStep * ((io_[kRegTimerMultiplier] & 7u) + 1);
+  return kTimerPciRateStep * ((io_[REG_TIMER_CLOCK] & 7u) + 1);
 }
 
 uint32_t Controller::RunningCount() const {
@@ -456,12 +434,12 @@ void Controller::Autoload() {
 }
 
 void Controller::LoadIdRegisters(const std::array<uint8_t, 6>& mac) {
-  for (size_t i = 0; i < mac.size(); ++i) io_[kRegId + i] = mac[i];
+  for (size_t i = 0; i < mac.size(); ++i) io_[REG_IDR0 + i] = mac[i];
 }
 
 std::array<uint8_t, 6> Controller::Mac() const {
   std::array<uint8_t, 6> mac;
-  for (size_t i = 0; i < mac.size(); ++i) mac[i] = io_[kRegId + i];
+  for (size_t i = 0; i < mac.size(); ++i) mac[i] = io_[REG_IDR0 + i];
   return mac;
 }
 

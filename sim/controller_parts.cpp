@@ -4,6 +4,7 @@
 
 #include "sim/efuse_autoload.h"
 #include "sim/model_table.h"
+#include "sim/regs.h"
 
 namespace sim {
 
@@ -13,33 +14,10 @@ namespace {
 constexpr int kVXF6revA = 12, kVXF8 = 19, kVXF9revC = 20, kVXG4revB = 24, kVXG7revF = 39;
 constexpr int kVXG9revA = 42, kVXG9revB = 43;
 
-constexpr uint8_t kRegEepromCommand = 0x50;
-constexpr uint8_t kRegTwi = 0xD2;
-constexpr uint8_t kRegEfuseAccess = 0xDC;
-constexpr uint8_t kRegSpiBits = 0x51;
-constexpr uint8_t kRegMgmtAddress = 0xF0;
-constexpr uint8_t kRegMgmtData = 0xD4;
-constexpr uint8_t kHostOwnsFlash = 0xC0;
-constexpr uint8_t kSpiCsRelease = 0x40;
-constexpr uint8_t kSpiSck = 0x20;
-constexpr uint8_t kSpiMosi = 0x10;
-constexpr uint8_t kSpiMiso = 0x08;
-constexpr uint32_t kWindowFlag = 0x80000000;
-constexpr uint32_t kMgmtControl = 0x004;
 constexpr int kVXG7revA = 36;
 // The low nibble of Config1 reports fixed capabilities of the chip: no
 // reload changes it.
-constexpr uint8_t kRegConfig1 = 0x52;
-constexpr uint8_t kModeMask = 0xC0;
-constexpr uint8_t kSoftwarePins = 0x80;
 
-constexpr uint8_t kTwiReset = 0x01;
-constexpr uint8_t kTwiFitted = 0x04;
-constexpr uint8_t kTwiProgram = 0x08;
-constexpr uint8_t kTwiSdaIn = 0x10;
-constexpr uint8_t kTwiSdaDrive = 0x20;
-constexpr uint8_t kTwiSdaLevel = 0x40;
-constexpr uint8_t kTwiScl = 0x80;
 constexpr uint64_t kTwiResetNs = 2'000;
 
 constexpr uint16_t kSignature = 0x6E37;
@@ -89,16 +67,16 @@ class ControllerSink : public AutoloadSink {
     uint32_t value = 0;
     for (unsigned k = 0; k < n && k < 4; ++k) value |= static_cast<uint32_t>(bytes[k]) << (8 * k);
     // A command to an indirect window runs at once on the data latched before it.
-    if ((reg == 0xB4 || reg == 0x74) && n == 4 && (value & 0x80000000)) {
-      WordSpace& space = reg == 0xB4 ? c_.ocp() : c_.ext_gmac();
+    if ((reg == REG_OCP_CMD || reg == REG_EXT_GMAC_CMD) && n == 4 && (value & WINDOW_FLAG)) {
+      WordSpace& space = reg == REG_OCP_CMD ? c_.ocp() : c_.ext_gmac();
       uint32_t data = c_.StoredIo(static_cast<uint8_t>(reg - 4), 4);
-      if (reg == 0xB4) space.Write(value & 0xFFC, data, static_cast<uint8_t>((value >> 12) & 0xF));
+      if (reg == REG_OCP_CMD) space.Write(value & 0xFFC, data, static_cast<uint8_t>((value >> 12) & 0xF));
       c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & 0x7FFFFFFF);
       return;
     }
     for (unsigned k = 0; k < n && reg + k < Controller::kIoBytes; ++k) {
       uint8_t b = bytes[k];
-      if (reg + k == kRegConfig1) b = static_cast<uint8_t>((b & 0xF0) | (c_.StoredIo(kRegConfig1, 1) & 0x0F));
+      if (reg + k == REG_CONFIG1) b = static_cast<uint8_t>((b & 0xF0) | (c_.StoredIo(REG_CONFIG1, 1) & 0x0F));
       c_.SetStoredIo(static_cast<uint8_t>(reg + k), 1, b);
     }
   }
@@ -160,7 +138,7 @@ void ControllerParts::CountWork() {
 void ControllerParts::WireMicrowire() {
   Controller::RegisterHook hook;
   hook.read = [this](uint32_t stored) {
-    bool software = (stored & kModeMask) == kSoftwarePins;
+    bool software = (stored & EECMD_MODE_MASK) == EECMD_MODE_PROGRAM;
     uint32_t dataOut = software && microwire_ ? (microwire_->DataOut() ? 1 : 0) : 1;
     return (stored & ~1u) | dataOut;
   };
@@ -168,43 +146,43 @@ void ControllerParts::WireMicrowire() {
     if (flash_) {
       // What the management side did while it held the flash is done before the host takes it.
       if (mgmt_) mgmt_->Update();
-      host_owns_flash_ = (stored & 0xFF) == kHostOwnsFlash;
+      host_owns_flash_ = (stored & 0xFF) == EEPROM_CMD_HOST_OWNS_FLASH;
       UpdateFlashPins();
     }
     if (!microwire_) return;
     // The pins belong to software only in that mode; otherwise the part is deselected.
-    if ((stored & kModeMask) == kSoftwarePins) {
-      microwire_->SetPins(stored & 0x08, stored & 0x04, stored & 0x02);
+    if ((stored & EECMD_MODE_MASK) == EECMD_MODE_PROGRAM) {
+      microwire_->SetPins(stored & EECMD_CS, stored & EECMD_SK, stored & EECMD_DI);
     } else {
       microwire_->SetPins(false, false, false);
     }
     CountWork();
   };
-  controller_.RouteRegister(kRegEepromCommand, 1, hook);
+  controller_.RouteRegister(REG_EEPROM_CMD, 1, hook);
 }
 
 void ControllerParts::WireTwi() {
   Controller::RegisterHook hook;
   hook.read = [this](uint32_t stored) {
-    uint32_t v = stored & ~static_cast<uint32_t>(kTwiReset | kTwiFitted | kTwiSdaIn);
-    if (twi_) v |= kTwiFitted;
-    if (controller_.clock().NowNs() < twi_reset_until_ns_) v |= kTwiReset;
-    bool sda = !twi_ || !(stored & kTwiProgram) || twi_->Sda();
-    if (sda) v |= kTwiSdaIn;
+    uint32_t v = stored & ~static_cast<uint32_t>(TWI_SOFT_RESET | TWI_FITTED | TWI_SDA_IN);
+    if (twi_) v |= TWI_FITTED;
+    if (controller_.clock().NowNs() < twi_reset_until_ns_) v |= TWI_SOFT_RESET;
+    bool sda = !twi_ || !(stored & TWI_PROGRAM_MODE) || twi_->Sda();
+    if (sda) v |= TWI_SDA_IN;
     return v;
   };
   hook.write = [this](uint32_t stored) {
-    if (stored & kTwiReset) twi_reset_until_ns_ = controller_.clock().NowNs() + kTwiResetNs;
+    if (stored & TWI_SOFT_RESET) twi_reset_until_ns_ = controller_.clock().NowNs() + kTwiResetNs;
     if (!twi_) return;
-    if ((stored & kTwiProgram) && !(stored & kTwiReset)) {
-      bool sdaHigh = !((stored & kTwiSdaDrive) && !(stored & kTwiSdaLevel));
-      twi_->SetLines(stored & kTwiScl, sdaHigh);
+    if ((stored & TWI_PROGRAM_MODE) && !(stored & TWI_SOFT_RESET)) {
+      bool sdaHigh = !((stored & TWI_SDA_DRIVE) && !(stored & TWI_SDA_LEVEL));
+      twi_->SetLines(stored & TWI_SCL, sdaHigh);
     } else {
       twi_->SetLines(true, true);
     }
     CountWork();
   };
-  controller_.RouteRegister(kRegTwi, 1, hook);
+  controller_.RouteRegister(REG_TWI_CMD, 1, hook);
 }
 
 void ControllerParts::WireVpd() {
@@ -257,7 +235,7 @@ void ControllerParts::WireEfuse() {
     efuse_->WriteAccess(stored);
     CountWork();
   };
-  controller_.RouteRegister(kRegEfuseAccess, 4, access);
+  controller_.RouteRegister(REG_EFUSE_ACCESS, 4, access);
   if (m.efuse_switch) {
     Controller::RegisterHook sw;
     sw.read = [this](uint32_t) { return static_cast<uint32_t>(efuse_->ReadSwitch()); };
@@ -278,13 +256,13 @@ void ControllerParts::WireFlash() {
   bits.read = [this](uint32_t stored) {
     // MISO floats high unless the flash drives it to the host.
     bool miso = !host_owns_flash_ || flash_->Miso();
-    return (stored & ~uint32_t{kSpiMiso}) | (miso ? kSpiMiso : 0u);
+    return (stored & ~uint32_t{SPI_BITS_MISO}) | (miso ? SPI_BITS_MISO : 0u);
   };
   bits.write = [this](uint32_t stored) {
     UpdateFlashPins();
-    if (stored & kSpiCsRelease) CountWork();  // programs and erases start when CS rises
+    if (stored & SPI_BITS_CS_RELEASE) CountWork();  // programs and erases start when CS rises
   };
-  controller_.RouteRegister(kRegSpiBits, 1, bits);
+  controller_.RouteRegister(REG_SPI_BITS, 1, bits);
 }
 
 void ControllerParts::UpdateFlashPins() {
@@ -293,8 +271,8 @@ void ControllerParts::UpdateFlashPins() {
     flash_->SetPins(true, false, false);  // the management side leaves it deselected
     return;
   }
-  uint32_t v = controller_.StoredIo(kRegSpiBits, 1);
-  flash_->SetPins((v & kSpiCsRelease) != 0, (v & kSpiSck) != 0, (v & kSpiMosi) != 0);
+  uint32_t v = controller_.StoredIo(REG_SPI_BITS, 1);
+  flash_->SetPins((v & SPI_BITS_CS_RELEASE) != 0, (v & SPI_BITS_SCK) != 0, (v & SPI_BITS_MOSI) != 0);
 }
 
 void ControllerParts::WireMgmt() {
@@ -313,22 +291,22 @@ void ControllerParts::WireMgmt() {
   Controller::RegisterHook window;
   window.write = [this](uint32_t command) {
     uint32_t reg = command & 0xFFF;
-    if (command & kWindowFlag) {
-      if (reg == kMgmtControl) {
+    if (command & WINDOW_FLAG) {
+      if (reg == MGMT_REG_CONTROL) {
         uint32_t lanes = 0;
         for (int lane = 0; lane < 4; ++lane) {
           if (command & (0x1000u << lane)) lanes |= 0xFFu << (8 * lane);
         }
-        uint32_t data = controller_.StoredIo(kRegMgmtData, 4);
+        uint32_t data = controller_.StoredIo(REG_MGMT_WINDOW_DATA, 4);
         mgmt_->WriteControl((mgmt_->ReadControl() & ~lanes) | (data & lanes));
       }
-      controller_.SetStoredIo(kRegMgmtAddress, 4, command & ~kWindowFlag);
+      controller_.SetStoredIo(REG_MGMT_WINDOW_ADDR, 4, command & ~WINDOW_FLAG);
     } else {
-      controller_.SetStoredIo(kRegMgmtData, 4, reg == kMgmtControl ? mgmt_->ReadControl() : 0);
-      controller_.SetStoredIo(kRegMgmtAddress, 4, command | kWindowFlag);
+      controller_.SetStoredIo(REG_MGMT_WINDOW_DATA, 4, reg == MGMT_REG_CONTROL ? mgmt_->ReadControl() : 0);
+      controller_.SetStoredIo(REG_MGMT_WINDOW_ADDR, 4, command | WINDOW_FLAG);
     }
   };
-  controller_.RouteRegister(kRegMgmtAddress, 4, window);
+  controller_.RouteRegister(REG_MGMT_WINDOW_ADDR, 4, window);
 }
 
 void ControllerParts::EepromAutoload(Controller& c) {
@@ -361,8 +339,8 @@ void ControllerParts::EepromAutoload(Controller& c) {
                                    layout.config3, layout.config4, layout.config5};
   for (unsigned k = 0; k < 6; ++k) {
     uint8_t value = image[configBytes[k]];
-    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(kRegConfig1, 1) & 0x0F));
-    c.SetStoredIo(static_cast<uint8_t>(0x51 + k), 1, value);
+    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(REG_CONFIG1, 1) & 0x0F));
+    c.SetStoredIo(static_cast<uint8_t>(REG_CONFIG0 + k), 1, value);
   }
 }
 

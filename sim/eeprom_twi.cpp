@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
 
 constexpr uint8_t kDeviceTypeMask = 0xF0;
-constexpr uint8_t kDeviceType = 0xA0;
 
 }  // namespace
 
@@ -127,7 +128,7 @@ void TwiEeprom::ByteReceived() {
   switch (field_) {
     case Field::kSelect: {
       const unsigned block = (shift_ >> 1) & 7;
-      if ((shift_ & kDeviceTypeMask) != kDeviceType || block >= blocks_ || Busy()) {
+      if ((shift_ & kDeviceTypeMask) != TWI_DEVICE_SELECT || block >= blocks_ || Busy()) {
         state_ = State::kIdle;  // not for us, or busy: no acknowledge
         return;
       }

@@ -4,12 +4,12 @@
 #include <cassert>
 #include <utility>
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
 
-constexpr uint32_t kBit31 = 1u << 31;
-constexpr uint32_t kBit30 = 1u << 30;
 constexpr uint32_t kGen3CodedBit16 = 1u << 23;
 constexpr uint32_t kCoded17Mask = 0x1FFFF;
 constexpr unsigned kWords = EfuseArray::kSize / 2;
@@ -66,16 +66,16 @@ void EfuseArray::WriteAccess(uint32_t value) {
   switch (protocol_) {
     case EfuseProtocol::Gen12Plain:
     case EfuseProtocol::Gen12SixteenPlusOne:
-      if (value & kBit31) {
+      if (value & EFUSE_ACCESS_FLAG) {
         StartBurn(value);
       } else {
         StartRead(value);
       }
       break;
     case EfuseProtocol::Gen3:
-      if (value & kBit30) {
+      if (value & EFUSE_ACCESS_BURN_V3) {
         StartBurn(value);
-      } else if (value & kBit31) {
+      } else if (value & EFUSE_ACCESS_FLAG) {
         StartRead(value);
       }
       break;
@@ -83,7 +83,7 @@ void EfuseArray::WriteAccess(uint32_t value) {
 }
 
 bool EfuseArray::Masked(unsigned pos) const {
-  return options_.hasMask && pos >= kInternalBlockStart && !(switch_ & kSwitchMask);
+  return options_.hasMask && pos >= kInternalBlockStart && !(switch_ & EFUSE_SWITCH_MASK);
 }
 
 uint8_t EfuseArray::ReadByte(unsigned pos, bool voltageChanged) const {
@@ -98,17 +98,17 @@ void EfuseArray::StartRead(uint32_t command) {
   uint32_t result = command;
   if (protocol_ == EfuseProtocol::Gen12Plain) {
     unsigned pos = (command >> 8) & 0xFF;
-    result = (command & ~0xFFu) | ReadByte(pos, lowVoltage) | kBit31;
+    result = (command & ~0xFFu) | ReadByte(pos, lowVoltage) | EFUSE_ACCESS_FLAG;
   } else {
     unsigned address = protocol_ == EfuseProtocol::Gen3 ? (command >> 16) : (command >> 17);
     unsigned w = address % kWords;
     uint16_t word = static_cast<uint16_t>(ReadByte(2 * w, lowVoltage) | ReadByte(2 * w + 1, lowVoltage) << 8);
     uint32_t coded = InsertDummyBit(word, DummyBitPosition(address));
     if (protocol_ == EfuseProtocol::Gen3) {
-      result = (command & ~(0xFFFFu | kGen3CodedBit16 | kBit31)) | (coded & 0xFFFF) |
+      result = (command & ~(0xFFFFu | kGen3CodedBit16 | EFUSE_ACCESS_FLAG)) | (coded & 0xFFFF) |
                ((coded & 0x10000) ? kGen3CodedBit16 : 0);
     } else {
-      result = (command & ~kCoded17Mask) | coded | kBit31;
+      result = (command & ~kCoded17Mask) | coded | EFUSE_ACCESS_FLAG;
     }
   }
   resultRegister_ = result;
@@ -137,7 +137,7 @@ void EfuseArray::BurnByte(unsigned pos, uint8_t data) {
 }
 
 void EfuseArray::StartBurn(uint32_t command) {
-  bool enabled = !options_.hasWriteLock || (switch_ & kSwitchWriteEnable) == kSwitchWriteEnable;
+  bool enabled = !options_.hasWriteLock || (switch_ & EFUSE_SWITCH_WRITE_ENABLE) == EFUSE_SWITCH_WRITE_ENABLE;
   bool voltageOk = protocol_ == EfuseProtocol::Gen3 || !options_.needsRaisedVoltage || ((command >> 27) & 3) == 1;
   if (enabled) {
     ++burns_;
@@ -160,7 +160,7 @@ void EfuseArray::StartBurn(uint32_t command) {
       }
     }
   }
-  resultRegister_ = command & ~(protocol_ == EfuseProtocol::Gen3 ? (kBit30 | kBit31) : kBit31);
+  resultRegister_ = command & ~(protocol_ == EfuseProtocol::Gen3 ? (EFUSE_ACCESS_BURN_V3 | EFUSE_ACCESS_FLAG) : EFUSE_ACCESS_FLAG);
   op_ = Op::Burning;
   doneAtNs_ = clock_.NowNs() + options_.burnTimeNs;
 }

@@ -64,6 +64,7 @@
 
 #include "sim/clock.h"
 #include "sim/part_image.h"
+#include "sim/regs.h"
 
 namespace sim {
 
@@ -105,8 +106,6 @@ class EfuseArray {
  public:
   static constexpr unsigned kSize = 256;
   static constexpr unsigned kInternalBlockStart = 192;
-  static constexpr uint8_t kSwitchWriteEnable = 0xC0;
-  static constexpr uint8_t kSwitchMask = 0x04;
 
   // cells must hold kSize bytes and outlive the array; so must clock.
   EfuseArray(EfuseProtocol protocol, const Clock& clock, PartImage& cells, EfuseArrayOptions options = {});

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
@@ -24,7 +26,6 @@ enum class Kind {
   SwDefinedV3,   // gen 3: skipped
 };
 
-constexpr unsigned kConfig5 = 0x56;
 constexpr unsigned kInternalStart = 192;
 constexpr unsigned kInternalLimit = 255;
 
@@ -160,7 +161,7 @@ AutoloadWalk WalkEfuseRecords(std::span<const uint8_t> bytes, unsigned generatio
       case Kind::GmacConfig: {
         // The configuration load path reaches Config0-Config5 only; counts
         // that run past Config5 load nothing beyond it.
-        unsigned n = std::min(run.data, kConfig5 + 1 - run.first);
+        unsigned n = std::min(run.data, REG_CONFIG5 + 1 - run.first);
         sink.WriteIo(run.first, r + 1, n);
         break;
       }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -369,11 +371,27 @@ void AssignIoRanges(MachineConfig* m, const std::vector<bool>& ioGiven) {
 }
 
 void Parse(const json& top, const std::string& baseDir, MachineConfig* m) {
-  Object(top, "", {"port_access_ns", "start_time", "power_cut_after", "bridges", "devices", "stats"});
+  Object(top, "", {"port_access_ns", "start_time", "power_cut_after", "signal_after", "signal", "bridges", "devices",
+                   "stats"});
   With(top, "", "port_access_ns", [&](const json& x, const std::string& k) { m->port_access_ns = Number(x, k, 1000000, 1); });
   With(top, "", "start_time", [&](const json& x, const std::string& k) { m->start_time = Number(x, k, 0xFFFFFFFFFFull); });
   With(top, "", "power_cut_after", [&](const json& x, const std::string& k) {
     m->power_cut_after = Number(x, k, 0x7FFFFFFFFFFFFFFFull);
+  });
+  With(top, "", "signal_after", [&](const json& x, const std::string& k) {
+    m->signal_after = Number(x, k, 0x7FFFFFFFFFFFFFFFull);
+  });
+  With(top, "", "signal", [&](const json& x, const std::string& k) {
+    std::string s = String(x, k);
+    if (s == "SIGINT") {
+      m->signal = SIGINT;
+    } else if (s == "SIGTERM") {
+      m->signal = SIGTERM;
+    } else if (s == "SIGHUP") {
+      m->signal = SIGHUP;
+    } else {
+      Fail(k, "not one of SIGINT, SIGTERM, SIGHUP: " + x.dump());
+    }
   });
   With(top, "", "stats", [&](const json& x, const std::string& k) { m->stats = Path(x, k, baseDir); });
   With(top, "", "bridges", [&](const json& x, const std::string& k) {
@@ -397,14 +415,47 @@ void Parse(const json& top, const std::string& baseDir, MachineConfig* m) {
   AssignIoRanges(m, ioGiven);
 }
 
+// A machine file is a few levels deep; a document nested far deeper is no
+// machine file, and parsing it would only exhaust the stack.
+const int kMaxNesting = 64;
+
+int NestingDepth(const std::string& text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kMaxNesting) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 bool ParseMachineFile(const std::string& text, const std::string& baseDir, const std::string& displayName,
                       MachineConfig* out, std::string* error) {
+  if (NestingDepth(text) > kMaxNesting) {
+    *error = displayName + ": malformed JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   json top;
   try {
     top = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers no JSON value can hold (1e400).
     *error = displayName + ": malformed JSON: " + e.what();
     return false;
   }

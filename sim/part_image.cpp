@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace sim {
 
@@ -18,13 +16,31 @@ PartImage::PartImage(size_t size) : bytes_(size, 0xFF) {}
 bool PartImage::Load(const std::string& path, std::string* error) {
   path_ = path;
   written_ = false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;  // a missing image is a blank part
     *error = path + ": cannot be read: " + strerror(errno);
     return false;
   }
-  std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!S_ISREG(st.st_mode)) {
+    *error = path + ": " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a plain file") + ", not an image file";
+    return false;
+  }
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) {
+    *error = path + ": cannot be read: " + strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> content;
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) content.insert(content.end(), buffer, buffer + n);
+  bool failed = ferror(in) != 0;
+  fclose(in);
+  if (failed) {
+    *error = path + ": cannot be read";
+    return false;
+  }
   if (content.size() != bytes_.size()) {
     *error = path + ": holds " + std::to_string(content.size()) + " bytes, the part holds " +
              std::to_string(bytes_.size());

@@ -1,5 +1,7 @@
 #include "sim/pci_bus.h"
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
@@ -114,18 +116,18 @@ void PciBus::Write(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uint32_t 
 }
 
 bool PciBus::ClaimsPort(uint16_t port, int width) const {
-  if (port == kAddressPort) return width == 4;
-  return port >= kDataPort && port + width <= kDataPort + 4 && (latch_ & 0x80000000u);
+  if (port == PCI_CONFIG_ADDRESS_PORT) return width == 4;
+  return port >= PCI_CONFIG_DATA_PORT && port + width <= PCI_CONFIG_DATA_PORT + 4 && (latch_ & 0x80000000u);
 }
 
 uint32_t PciBus::PortIn(uint16_t port, int width) {
-  if (port == kAddressPort) return latch_;
+  if (port == PCI_CONFIG_ADDRESS_PORT) return latch_;
   uint8_t reg = static_cast<uint8_t>((latch_ & 0xFC) | (port & 3));
   return Read(static_cast<uint8_t>(latch_ >> 16), static_cast<uint8_t>(latch_ >> 8), reg, width);
 }
 
 void PciBus::PortOut(uint16_t port, int width, uint32_t value) {
-  if (port == kAddressPort) {
+  if (port == PCI_CONFIG_ADDRESS_PORT) {
     latch_ = value;
     return;
   }

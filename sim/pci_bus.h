@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/machine_file.h"
+#include "sim/regs.h"
 
 namespace sim {
 
@@ -59,8 +60,6 @@ void InitHeader(ConfigSpace* space, uint16_t vendor, uint16_t device, uint32_t c
 
 class PciBus {
  public:
-  static constexpr uint16_t kAddressPort = 0xCF8;
-  static constexpr uint16_t kDataPort = 0xCFC;
 
   // Functions that a controller owns are attached; bridges and plain
   // functions are built and owned here.

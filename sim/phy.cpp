@@ -1,10 +1,11 @@
 #include "sim/phy.h"
 
+#include "sim/regs.h"
+
 namespace sim {
 
 namespace {
 
-constexpr uint8_t kPageSelect = 0x1F;
 constexpr uint16_t kResetBit = 0x8000;
 constexpr uint16_t kRestartAutoNegBit = 0x0200;
 
@@ -58,13 +59,13 @@ bool Phy::ReadOnly(uint16_t page, uint8_t reg) const {
 
 uint16_t Phy::Get(uint16_t page, uint8_t reg) const {
   reg &= 0x1F;
-  if (kind_ == Kind::kGigabit && reg == kPageSelect) return page_;
+  if (kind_ == Kind::kGigabit && reg == GPHY_PAGE_SELECT) return page_;
   return PageAt(page)[reg];
 }
 
 void Phy::Set(uint16_t page, uint8_t reg, uint16_t value) {
   reg &= 0x1F;
-  if (kind_ == Kind::kGigabit && reg == kPageSelect) {
+  if (kind_ == Kind::kGigabit && reg == GPHY_PAGE_SELECT) {
     page_ = value;
     return;
   }
@@ -81,7 +82,7 @@ uint16_t Phy::Read(uint8_t reg) const {
 void Phy::Write(uint8_t reg, uint16_t value) {
   reg &= 0x1F;
   uint16_t page = page_;
-  if (kind_ == Kind::kGigabit && reg != kPageSelect) {
+  if (kind_ == Kind::kGigabit && reg != GPHY_PAGE_SELECT) {
     if (ReadOnly(page, reg)) return;
     if (page == 0 && reg == 0) {
       if (value & kResetBit) {

@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
+#include "eeprom/node_id_files.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Statuses of the parser; they become the exit code.
-const SHORT kOk = 0;
-const SHORT kActionTaken = 1;
-const SHORT kClosingCheck = 2;
-const SHORT kBadOperand = 3;
-const SHORT kUnknownOption = 4;
-const SHORT kFileNotOpened = 5;
 // Internal: the parse ends here with success (/advance).
 const SHORT kStopParsing = -1;
 
@@ -60,63 +55,17 @@ bool Hex16(char* text, USHORT* value) {
 
 // Converts the next n operands as hex32; Missing and bad operands give 3.
 SHORT TakeHex32Operands(ParseState& s, int n, ULONG* const* targets) {
-  if (s.Remaining() < n) return kBadOperand;
+  if (s.Remaining() < n) return STATUS_BAD_OPERAND;
   for (int k = 0; k < n; ++k) {
-    if (!Hex32(s.Operand(k + 1), targets[k])) return kBadOperand;
+    if (!Hex32(s.Operand(k + 1), targets[k])) return STATUS_BAD_OPERAND;
   }
   s.Consume(n);
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT SetAction(ParseState& s, Action action) {
   s.adapter->PgAction = action;
-  return kOk;
-}
-
-// ---- Node ID files ----------------------------------------------------------
-
-SHORT ReadNodeIdFromMapFile(PMP_ADAPTER Adapter, const char* name) {
-  FILE* file = fopen(name, "r");
-  if (!file) {
-    PlatPrintf("\n Error: Failed to open the file, %s.\n", name);
-    return kFileNotOpened;
-  }
-  UCHAR image[128];
-  unsigned int value = 0;
-  for (int k = 0; k < 128; ++k) {
-    if (feof(file) || fscanf(file, "%X", &value) != 1) {
-      PlatPrintf("data %x ", value);
-      PlatPrintf("\n Error: Error file format.\n");
-      fclose(file);
-      return kBadOperand;
-    }
-    image[k] = static_cast<UCHAR>(value);
-  }
-  fclose(file);
-  // The node ID sits at byte offset 0x0E of the dumped image.
-  memcpy(Adapter->NodeID, image + 14, 6);
-  return kOk;
-}
-
-SHORT ReadNodeIdFromFile(PMP_ADAPTER Adapter, ULONG version, const char* name) {
-  FILE* file = fopen(name, "r");
-  if (!file) {
-    PlatPrintf("\n Error: Failed to open the file, %s.\n", name);
-    return kFileNotOpened;
-  }
-  if (version != 1) {
-    fclose(file);
-    return kBadOperand;
-  }
-  unsigned int v[6];
-  if (feof(file) || fscanf(file, "%2X%2X%2X%2X%2X%2X", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) {
-    PlatPrintf("\n Error: Error file format.\n");
-    fclose(file);
-    return kBadOperand;
-  }
-  fclose(file);
-  for (int k = 0; k < 6; ++k) Adapter->NodeID[k] = static_cast<UCHAR>(v[k]);
-  return kOk;
+  return STATUS_OK;
 }
 
 // ---- Option handlers ----------------------------------------------------------
@@ -124,7 +73,7 @@ SHORT ReadNodeIdFromFile(PMP_ADAPTER Adapter, ULONG version, const char* name) {
 SHORT OptHelp(ParseState& s) { return SetAction(s, ActionShowHelp); }
 
 SHORT OptRead(ParseState& s) {
-  if (s.adapter->PgOptions & PG_OPT_VPD) return kActionTaken;
+  if (s.adapter->PgOptions & PG_OPT_VPD) return STATUS_FAILED;
   return SetAction(s, ActionReadEEPROM);
 }
 
@@ -142,14 +91,14 @@ SHORT OptVpdWrite(ParseState& s) {
 
 SHORT OptCardBus(ParseState& s) {
   s.adapter->PgOptions |= PG_OPT_CARDBUS;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptWriteByte(ParseState& s) {
-  if (s.Remaining() < 2) return kActionTaken;
+  if (s.Remaining() < 2) return STATUS_FAILED;
   ULONG* targets[] = {&s.adapter->OffsetToWrite, &s.adapter->ValueToWrite};
   SHORT status = TakeHex32Operands(s, 2, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionWriteEEPROMByte);
 }
 
@@ -157,7 +106,7 @@ SHORT OptDump(ParseState& s) {
   if (s.Remaining() >= 1) {
     char* operand = s.Operand(1);
     USHORT check;
-    if (!Hex16(operand, &check)) return kBadOperand;
+    if (!Hex16(operand, &check)) return STATUS_BAD_OPERAND;
     s.adapter->SelectedNicNum = static_cast<SHORT>(atoi(operand));
     s.Consume(1);
   }
@@ -175,20 +124,20 @@ SHORT OptView(ParseState& s) { return SetAction(s, ActionViewAdapters); }
 SHORT OptViewMac(ParseState& s) { return SetAction(s, ActionViewMACAdapters); }
 
 SHORT OptNodeId(ParseState& s) {
-  if (s.Remaining() < 1) return kActionTaken;
+  if (s.Remaining() < 1) return STATUS_FAILED;
   char* operand = s.Operand(1);
   UpperCase(operand);
   s.Consume(1);
-  if (!Str2NodeId(operand, s.adapter->NodeID)) return kBadOperand;
+  if (!Str2NodeId(operand, s.adapter->NodeID)) return STATUS_BAD_OPERAND;
   return SetAction(s, ActionWriteNODEID);
 }
 
 // /vid and /svid: two operands of exactly four characters, kept as text.
 SHORT TakeIdPair(ParseState& s, char* first, char* second, Action action) {
-  if (s.Remaining() < 2) return kActionTaken;
+  if (s.Remaining() < 2) return STATUS_FAILED;
   char* a = s.Operand(1);
   char* b = s.Operand(2);
-  if (strlen(a) != 4 || strlen(b) != 4) return kActionTaken;
+  if (strlen(a) != 4 || strlen(b) != 4) return STATUS_FAILED;
   UpperCase(a);
   UpperCase(b);
   memcpy(first, a, 5);
@@ -203,14 +152,14 @@ SHORT OptSvid(ParseState& s) { return TakeIdPair(s, s.adapter->SVID, s.adapter->
 SHORT OptAutoLoad(ParseState& s) { return SetAction(s, ActionAutoLoadEEPROM); }
 
 SHORT OptSelectNic(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   char* operand = s.Operand(1);
   USHORT check;
-  if (!Hex16(operand, &check)) return kBadOperand;
+  if (!Hex16(operand, &check)) return STATUS_BAD_OPERAND;
   s.adapter->SelectedNicNum = static_cast<SHORT>(atoi(operand));
   s.adapter->CardSelected = 1;
   s.Consume(1);
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptAdvance(ParseState& s) {
@@ -221,33 +170,33 @@ SHORT OptAdvance(ParseState& s) {
 
 SHORT OptEfuse(ParseState& s) {
   s.adapter->PgMode |= PG_MODE_EFUSE;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptEeprom(ParseState& s) {
   s.adapter->PgMode |= PG_MODE_EEPROM;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptFlash(ParseState& s) {
   s.adapter->PgMode |= PG_MODE_FLASH;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptChangeKey(ParseState& s) {
   if (s.Remaining() >= 2) {
-    if (strcasecmp(s.Operand(1), "/NKEY") != 0) return kBadOperand;
+    if (strcasecmp(s.Operand(1), "/NKEY") != 0) return STATUS_BAD_OPERAND;
     const char* key = s.Operand(2);
     // Only 16 bytes of the key reach the controller while the digest covers
     // the whole text: a longer key would leave firmware and flash apart.
     if (strlen(key) > kMaxNewKeyLen) {
       PlatPrintf("\n The key of /NKEY can't exceed %d characters.\n", kMaxNewKeyLen);
-      return kBadOperand;
+      return STATUS_BAD_OPERAND;
     }
     memset(s.adapter->nkey, 0, sizeof s.adapter->nkey);
     strcpy(s.adapter->nkey, key);
     s.Consume(2);
   }
   s.adapter->FlashAction = ActionChangeKey;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptWriteFlash(ParseState& s) {
@@ -261,19 +210,19 @@ SHORT OptWriteFlash(ParseState& s) {
     } else if (strcasecmp(word, "/NODASHIP") == 0 && !seenIp) {
       seenIp = true;
     } else {
-      return kBadOperand;
+      return STATUS_BAD_OPERAND;
     }
   }
   if (seenMac) s.adapter->nodashmac = 1;
   if (seenIp) s.adapter->nodaship = 1;
   s.Consume(words);
   s.adapter->FlashAction = ActionWriteFlash;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT SetFlashAction(ParseState& s, Action action) {
   s.adapter->FlashAction = action;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptScd(ParseState& s) { return SetFlashAction(s, ActionOutputSCD); }
@@ -283,21 +232,21 @@ SHORT OptInfo(ParseState& s) { return SetFlashAction(s, ActionFlashInfo); }
 SHORT OptDumpFlash(ParseState& s) { return SetFlashAction(s, ActionDumpFlash); }
 
 SHORT OptReadSector(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   s.adapter->SectorNo = static_cast<ULONG>(static_cast<LONG>(atoi(s.Operand(1))));
   s.Consume(1);
   return SetFlashAction(s, ActionReadFlashSector);
 }
 
 SHORT OptEraseSector(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   s.adapter->SectorNo = static_cast<ULONG>(static_cast<LONG>(atoi(s.Operand(1))));
   s.Consume(1);
   // The sector count is known only once the flash part has been identified;
   // until then (0) the range is checked by the flash flow.
   if (s.adapter->SectorSize != 0 && s.adapter->SectorNo > s.adapter->SectorSize) {
     PlatPrintf(" Sector out of range !\n");
-    return kBadOperand;
+    return STATUS_BAD_OPERAND;
   }
   return SetFlashAction(s, ActionEraseFlashSector);
 }
@@ -305,40 +254,40 @@ SHORT OptEraseSector(ParseState& s) {
 SHORT OptMacIoByte(ParseState& s) {
   ULONG* targets[] = {&s.adapter->MacIoReg, &s.adapter->MacIoValue};
   SHORT status = TakeHex32Operands(s, 2, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionEfuseWriteMacIoRegByte);
 }
 
 SHORT OptVdlDbg(ParseState& s) {
   s.adapter->ShowVdlStr = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptCfgNoChange(ParseState& s) {
   s.adapter->KeepCurCfgFile = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptDirect(ParseState& s) {
   s.adapter->DircetScanPci = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptDumpEfuse(ParseState& s) { return SetAction(s, ActionDumpEfuseContent); }
 SHORT OptKeepMac(ParseState& s) {
   s.adapter->KeepCurMacAddr = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptKeepSn(ParseState& s) {
   s.adapter->KeepCurSn = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptSkipVersion(ParseState& s) {
   s.adapter->CfgCheckOk = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptUuid(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   char* operand = s.Operand(1);
-  if (strlen(operand) != 32) return kBadOperand;
+  if (strlen(operand) != 32) return STATUS_BAD_OPERAND;
   UpperCase(operand);
   s.Consume(1);
   Str2UUID(operand, s.adapter->UUID);
@@ -347,7 +296,7 @@ SHORT OptUuid(ParseState& s) {
 
 SHORT AddFamily(ParseState& s, ULONG bit) {
   s.adapter->PgSuppNic |= bit;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptF1(ParseState& s) { return AddFamily(s, SUPP_NIC_F1); }
 SHORT OptF10(ParseState& s) { return AddFamily(s, SUPP_NIC_F10); }
@@ -357,7 +306,7 @@ SHORT OptP1(ParseState& s) { return AddFamily(s, SUPP_NIC_P1); }
 SHORT OptCardReaderMacIo(ParseState& s) {
   ULONG* targets[] = {&s.adapter->CROffsetToWrite, &s.adapter->CRValueToWrite};
   SHORT status = TakeHex32Operands(s, 2, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   s.adapter->CROffsetToWrite &= 0xFFF;
   return SetAction(s, ActionEfuseWriteCardReaderMacIo);
 }
@@ -365,7 +314,7 @@ SHORT OptCardReaderMacIo(ParseState& s) {
 SHORT OptEfuseGphy(ParseState& s) {
   ULONG* targets[] = {&s.adapter->GphyPageNum, &s.adapter->GphyReg, &s.adapter->GphyValue};
   SHORT status = TakeHex32Operands(s, 3, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionEfuseWriteGPhyReg);
 }
 
@@ -374,7 +323,7 @@ SHORT OptEfuseEphy(ParseState& s) {
   // burning a default into one-time memory cannot be undone.
   ULONG* targets[] = {&s.adapter->EphyReg, &s.adapter->EphyValue};
   SHORT status = TakeHex32Operands(s, 2, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionEfuseWriteEPhyReg);
 }
 
@@ -385,53 +334,53 @@ SHORT OptBarMac(ParseState& s) {
   char word[kMaxWordLen + 1] = "";
   PlatReadWord(word, kMaxWordLen);
   UpperCase(word);
-  if (!Str2NodeId(word, s.adapter->NodeID)) return kBadOperand;
+  if (!Str2NodeId(word, s.adapter->NodeID)) return STATUS_BAD_OPERAND;
   return SetAction(s, ActionWriteNODEID);
 }
 
 SHORT OptMapMac(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   const char* name = s.Operand(1);
   s.Consume(1);
   SHORT status = ReadNodeIdFromMapFile(s.adapter, name);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionWriteNODEID);
 }
 
 SHORT OptFileMac(ParseState& s) {
-  if (s.Remaining() < 2) return kBadOperand;
+  if (s.Remaining() < 2) return STATUS_BAD_OPERAND;
   ULONG version;
-  if (!Hex32(s.Operand(1), &version)) return kBadOperand;
+  if (!Hex32(s.Operand(1), &version)) return STATUS_BAD_OPERAND;
   const char* name = s.Operand(2);
   s.Consume(2);
   SHORT status = ReadNodeIdFromFile(s.adapter, version, name);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionWriteNODEID);
 }
 
 SHORT OptNicMac(ParseState& s) {
   s.adapter->UseNicMacAddr = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptF8Pin(ParseState& s) {
   s.adapter->DiffF864Pin = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptLed(ParseState& s) {
   s.adapter->LedDrvPatch = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT Opt93c46(ParseState& s) {
   s.adapter->EEPROMType = EepromType93C46;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT Opt93c56(ParseState& s) {
   s.adapter->EEPROMType = EepromType93C56;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT Opt93c66(ParseState& s) {
   s.adapter->EEPROMType = EepromType93C66;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptEfuseFromEeprom(ParseState& s) {
@@ -441,60 +390,60 @@ SHORT OptEfuseFromEeprom(ParseState& s) {
 
 SHORT OptForceSn(ParseState& s) {
   s.adapter->ForceWrEfuseSn = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptCompareEeprom(ParseState& s) {
   s.adapter->EfusCompareEeprom = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptCallBios(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   ULONG version;
-  if (!Hex32(s.Operand(1), &version)) return kBadOperand;
+  if (!Hex32(s.Operand(1), &version)) return STATUS_BAD_OPERAND;
   s.Consume(1);
   if (version != 1) {
     PlatPrintf("\n /callbios Version Number Mismatch.\n");
-    return kBadOperand;
+    return STATUS_BAD_OPERAND;
   }
   s.adapter->CallBiosVer = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptOobNodeId(ParseState& s) {
   s.adapter->WrOobNodeId = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptMacDbg(ParseState& s) {
   ULONG* targets[] = {&s.adapter->MacDbgValue};
   SHORT status = TakeHex32Operands(s, 1, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   s.adapter->EfuseWrMacDbg = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
-SHORT OptNoEffect(ParseState&) { return kOk; }
+SHORT OptNoEffect(ParseState&) { return STATUS_OK; }
 
 SHORT OptCapPatch(ParseState& s) {
   s.adapter->EnableCapaPatch = 1;
-  return kOk;
+  return STATUS_OK;
 }
 SHORT OptCardReaderIds(ParseState& s) {
   s.adapter->WrCardReaderSvidSdid = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptClearPara(ParseState& s) {
-  if (s.Remaining() < 1) return kActionTaken;
+  if (s.Remaining() < 1) return STATUS_FAILED;
   ULONG* targets[] = {&s.adapter->ClrPara};
   SHORT status = TakeHex32Operands(s, 1, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   return SetAction(s, ActionEfuseClrPara);
 }
 
 SHORT OptCompareCfg(ParseState& s) {
-  if (s.Remaining() < 1) return kBadOperand;
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
   s.adapter->CfgCmpFileName = s.Operand(1);
   s.Consume(1);
   return SetAction(s, ActionCompareCfg);
@@ -503,14 +452,14 @@ SHORT OptCompareCfg(ParseState& s) {
 SHORT OptEepromSize(ParseState& s) {
   ULONG* targets[] = {&s.adapter->EepLimitedSize};
   SHORT status = TakeHex32Operands(s, 1, targets);
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   s.adapter->EepVolumeLimited = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptInternalBlock(ParseState& s) {
   s.adapter->ShowInternalBlock = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT OptIcInfo(ParseState& s) {
@@ -521,7 +470,7 @@ SHORT OptIcInfo(ParseState& s) {
 
 SHORT OptFullScan(ParseState& s) {
   s.adapter->FullScanPciBus = 1;
-  return kOk;
+  return STATUS_OK;
 }
 
 // Which slot an option must find free.
@@ -653,23 +602,23 @@ SHORT ClosingChecks(PMP_ADAPTER Adapter) {
     for (const EfuseOnlySwitch& sw : kEfuseOnly) {
       if (Adapter->*sw.field) {
         PlatPrintf("%s", sw.message);
-        return kClosingCheck;
+        return STATUS_REFUSED;
       }
     }
     if (Adapter->PgAction == ActionEfuseClrPara) {
       PlatPrintf("\n /clrpara is not supported for PG EEPROM.\n");
-      return kClosingCheck;
+      return STATUS_REFUSED;
     }
   }
   if ((Adapter->PgMode & PG_MODE_EFUSE) && Adapter->EepVolumeLimited) {
     PlatPrintf("\n /eepsize is not supported for PG EFUSE.\n");
-    return kClosingCheck;
+    return STATUS_REFUSED;
   }
   if (Adapter->EfusCompareEeprom && Adapter->PgAction == ActionUnknown) {
     Adapter->PgAction = ActionDumpEfuseContent;
   }
   if (Adapter->PgAction == ActionUnknown) Adapter->PgAction = ActionWriteEEPROM;
-  return kOk;
+  return STATUS_OK;
 }
 
 // Pairs of characters as base-16 numbers, as strtol converts them.
@@ -703,11 +652,11 @@ SHORT ParseArg(PMP_ADAPTER Adapter, int argc, char** argv) {
   ParseState state = {Adapter, argc, argv, 1};
   for (; state.index < argc; ++state.index) {
     const OptionRow* row = FindOption(argv[state.index]);
-    if (!row) return kUnknownOption;
-    if (!SlotFree(Adapter, row->slot)) return kActionTaken;
+    if (!row) return STATUS_UNKNOWN_OPTION;
+    if (!SlotFree(Adapter, row->slot)) return STATUS_FAILED;
     SHORT status = row->handle(state);
-    if (status == kStopParsing) return kOk;
-    if (status != kOk) return status;
+    if (status == kStopParsing) return STATUS_OK;
+    if (status != STATUS_OK) return status;
   }
   return ClosingChecks(Adapter);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/ledger_run.h"
+#include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
@@ -16,15 +17,10 @@
 #include "hw/efuse_cells.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const SHORT kOk = 0;
-const SHORT kFailed = 1;
-const SHORT kNoMemory = 6;
-const SHORT kNoEeprom = 11;
-const SHORT kNoCompareFile = 14;
 
 void StoreChecksum(PMP_ADAPTER Adapter) {
   USHORT checksum = GetChecksumFromTable(Adapter);
@@ -33,10 +29,10 @@ void StoreChecksum(PMP_ADAPTER Adapter) {
 }
 
 void EnableVpdInline(PMP_ADAPTER Adapter) {
-  WritePortUchar(Adapter, 0x50, 0xC0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  WritePortUchar(Adapter, 0x52, config1 | 0x02);
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  WritePortUchar(Adapter, REG_CONFIG1, config1 | CONFIG1_VPD_ENABLE);
 }
 
 // With --pool the identity comes from the ledger instead of the file's
@@ -46,6 +42,10 @@ void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
   if (!id) return;
   memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, 6);
   if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
+  // The file's identity lines are not this board's: nothing to check or
+  // advance in them.
+  Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+  Adapter->CfgSnLine = CFG_ID_LINE{};
   Adapter->KeepCurCfgFile = 1;
 }
 
@@ -53,26 +53,38 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
     LedgerRunBoardResult(Adapter, false);
-    return kFailed;
+    return STATUS_FAILED;
   }
+  // The next identity must be recordable before this board takes one.
+  SHORT advance = PrepareCfgAdvance(Adapter);
+  if (advance != CFG_ADVANCE_OK) {
+    PlatPrintf(" The board was not programmed.\n");
+    return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
+  }
+  SHORT verified;
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
     WritetoEEPROM(Adapter);
-    Verify_EEPROM(Adapter);
+    verified = Verify_EEPROM(Adapter);
   } else {
     WritetoEEPROM_SC(Adapter);
-    Verify_EEPROM_SC(Adapter, 1);
+    verified = Verify_EEPROM_SC(Adapter, 1);
   }
   // A verified write leaves a valid image: the board holds its identity.
-  SHORT ledger = LedgerRunBoardResult(Adapter, Adapter->ReturnValue == 0);
-  if (Adapter->ReturnValue == 0 && Adapter->RequireEepromWriteEfusePatch) EepromWriteEfusePatch(Adapter);
-  return ledger;
+  SHORT ledger = LedgerRunBoardResult(Adapter, verified == STATUS_OK);
+  if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
+    // The EEPROM holds the identity and the file is past it; the board's
+    // eFuse lacks its patch.
+    PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
+    return STATUS_EFUSE_FAILED;
+  }
+  return verified != STATUS_OK ? verified : ledger;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
-  for (ULONG k = 0; k < 6; ++k) {
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
     UCHAR b;
-    ReadPortUchar(Adapter, k, &b);
+    ReadPortUchar(Adapter, REG_IDR0 + k, &b);
     PlatPrintf("%02X ", b);
   }
 }
@@ -80,18 +92,18 @@ void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
 SHORT CompareWithFile(PMP_ADAPTER Adapter) {
   SetEepromTableFromNic(Adapter);
   memcpy(Adapter->CfgCmpTable, Adapter->EepromTable, EEPROM_TABLE_BYTES);
-  if (readtxt(Adapter) != 0) return kNoCompareFile;
+  if (readtxt(Adapter) != 0) return STATUS_NO_COMPARE_FILE;
   PlatPrintf("\n Compare \"%s\" with eeprom content.", Adapter->CfgCmpFileName ? Adapter->CfgCmpFileName : "");
   for (unsigned i = 0; i < EEPROM_TABLE_BYTES; ++i) {
     if (Adapter->CfgCmpTable[i] != Adapter->EepromTable[i]) {
       PlatPrintf("\n Compare Failed!!!");
       PlatPrintf("\n Byte 0x%02X From CFG : 0x%02X   From EEPROM : 0x%02X", i, Adapter->CfgCmpTable[i],
                  Adapter->EepromTable[i]);
-      return kFailed;
+      return STATUS_FAILED;
     }
   }
   PlatPrintf("\n Compare Successfully!!!");
-  return kOk;
+  return STATUS_OK;
 }
 
 // Writes two ID words (VID/DID or SVID/SMID) given as four-digit texts.
@@ -115,12 +127,12 @@ SHORT WriteUuid(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppAsfEepCfg) {
     PlatPrintf("\n This Adapter does not support programming UUID.");
     PlatPrintf("\n Failed to write UUID.\n");
-    return kOk;
+    return STATUS_OK;
   }
   if (Adapter->EEPROMType != EepromType93C66) {
     PlatPrintf("\n EEPROM Type Not 93C66.");
     PlatPrintf("\n Failed to write UUID.\n");
-    return kOk;
+    return STATUS_OK;
   }
   if (WriteUUID2EEPROM(Adapter, Adapter->UUID)) {
     ReCalcEEPROMChecksum(Adapter);
@@ -130,7 +142,7 @@ SHORT WriteUuid(PMP_ADAPTER Adapter) {
     for (int k = 15; k >= 0; --k) PlatPrintf("%02X", Adapter->UUID[k]);
     PlatPrintf(" \n Successfully");
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT RunAction(PMP_ADAPTER Adapter) {
@@ -142,7 +154,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
       } else {
         ReadEEPROM_SC(Adapter);
       }
-      return kOk;
+      return STATUS_OK;
     case ActionWriteEEPROM: return WriteImage(Adapter);
     case ActionWriteEEPROMByte:
       if (WriteByteEEPROM_SC(Adapter, static_cast<int>(Adapter->OffsetToWrite),
@@ -152,26 +164,23 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         ReCalcEEPROMChecksum(Adapter);
         Auto_Load_EEPROM(Adapter);
       }
-      return kOk;
+      return STATUS_OK;
     case ActionLoadEEPROM:
       PlatPrintf("\n Load EEPROM content from %s.", Adapter->MapFileName);
-      LoadEEPROM_SC(Adapter, Adapter->MapFileName);
-      return kOk;
+      return LoadEEPROM_SC(Adapter, Adapter->MapFileName);
     case ActionDumpEEPROM:
       PlatPrintf("\n Dump EEPROM content to %s.", Adapter->MapFileName);
-      DumpEEPROM_SC(Adapter, Adapter->MapFileName);
-      return kOk;
+      return DumpEEPROM_SC(Adapter, Adapter->MapFileName);
     case ActionBinEEPROM:
       PlatPrintf("\n Dump EEPROM content to %s.", Adapter->BinFileName);
-      DumpBinEEPROM_SC(Adapter, Adapter->BinFileName);
-      return kOk;
+      return DumpBinEEPROM_SC(Adapter, Adapter->BinFileName);
     case ActionViewAdapters:
       PlatPrintf("\n NODE ID: ");
       PrintNodeIdRegisters(Adapter);
       PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
       PlatPrintf(" IRQ:%02X", Adapter->irq);
-      return kOk;
-    case ActionViewMACAdapters: ReadSVIDMAC_SC(Adapter); return kOk;
+      return STATUS_OK;
+    case ActionViewMACAdapters: ReadSVIDMAC_SC(Adapter); return STATUS_OK;
     case ActionWriteNODEID:
       if (WriteNodeId2EEPROM(Adapter, Adapter->NodeID)) {
         ReCalcEEPROMChecksum(Adapter);
@@ -181,25 +190,25 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
       }
-      return kOk;
+      return STATUS_OK;
     case ActionWriteVIDDID:
       WriteIdPair(Adapter, Adapter->EepRegVid, Adapter->VID, Adapter->EepRegDid, Adapter->DID,
                   "\n Write VID: %s, DID: %s Successfully.", "\n Failed to write VID or DID.\n");
-      return kOk;
+      return STATUS_OK;
     case ActionWriteSVIDSMID:
       WriteIdPair(Adapter, Adapter->EepRegSvid, Adapter->SVID, Adapter->EepRegSmid, Adapter->SMID,
                   "\n Write SVID: %s, SMID: %s Successfully.", "\n Failed to write SVID or SMID.\n");
-      return kOk;
+      return STATUS_OK;
     case ActionWriteUUID: return WriteUuid(Adapter);
     case ActionAutoLoadEEPROM:
       PlatPrintf("\n EEPROM autoload.");
       Auto_Load_EEPROM(Adapter);
-      return kOk;
+      return STATUS_OK;
     case ActionCompareCfg: return CompareWithFile(Adapter);
     default:
       PlatPrintf("\n Unsupported Command in EEPROM Mode.");
       PlatPrintf("\n Please Type \"/h\" for more information.");
-      return kFailed;
+      return STATUS_FAILED;
   }
 }
 
@@ -209,27 +218,27 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
     Adapter->CfgCmpTable = static_cast<UCHAR*>(calloc(1, EEPROM_TABLE_BYTES));
     if (!Adapter->CfgCmpTable) {
       PlatPrintf("\n Run Out Of Resources");
-      return kNoMemory;
+      return STATUS_NO_MEMORY;
     }
   }
-  if (Adapter->HwSuppTimerVer == 1) WritePortUlong(Adapter, 0x58, 1);
+  if (Adapter->HwSuppTimerVer == 1) WritePortUlong(Adapter, REG_TIMER_ENABLE, 1);
   ULONG first;
   ULONG second;
-  ReadPortUlong(Adapter, 0x48, &first);
-  ReadPortUlong(Adapter, 0x48, &second);
+  ReadPortUlong(Adapter, REG_TIMER, &first);
+  ReadPortUlong(Adapter, REG_TIMER, &second);
   if (first == second) {
     VdlPrint(Adapter, "Check Timer Fail!!!");
-    return kFailed;
+    return STATUS_FAILED;
   }
-  MP_WritePhyUshort(Adapter, 0x1F, 0);
-  if (MP_ReadPhyUshort(Adapter, 0) == MP_ReadPhyUshort(Adapter, 1)) {
+  MP_WritePhyUshort(Adapter, GPHY_PAGE_SELECT, 0);
+  if (MP_ReadPhyUshort(Adapter, GPHY_BMCR) == MP_ReadPhyUshort(Adapter, GPHY_BMSR)) {
     VdlPrint(Adapter, "Check Phy Reg Fail!!!");
-    return kFailed;
+    return STATUS_FAILED;
   }
-  WritePortUchar(Adapter, 0x50, 0);
-  if (CheckEepromType(Adapter) != 0) return kNoEeprom;
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
+  if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
   SetEepromTableFromNic(Adapter);
-  if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return kNoEeprom;
+  if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return STATUS_NO_EEPROM;
   if (Adapter->PgAction == ActionWriteEEPROM) TakeLedgerIdentity(Adapter);
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
@@ -237,7 +246,7 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
       Adapter->PgAction == ActionDumpEEPROM) {
     DisplayEepromType(Adapter);
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -245,17 +254,19 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
+  // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
+  // access flag ends it after one time-out.
+  Adapter->EfuseOneTimeout = 1;
   USHORT efuseStart = 0;
   if (Adapter->HwSuppEfuseVer) {
     Adapter->EfuseEndOfAutloadPos = SeekEndOfOTPAutolaod(Adapter, 0);
     efuseStart = Adapter->EfuseEndOfAutloadPos;
   }
+  Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
-  if (result == kNoMemory) return result;
-  if (result == kOk) {
-    result = RunAction(Adapter);
-    if (Adapter->ReturnValue == 1) result = kFailed;
-  }
+  if (result == STATUS_NO_MEMORY) return result;
+  if (result == STATUS_OK) result = RunAction(Adapter);
+  AbandonCfgAdvance(Adapter);
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);
     if (Adapter->EfuseIoStatus) WrEfuseIoErrToNic(Adapter);

@@ -4,19 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/ledger_run.h"
 #include "app/texts.h"
 #include "core/settings.h"
+#include "core/status.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
+#include "hw/chip_models.h"
 #include "hw/enumerate.h"
-#include "hw/hw_setup.h"
 #include "hw/host_driver.h"
+#include "hw/hw_setup.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,24 +33,10 @@ void FreeAdapter(PMP_ADAPTER Adapter) {
   free(Adapter);
 }
 
-bool IsLedDriveModel(PMP_ADAPTER Adapter) {
-  return Adapter->GigChipType >= VXG6revA && Adapter->GigChipType <= VXG7revF;
-}
-
-bool IsFlashModel(PMP_ADAPTER Adapter) {
-  switch (Adapter->GigChipType) {
-    case VXG7revA:
-    case VXG7revB:
-    case VXG7revE:
-    case VXG7revF: return true;
-    default: return false;
-  }
-}
-
 void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
   *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x10, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], 0x3C, Adapter->DircetScanPci);
+      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
+  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -59,7 +49,9 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     Adapter->ioBase = ioBase;
     Adapter->ioaddr = ioBase & 0xFFFE;
     PlatPrintf(" %d. NODE ID: ", i + 1);
-    for (int k = 0; k < 6; ++k) PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + k)));
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
+      PlatPrintf("%02X ", PlatInPortByte(static_cast<uint16_t>(Adapter->ioaddr + REG_IDR0 + k)));
+    }
     PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
     PlatPrintf(" IRQ:%02X \n\r", irq);
   }
@@ -78,6 +70,26 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     PlatPrintf("\n\rPlease select Adapter '1'~'%x', or \"Esc\" to exit: ", Adapter->CardNum);
   }
 }
+
+UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
+  return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
+}
+
+// After a stop signal: what was left undone. A run that left a write step
+// undone has failed, whatever its flow concluded.
+SHORT ReportStop(SHORT status) {
+  if (PlatStopSignal() == 0) return status;
+  unsigned long undone = PlatRefusedWriteSteps();
+  PlatPrintf("\n Stopped by signal %d: the hardware step under way was finished", PlatStopSignal());
+  if (undone == 0) {
+    PlatPrintf(", no step was left undone.\n");
+    return status;
+  }
+  PlatPrintf(", %lu write step(s) were left undone.\n", undone);
+  return status != STATUS_OK ? status : STATUS_FAILED;
+}
+
+}  // namespace
 
 void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   if (Adapter->WinPg2 == 1) {
@@ -100,31 +112,43 @@ void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
   Adapter->fun = Adapter->FunAry[i];
   ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
   Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, 0x40, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, 0x44, &Adapter->RcrValue);
+  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
+  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
   if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x00, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 1));
+    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
+    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
   } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x02, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x08, 0);
+    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
+    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
   }
 }
 
-}  // namespace
+void ExpandEditionFamilies(PMP_ADAPTER Adapter) {
+  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
+  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
+}
+
+UCHAR FindAdapters(PMP_ADAPTER Adapter) {
+  Adapter->CardNum = EnumerateAdapters(Adapter);
+  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
+    Adapter->FullScanPciBus = 1;
+    Adapter->CardNum = EnumerateAdapters(Adapter);
+  }
+  return Adapter->CardNum;
+}
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value | 0x82);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value | LED_DRIVE_BOOST);
 }
 
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter) {
-  if (!IsLedDriveModel(Adapter)) return;
+  if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
-  ReadPortUchar(Adapter, 0xD1, &value);
-  WritePortUchar(Adapter, 0xD1, value & 0x7D);
+  ReadPortUchar(Adapter, REG_LED_DRIVE, &value);
+  WritePortUchar(Adapter, REG_LED_DRIVE, value & static_cast<UCHAR>(~LED_DRIVE_BOOST));
 }
 
 void CallBiosViaInt15(ULONG version) {
@@ -134,17 +158,23 @@ void CallBiosViaInt15(ULONG version) {
   if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
 }
 
-SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
   PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
   if (!Adapter) {
     PlatPrintf("\n Run Out Of Resources");
-    return 6;
+    return nullptr;
   }
   Adapter->PgSuppNic |= editionBits;
   ShowVersionMsg(Adapter);
+  return Adapter;
+}
+
+SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
+  PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
+  if (!Adapter) return STATUS_NO_MEMORY;
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
-  if (rcode != 0) {
+  if (rcode != STATUS_OK) {
     ShowErrorMsg(Adapter);
     FreeAdapter(Adapter);
     return rcode;
@@ -156,31 +186,24 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       ShowHelpMsg(Adapter);
     }
     FreeAdapter(Adapter);
-    return 0;
+    return STATUS_OK;
   }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
   // A write from the ledger holds its identity before any part is touched.
   rcode = LedgerBeginRun(Adapter);
-  if (rcode != 0) {
+  if (rcode != STATUS_OK) {
     FreeAdapter(Adapter);
     return rcode;
   }
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
-
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  if (Adapter->CardNum == 0) {
+  ExpandEditionFamilies(Adapter);
+  if (FindAdapters(Adapter) == 0) {
     PlatPrintf("\n No Supported Card Found\n");
     FreeAdapter(Adapter);
-    return 1;
+    return STATUS_FAILED;
   }
 
   int index;
@@ -188,13 +211,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     index = ChooseAdapterByKey(Adapter);
     if (index < 0) {
       FreeAdapter(Adapter);
-      return 7;
+      return STATUS_OPERATOR_LEFT;
     }
   } else {
     if (Adapter->CardNum < Adapter->SelectedNicNum) {
       ShowErrorMsg(Adapter);
       FreeAdapter(Adapter);
-      return 8;
+      return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   }
@@ -207,8 +230,12 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   do {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
+    if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[index], DevFnAt(Adapter, index)) != 0) {
+      Adapter->ReturnValue = STATUS_FAILED;
+      break;
+    }
     LoadControllerFields(Adapter, index);
-    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & 0x7C80;
+    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
     if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
       bListAllAdapter = 1;
       PlatPrintf("\n %d. ", index + 1);
@@ -219,40 +246,40 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
     ++index;
     Adapter->ReturnValue = CheckMacVersion(Adapter);
-    if (Adapter->ReturnValue != 0) {
+    if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n This Adapter is Not Supported!!!");
       break;
     }
     if (Adapter->WrOobNodeId == 1) {
       if (Adapter->HwSuppOob == 0) {
         PlatPrintf("\n /wroobnid is not supported for this chip.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
       if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
         PlatPrintf("\n /wroobnid only for PG EFuse.\n");
-        Adapter->ReturnValue = 2;
+        Adapter->ReturnValue = STATUS_REFUSED;
         break;
       }
     }
     SetupHwAfterIdentifyChipType(Adapter);
 
     if (Adapter->PgMode & PG_MODE_FLASH) {
-      if (IsFlashModel(Adapter)) {
+      if (ModelFacts(Adapter).hasFlash) {
         Adapter->ReturnValue = PgFlash(Adapter);
-        if (Adapter->ReturnValue == 0 && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
           DecG11LEDDrivingCap(Adapter);
-          if (Adapter->ReturnValue != 0) PlatPrintf("\n PG EFuse is Failed!!!");
+          if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
         }
       } else {
         PlatPrintf("\n PG Flash is not supported in this chip!!!");
-        Adapter->ReturnValue = 10;
+        Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
       }
     } else if (Adapter->PgMode & PG_MODE_EFUSE) {
       Adapter->ReturnValue = PgEfuse(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EFuse is Failed!!!");
         break;
       }
@@ -260,13 +287,13 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       IncG11LEDDrivingCap(Adapter);
       Adapter->ReturnValue = PgEeprom(Adapter);
       DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != 0) {
+      if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EEPROM is Failed!!!");
         break;
       }
     }
     if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
-  } while (bListAllAdapter == 1 && index < Adapter->CardNum);
+  } while (bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
   rcode = Adapter->ReturnValue;
   FreeAdapter(Adapter);
@@ -275,9 +302,16 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   LedgerOptions ledger;
-  if (!LedgerTakeOptions(&argc, argv, &ledger)) return 1;
+  if (!LedgerTakeOptions(&argc, argv, &ledger)) return STATUS_FAILED;
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
-  if (setup == PLATFORM_FAILED) return 1;
+  if (setup == PLATFORM_FAILED) return STATUS_FAILED;
+  if (setup == PLATFORM_READY && PlatformCaptureDir()) {
+    SHORT status = ReportStop(static_cast<SHORT>(RunBoardCapture(argc, argv, editionBits, PlatformCaptureDir())));
+    PlatformRelease();
+    fflush(stdout);
+    if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
+    return static_cast<int>(status);
+  }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -286,17 +320,23 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
-    return 0;
+    return STATUS_OK;
   }
   if (ledger.command != LEDGER_CMD_NONE) {
     int code = RunLedgerCommand(ledger, argc);
+    PlatformRelease();
     fflush(stdout);
     return code;
   }
   LedgerRunConfigure(ledger);
-  SHORT status = EthburnMain(argc, argv, editionBits);
+  SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  // The ledger learns of a run that ended without a board.
   LedgerEndRun();
+  PlatformRelease();
   fflush(stdout);
+  // What was programmed must also be kept: a board that cannot save its
+  // parts fails the run.
+  if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);
 }

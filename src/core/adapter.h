@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "platform/file_replace.h"
 
 // Actions (PgAction and FlashAction). Stored as 16-bit values.
 enum _Action : USHORT {
@@ -197,6 +198,37 @@ enum EfuseItemIndex {
 };
 #pragma pack(pop)
 
+// The program's own: array bytes read since the last burn, for the walks of
+// the record stream. Every burn drops it; read-back checks never use it.
+typedef struct _EFUSE_READ_CACHE {
+  USHORT ioaddr;  // the controller the bytes were read from
+  BOOLEAN valid[EFUSE_BYTES];
+  UCHAR bytes[EFUSE_BYTES];
+} EFUSE_READ_CACHE;
+
+// Where the configuration reader took an identity (the NODEID or SN values)
+// from: the value tokens of the line it used, by byte offset in the file, so
+// that serial production writes back exactly those values and nothing else.
+#define CFG_ID_MAX_VALUES 8
+typedef struct _CFG_ID_LINE {
+  BOOLEAN Found;
+  UCHAR Count;                               // value tokens on the line (at most 6 or 8 kept)
+  ULONG ValueAt[CFG_ID_MAX_VALUES];          // file offset of each token
+  UCHAR ValueLength[CFG_ID_MAX_VALUES];      // its characters that count: 1 or 2
+  UCHAR Value[CFG_ID_MAX_VALUES];            // as read
+} CFG_ID_LINE;
+
+// The advance of the configuration file, prepared before the board is
+// touched and committed before the board's identity becomes valid.
+typedef struct _CFG_ADVANCE {
+  BOOLEAN Prepared;   // the two files below wait for their rename
+  BOOLEAN Committed;  // the file names the next identity
+  BOOLEAN Failed;     // it could not be advanced: the run fails
+  PreparedFile Backup;
+  PreparedFile Config;
+  UCHAR NodeId[6];    // the identity the board gets, as the file gave it
+} CFG_ADVANCE;
+
 typedef struct _MP_ADAPTER {
   UCHAR bus;
   UCHAR dev;
@@ -357,6 +389,16 @@ typedef struct _MP_ADAPTER {
   ULONG PciBusNumMask[8];
   BOOLEAN FullScanPciBus;
   SHORT ReturnValue;
+  // Serial production bookkeeping of this run.
+  CFG_ID_LINE CfgNodeIdLine;
+  CFG_ID_LINE CfgSnLine;
+  CFG_ADVANCE CfgAdvance;
+  // An eFuse access timed out in this run; with EfuseOneTimeout (the flow's
+  // choice) every later access then fails at once, without another wait and
+  // prompt.
+  BOOLEAN EfuseAccessTimedOut;
+  BOOLEAN EfuseOneTimeout;
+  EFUSE_READ_CACHE EfuseCache;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.

@@ -6,7 +6,7 @@
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 
@@ -75,13 +75,13 @@ KeyChangePrepareResult KeyChangePrepare(const UCHAR* settingsSector, const UCHAR
   UCHAR cert[KEY_RECORD_CERT_BYTES] = {};
   memcpy(newRecord, keyRecordSector, KEY_CHANGE_SECTOR_BYTES);
   KeyChangePrepareResult result = KEY_CHANGE_READY;
-  if (VdlDecryptCredential(newRecord, cert, &rsa) != KEY_RECORD_OK) result = KEY_CHANGE_RECORD_NOT_CURRENT;
+  if (VdlDecryptCredential(newRecord, cert, &rsa) != STATUS_WORD_SUCCESS) result = KEY_CHANGE_RECORD_NOT_CURRENT;
 
   UCHAR digest[KEY_RECORD_DIGEST_BYTES];
   SHA_1(reinterpret_cast<UCHAR*>(const_cast<char*>(keyText)), static_cast<ULONG>(length), digest);
   if (result == KEY_CHANGE_READY) {
     ULONG written = KEY_CHANGE_SECTOR_BYTES;
-    if (VdlOutCredential(&rsa, cert, newRecord, &written, digest) != KEY_RECORD_OK) {
+    if (VdlOutCredential(&rsa, cert, newRecord, &written, digest) != STATUS_WORD_SUCCESS) {
       result = KEY_CHANGE_RECORD_TOO_LARGE;
     }
   }

@@ -5,7 +5,7 @@
 
 #include "core/settings.h"
 #include "crypto/credential_block.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 
@@ -98,23 +98,23 @@ int DigitLength(ULONG value) {
 ULONG generateCipher(mbedtls_aes_context* encrypt, const char* inData, UCHAR* pBuffer, long* length, long capacity) {
   UCHAR work[KEY_RECORD_WORK_BYTES];
   int total = EncryptComponent(encrypt, inData, work);
-  if (total < 0) return KEY_RECORD_BUFFER_TOO_SMALL;
+  if (total < 0) return STATUS_WORD_BUFFER_TOO_SMALL;
   char head[16];
   int headLen = snprintf(head, sizeof head, "%d\n", total);
-  if (*length < 0 || capacity - *length < headLen + total) return KEY_RECORD_BUFFER_TOO_SMALL;
+  if (*length < 0 || capacity - *length < headLen + total) return STATUS_WORD_BUFFER_TOO_SMALL;
   memcpy(pBuffer + *length, head, static_cast<size_t>(headLen));
   memcpy(pBuffer + *length + headLen, work, static_cast<size_t>(total));
   *length += headLen + total;
-  return KEY_RECORD_OK;
+  return STATUS_WORD_SUCCESS;
 }
 
 ULONG generageCipher(mbedtls_aes_context* encrypt, const char* inData, FILE* fw) {
   UCHAR work[KEY_RECORD_WORK_BYTES];
   int total = EncryptComponent(encrypt, inData, work);
-  if (total < 0) return KEY_RECORD_BUFFER_TOO_SMALL;
+  if (total < 0) return STATUS_WORD_BUFFER_TOO_SMALL;
   if (fprintf(fw, "%d\n", total) < 0) return 1;
   if (fwrite(work, 1, static_cast<size_t>(total), fw) != static_cast<size_t>(total)) return 1;
-  return KEY_RECORD_OK;
+  return STATUS_WORD_SUCCESS;
 }
 
 void KeyRecordRsaInit(mbedtls_rsa_context* ctx) { mbedtls_rsa_init(ctx, MBEDTLS_RSA_PKCS_V15, 0); }
@@ -123,8 +123,8 @@ ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], U
                     ULONG* certLen, mbedtls_rsa_context* ctx) {
   ULONG pos = 0;
   ULONG length = 0;
-  if (!ReadLength(record, recordLen, &pos, &length)) return KEY_RECORD_BAD_PADDING;
-  if (length > certCapacity || length > recordLen - pos) return KEY_RECORD_BAD_PADDING;
+  if (!ReadLength(record, recordLen, &pos, &length)) return STATUS_WORD_BAD_PADDING;
+  if (length > certCapacity || length > recordLen - pos) return STATUS_WORD_BAD_PADDING;
   memcpy(cert, record + pos, length);
   if (certLen) *certLen = length;
   pos += length;
@@ -132,16 +132,16 @@ ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], U
   mbedtls_aes_context decrypt;
   mbedtls_aes_init(&decrypt);
   mbedtls_aes_setkey_dec(&decrypt, key, 128);
-  ULONG status = KEY_RECORD_OK;
-  for (int k = 0; k < KEY_RECORD_COMPONENTS && status == KEY_RECORD_OK; ++k) {
+  ULONG status = STATUS_WORD_SUCCESS;
+  for (int k = 0; k < KEY_RECORD_COMPONENTS && status == STATUS_WORD_SUCCESS; ++k) {
     if (!ReadLength(record, recordLen, &pos, &length) || length > recordLen - pos ||
         !LoadComponent(&decrypt, record + pos, length, Component(ctx, k))) {
-      status = KEY_RECORD_BAD_PADDING;
+      status = STATUS_WORD_BAD_PADDING;
     }
     pos += length;
   }
   mbedtls_aes_free(&decrypt);
-  if (status == KEY_RECORD_OK) ctx->len = mbedtls_mpi_size(&ctx->N);
+  if (status == STATUS_WORD_SUCCESS) ctx->len = mbedtls_mpi_size(&ctx->N);
   return status;
 }
 
@@ -150,7 +150,7 @@ ULONG KeyRecordWrite(mbedtls_rsa_context* ctx, const UCHAR* cert, ULONG certCapa
   ULONG certLength = ((static_cast<ULONG>(cert[2]) << 8) | cert[3]) + 4;
   char head[16];
   int headLen = snprintf(head, sizeof head, "%lu\n", static_cast<unsigned long>(certLength));
-  if (certLength > certCapacity || headLen + certLength > capacity) return KEY_RECORD_BUFFER_TOO_SMALL;
+  if (certLength > certCapacity || headLen + certLength > capacity) return STATUS_WORD_BUFFER_TOO_SMALL;
   memcpy(out, head, static_cast<size_t>(headLen));
   memcpy(out + headLen, cert, certLength);
   long length = static_cast<long>(headLen + certLength);
@@ -158,12 +158,12 @@ ULONG KeyRecordWrite(mbedtls_rsa_context* ctx, const UCHAR* cert, ULONG certCapa
   mbedtls_aes_context encrypt;
   mbedtls_aes_init(&encrypt);
   mbedtls_aes_setkey_enc(&encrypt, key, 128);
-  ULONG status = KEY_RECORD_OK;
-  for (int k = 0; k < KEY_RECORD_COMPONENTS && status == KEY_RECORD_OK; ++k) {
+  ULONG status = STATUS_WORD_SUCCESS;
+  for (int k = 0; k < KEY_RECORD_COMPONENTS && status == STATUS_WORD_SUCCESS; ++k) {
     char text[KEY_RECORD_WORK_BYTES];
     size_t written = 0;
     if (mbedtls_mpi_write_string(Component(ctx, k), 16, text, sizeof text, &written) != 0) {
-      status = KEY_RECORD_BUFFER_TOO_SMALL;
+      status = STATUS_WORD_BUFFER_TOO_SMALL;
     } else {
       status = generateCipher(&encrypt, text, out, &length, static_cast<long>(capacity));
     }

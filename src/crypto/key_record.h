@@ -8,13 +8,9 @@
 
 #include <cstdio>
 
+#include "core/status.h"
 #include "core/types.h"
 #include "crypto/mbed_tls.h"
-
-// Status words of the key services.
-#define KEY_RECORD_OK 0UL
-#define KEY_RECORD_BUFFER_TOO_SMALL 0x80000002UL
-#define KEY_RECORD_BAD_PADDING 0x90000053UL
 
 #define KEY_RECORD_SECTOR_BYTES 4096
 #define KEY_RECORD_CERT_BYTES 1024     // certificate buffer of the readers
@@ -32,12 +28,12 @@ int DigitLength(ULONG value);
 
 // Appends one component at pBuffer + *length: its total length as decimal
 // text and "\n", then the padded text encrypted with the record IV. Advances
-// *length. KEY_RECORD_BUFFER_TOO_SMALL (nothing written) when the component
+// *length. STATUS_WORD_BUFFER_TOO_SMALL (nothing written) when the component
 // would pass `capacity` bytes of pBuffer or the work buffer.
 ULONG generateCipher(mbedtls_aes_context* encrypt, const char* inData, UCHAR* pBuffer, long* length, long capacity);
 
 // The same, written to a file ("%d\n" and the ciphertext). 0, or
-// KEY_RECORD_BUFFER_TOO_SMALL for a text too long, or 1 when writing failed.
+// STATUS_WORD_BUFFER_TOO_SMALL for a text too long, or 1 when writing failed.
 ULONG generageCipher(mbedtls_aes_context* encrypt, const char* inData, FILE* fw);
 
 // The RSA context as the key record keeps it (PKCS#1 v1.5, no hash).
@@ -48,14 +44,14 @@ void KeyRecordRsaInit(mbedtls_rsa_context* ctx);
 // null) and the components into ctx. Every length read from the record is
 // checked against the record and the buffers before anything is copied; a
 // record that does not fit, a bad padding or a component that is not
-// hexadecimal text gives KEY_RECORD_BAD_PADDING.
+// hexadecimal text gives STATUS_WORD_BAD_PADDING.
 ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], UCHAR* cert, ULONG certCapacity,
                     ULONG* certLen, mbedtls_rsa_context* ctx);
 
 // Writes a record encrypted with key into out (capacity bytes); *outLen gets
 // its length. The certificate length is the big-endian 16-bit value at
 // cert[2..3] plus 4, and must lie within certCapacity.
-// KEY_RECORD_BUFFER_TOO_SMALL when it does not fit.
+// STATUS_WORD_BUFFER_TOO_SMALL when it does not fit.
 ULONG KeyRecordWrite(mbedtls_rsa_context* ctx, const UCHAR* cert, ULONG certCapacity, const UCHAR key[16], UCHAR* out,
                      ULONG capacity, ULONG* outLen);
 

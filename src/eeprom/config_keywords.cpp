@@ -1,6 +1,8 @@
 // The keyword table of the EEPROM configuration file, in file-format order.
 #include "eeprom/config_keywords.h"
 
+#include "hw/chip_models.h"
+
 namespace {
 
 #define SEQ(n) KEY_PLACE_SEGMENTS, {{0, n, 0}, {0, 0, 0}, {0, 0, 0}}
@@ -36,10 +38,10 @@ const EepromKeyword kEepromKeywords[EEPROM_KEY_COUNT] = {
   {"PCIE1", FIXED(0x0A), 8, SEGS(KeySegment({0, 2, 0}), KeySegment({2, 1, 14}), KeySegment({3, 5, 16})), KEY_ALWAYS, KEY_OTP_NONE, 0},
   {"PCIE2", FIXED(0x28), 7, SEQ(7), KEY_ALWAYS, KEY_OTP_NONE, 0},
   {"PCIE3", FIXED(0x30), 13, SEGS(KeySegment({0, 2, 0}), KeySegment({2, 11, 4}), KeySegment({0, 0, 0})), KEY_ALWAYS, KEY_OTP_NONE, 0},
-  {"C_EPHY", FIXED(0x43), 7, SEGS(KeySegment({0, 3, 0}), KeySegment({3, 4, 17}), KeySegment({0, 0, 0})), KEY_EXT_NOT_G6B, KEY_OTP_NONE, 0},
-  {"C0_EPHY", FIXED(0x43), 7, SEGS(KeySegment({0, 3, 0}), KeySegment({3, 4, 17}), KeySegment({0, 0, 0})), KEY_EXT_G6B, KEY_OTP_NONE, 0},
-  {"D_EPHY", FIXED(0x58), 4, SEQ(4), KEY_NOT_G6B, KEY_OTP_NONE, 0},
-  {"D0_EPHY", FIXED(0x58), 4, SEQ(4), KEY_G6B, KEY_OTP_NONE, 0},
+  {"C_EPHY", FIXED(0x43), 7, SEGS(KeySegment({0, 3, 0}), KeySegment({3, 4, 17}), KeySegment({0, 0, 0})), KEY_EXT_PLAIN_EPHY, KEY_OTP_NONE, 0},
+  {"C0_EPHY", FIXED(0x43), 7, SEGS(KeySegment({0, 3, 0}), KeySegment({3, 4, 17}), KeySegment({0, 0, 0})), KEY_EXT_EPHY_C0D0, KEY_OTP_NONE, 0},
+  {"D_EPHY", FIXED(0x58), 4, SEQ(4), KEY_PLAIN_EPHY, KEY_OTP_NONE, 0},
+  {"D0_EPHY", FIXED(0x58), 4, SEQ(4), KEY_EPHY_C0D0, KEY_OTP_NONE, 0},
   {"E_EPHY", FIXED(0x5E), 5, SEQ(5), KEY_ALWAYS, KEY_OTP_NONE, 0},
   {"E0_EPHY", FIXED(0x5E), 1, SEQ(1), KEY_ALWAYS, KEY_OTP_NONE, 0},
   {"C_PCIE0", FIXED(0x0A), 2, SEQ(2), KEY_EXT, KEY_OTP_NONE, 0},
@@ -82,21 +84,18 @@ const EepromKeyword kEepromKeywords[EEPROM_KEY_COUNT] = {
 };
 // clang-format on
 
-bool IsExtendedLayout(PMP_ADAPTER Adapter) {
-  GNIC_CHIP_TYPE m = Adapter->GigChipType;
-  return (m >= VXF6revA && m <= VXF9revC) || (m >= VXG4revB && m <= VXG9revB);
-}
+bool HasExtendedKeywords(PMP_ADAPTER Adapter) { return ModelFacts(Adapter).extendedKeywords; }
 
 bool KeywordApplies(PMP_ADAPTER Adapter, const EepromKeyword& key) {
-  bool ext = IsExtendedLayout(Adapter);
-  bool g6b = Adapter->GigChipType == VXG6revB;
+  bool ext = HasExtendedKeywords(Adapter);
+  bool c0d0 = ModelFacts(Adapter).ephyKeywordsC0D0;
   switch (key.condition) {
     case KEY_ALWAYS: return true;
     case KEY_EXT: return ext;
-    case KEY_EXT_NOT_G6B: return ext && !g6b;
-    case KEY_EXT_G6B: return ext && g6b;
-    case KEY_NOT_G6B: return !g6b;
-    case KEY_G6B: return g6b;
+    case KEY_EXT_PLAIN_EPHY: return ext && !c0d0;
+    case KEY_EXT_EPHY_C0D0: return ext && c0d0;
+    case KEY_PLAIN_EPHY: return !c0d0;
+    case KEY_EPHY_C0D0: return c0d0;
     case KEY_CARDBUS: return (Adapter->PgOptions & PG_OPT_CARDBUS) != 0;
   }
   return false;

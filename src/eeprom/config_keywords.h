@@ -32,12 +32,12 @@ enum KeyPlacement {
 // Which models (or options) honour the keyword; the others skip the line.
 enum KeyCondition {
   KEY_ALWAYS,
-  KEY_EXT,          // extended-layout models only
-  KEY_EXT_NOT_G6B,  // extended layout, but not VXG6revB
-  KEY_EXT_G6B,      // extended layout and VXG6revB only
-  KEY_NOT_G6B,
-  KEY_G6B,
-  KEY_CARDBUS,      // only with /cb
+  KEY_EXT,             // models with the extended keywords only
+  KEY_EXT_PLAIN_EPHY,  // extended keywords, EPHY lines without the 0 (C_EPHY)
+  KEY_EXT_EPHY_C0D0,   // extended keywords, EPHY lines with the 0 (C0_EPHY)
+  KEY_PLAIN_EPHY,      // D_EPHY
+  KEY_EPHY_C0D0,       // D0_EPHY
+  KEY_CARDBUS,         // only with /cb
 };
 
 // What an OTP-style image appends instead of storing the value.
@@ -68,7 +68,7 @@ struct EepromKeyword {
 
 extern const EepromKeyword kEepromKeywords[EEPROM_KEY_COUNT];
 
-// Models of the extended EEPROM layout.
-bool IsExtendedLayout(PMP_ADAPTER Adapter);
+// Whether the model honours the extended keywords (and their offsets).
+bool HasExtendedKeywords(PMP_ADAPTER Adapter);
 // Whether the keyword applies to the adapter's model and options.
 bool KeywordApplies(PMP_ADAPTER Adapter, const EepromKeyword& key);

@@ -8,8 +8,10 @@
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
+#include "hw/chip_models.h"
 #include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,6 +27,10 @@ struct Reader {
   USHORT cursor;  // where the next record of an OTP-style image goes
   bool error;
   char continuation[CFG_LINE_LIMIT + 1];  // a CISDATA line read ahead
+  const char* line;                       // the line being read, and its file offset
+  long lineStart;
+  CFG_ID_LINE* nodeIdLine;                // where the identity lines are noted
+  CFG_ID_LINE* snLine;
 };
 
 USHORT OffsetOf(PMP_ADAPTER Adapter, int index) {
@@ -84,7 +90,7 @@ void ReadNodeId(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[6];
-  unsigned got = ReadConfigValues(cursor, values, 6);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 6, r.nodeIdLine);
   for (unsigned i = 0; i < got; ++i) StoreByte(r, offset + i, values[i]);
 }
 
@@ -94,7 +100,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[8];
-  unsigned got = ReadConfigValues(cursor, values, 8);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
   PlaceCfgSerialNumber(r.adapter, r.image, offset, values, got);
 }
 
@@ -169,7 +175,7 @@ void ApplyKeyword(Reader& r, int index, char* values) {
 USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
   switch (key.offsetRule) {
     case KEY_OFFSET_FIXED: return key.offset;
-    case KEY_OFFSET_EXT_OTHER: return IsExtendedLayout(Adapter) ? key.offset : key.otherOffset;
+    case KEY_OFFSET_EXT_OTHER: return HasExtendedKeywords(Adapter) ? key.offset : key.otherOffset;
     case KEY_OFFSET_OTP_ALT: return Adapter->UseOtpEeprom ? key.otherOffset : key.offset;
     case KEY_OFFSET_NODEID: return Adapter->EepRegNodeId;
     case KEY_OFFSET_VID: return Adapter->EepRegVid;
@@ -189,7 +195,7 @@ void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, cons
     unsigned at;
     if (Adapter->UseOtpEeprom) {
       at = offset + 7 - i;
-    } else if (IsExtendedLayout(Adapter)) {
+    } else if (ModelFacts(Adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) {
       at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
     } else {
       at = offset + i;
@@ -207,6 +213,31 @@ unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
     values[got] = v < 0 ? kNotHex : static_cast<UCHAR>(v);
   }
   return got;
+}
+
+unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCHAR* values, unsigned n,
+                            CFG_ID_LINE* where) {
+  CFG_ID_LINE record = {};
+  record.Found = 1;
+  unsigned got = 0;
+  for (; got < n && got < CFG_ID_MAX_VALUES; ++got) {
+    char* token = NextConfigToken(cursor);
+    if (!token) break;
+    SHORT v = atoii(token);
+    values[got] = v < 0 ? kNotHex : static_cast<UCHAR>(v);
+    record.Value[got] = values[got];
+    record.ValueAt[got] = static_cast<ULONG>(lineStart + (token - line));
+    record.ValueLength[got] = token[1] == '\0' ? 1 : 2;
+  }
+  record.Count = static_cast<UCHAR>(got);
+  *where = record;
+  return got;
+}
+
+bool ConfigFileReadToEnd(FILE* file, const char* name) {
+  if (!ferror(file)) return true;
+  PlatPrintf("\n Error: %s could not be read to its end.\n", name);
+  return false;
 }
 
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
@@ -302,7 +333,7 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
   if (source) snprintf(fileName, sizeof fileName, "%s", source);
   if (!image) return 1;
 
-  Reader r = {Adapter, image, nullptr, kOtpRecordStart, false, {}};
+  Reader r = {Adapter, image, nullptr, kOtpRecordStart, false, {}, nullptr, 0, nullptr, nullptr};
   if (Adapter->UseOtpEeprom) {
     for (unsigned b = kOtpRecordStart; b < Adapter->EepromTableSize && b < EEPROM_TABLE_BYTES; ++b) image[b] = 0xFF;
     image[0x1B] = 0xFF;
@@ -313,8 +344,19 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
     PlatPrintf("\n\n\t Can't open %s !!", fileName);
     return 1;
   }
+  // A comparison file is never advanced: its lines are noted aside.
+  CFG_ID_LINE asideNodeId = {};
+  CFG_ID_LINE asideSn = {};
+  r.nodeIdLine = compare ? &asideNodeId : &Adapter->CfgNodeIdLine;
+  r.snLine = compare ? &asideSn : &Adapter->CfgSnLine;
+  *r.nodeIdLine = CFG_ID_LINE{};
+  *r.snLine = CFG_ID_LINE{};
   char line[CFG_LINE_LIMIT + 1];
-  while (!r.error && ReadConfigLine(r.file, line, CFG_LINE_LIMIT)) {
+  r.line = line;
+  for (;;) {
+    if (r.error) break;
+    r.lineStart = ftell(r.file);
+    if (!ReadConfigLine(r.file, line, CFG_LINE_LIMIT)) break;
     if (!PrepareConfigLine(line)) continue;
     char* values;
     char* keyword = SplitConfigLine(line, &values);
@@ -326,6 +368,7 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
     }
     ApplyKeyword(r, index, values);
   }
+  if (!r.error && !ConfigFileReadToEnd(r.file, fileName)) r.error = true;
   fclose(r.file);
   PlatPrintf("\n");
   if (r.error) return 1;
@@ -334,13 +377,15 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
     image[OffsetOf(Adapter, EEP_KEY_CONFIG5)] |= 0x80;
   }
   if (Adapter->UseNicMacAddr) {
+    // The board keeps the controller's address: the file gave no identity.
+    *r.nodeIdLine = CFG_ID_LINE{};
     USHORT offset = OffsetOf(Adapter, EEP_KEY_NODEID);
-    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &image[offset + k]);
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &image[offset + k]);
   }
   if (Adapter->UseOtpEeprom) {
     // The closing record carries the programming version 0x021E.
     const UCHAR version[2] = {0x1E, 0x02};
-    if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, 0x5C, version, 2)) return 1;
+    if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, REG_PG_VERSION, version, 2)) return 1;
   }
   return 0;
 }

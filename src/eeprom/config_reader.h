@@ -1,6 +1,8 @@
 // The keyword configuration file of the EEPROM image.
 #pragma once
 
+#include <cstdio>
+
 #include "core/adapter.h"
 
 // Indices of the keyword table.
@@ -34,6 +36,15 @@ unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n);
 // Stores the first n (at most 8) values of an SN line in the image as the
 // model's layout keeps the serial number at offset.
 void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n);
+// The same for an identity line (NODEID, SN), noting in *where the file
+// offset of each token: line is the text as read, lineStart its offset in
+// the file. The record then names this line.
+unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCHAR* values, unsigned n,
+                            CFG_ID_LINE* where);
+// After a configuration file was read to its end: false, with a message,
+// when the read stopped on an error (a folder, a failing disk) rather than at
+// the end of the file.
+bool ConfigFileReadToEnd(FILE* file, const char* name);
 // The ENDID line against the node ID read so far (first byte most
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };

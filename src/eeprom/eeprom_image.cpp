@@ -6,17 +6,13 @@
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "hw/vpd.h"
 #include "platform/platform.h"
 
 namespace {
-
-const ULONG kEepromCommand = 0x50;
-const ULONG kTwiCommand = 0xD2;
-const UCHAR kTwiFitted = 0x04;
-const ULONG kRcr = 0x44;
-const ULONG kLargeEeprom = 0x40;  // register 0x44: a 93C56 or 93C66 is fitted
 
 bool IsTwi(PMP_ADAPTER Adapter) { return Adapter->EEPROMType == EepromTypeTwi && Adapter->WinPg2 != 1; }
 
@@ -59,57 +55,62 @@ UCHAR CheckEepromType(PMP_ADAPTER Adapter) {
     PlatPrintf("\n Skip Checking EEPROM Type");
   } else if (Adapter->WinPg2 != 1) {
     UCHAR twi;
-    ReadPortUchar(Adapter, kTwiCommand, &twi);
-    if (Adapter->HwSuppTwiEEPROM && (twi & kTwiFitted)) {
+    ReadPortUchar(Adapter, REG_TWI_CMD, &twi);
+    if (Adapter->HwSuppTwiEEPROM && (twi & TWI_FITTED)) {
       Adapter->EEPROMType = EepromTypeTwi;
     } else {
       ULONG rcr;
-      ReadPortUlong(Adapter, kRcr, &rcr);
-      Adapter->EEPROMType = (rcr & kLargeEeprom) ? ProbeThroughVpd(Adapter, &error) : EepromType93C46;
+      ReadPortUlong(Adapter, REG_RCR, &rcr);
+      Adapter->EEPROMType = (rcr & RCR_EEPROM_LARGE) ? ProbeThroughVpd(Adapter, &error) : EepromType93C46;
     }
   } else {
     UCHAR twi;
-    ReadPortUchar(Adapter, kTwiCommand, &twi);
-    if (Adapter->HwSuppTwiEEPROM && (twi & kTwiFitted)) {
+    ReadPortUchar(Adapter, REG_TWI_CMD, &twi);
+    if (Adapter->HwSuppTwiEEPROM && (twi & TWI_FITTED)) {
       Adapter->EEPROMType = EepromTypeTwi;
     } else {
-      Adapter->EEPROMType = (Adapter->RcrValue & kLargeEeprom) ? EepromType93C56 : EepromType93C46;
+      Adapter->EEPROMType = (Adapter->RcrValue & RCR_EEPROM_LARGE) ? EepromType93C56 : EepromType93C46;
     }
   }
+  if (!PrepareEepromAccess(Adapter)) {
+    PlatPrintf("\nEEPROM CHECK EEROR!!");
+    error = true;
+  }
+  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
+  VdlPrint(Adapter, "<======CheckEepromTyp");
+  return error ? 1 : 0;
+}
+
+bool PrepareEepromAccess(PMP_ADAPTER Adapter) {
   if (Adapter->WinPg2 != 1 && IsThreeWire(Adapter->EEPROMType)) {
     // Programming mode, chip select and clock high, then low again.
-    WritePortUchar(Adapter, kEepromCommand, 0x80);
-    WritePortUchar(Adapter, kEepromCommand, 0x8C);
-    WritePortUchar(Adapter, kEepromCommand, 0x80);
+    WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_PROGRAM);
+    WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_PROGRAM | EECMD_CS | EECMD_SK);
+    WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_PROGRAM);
   }
   switch (Adapter->EEPROMType) {
     case EepromType93C46:
       Adapter->EepromTableSize = 0x80;
       Adapter->EepromAddressSize = 6;
-      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + kEepromCommand);
+      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_EEPROM_CMD);
       break;
     case EepromType93C56:
       Adapter->EepromTableSize = 0x100;
       Adapter->EepromAddressSize = 7;
-      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + kEepromCommand);
+      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_EEPROM_CMD);
       break;
     case EepromType93C66:
       Adapter->EepromTableSize = 0x200;
       Adapter->EepromAddressSize = 7;
-      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + kEepromCommand);
+      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_EEPROM_CMD);
       break;
     case EepromTypeTwi:
       Adapter->EepromTableSize = 0x200;
-      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + kTwiCommand);
+      Adapter->EepromCmdAddr = static_cast<USHORT>(Adapter->ioaddr + REG_TWI_CMD);
       break;
-    default:
-      PlatPrintf("\nEEPROM CHECK EEROR!!");
-      error = true;
-      break;
+    default: return false;
   }
-  if (Adapter->EEPROMType != EepromTypeTwi) Adapter->RequireSwitchTwiEepromContent = 0;
-  VdlPrint(Adapter, "<======CheckEepromTyp");
-  return error ? 1 : 0;
+  return true;
 }
 
 void DisplayEepromType(PMP_ADAPTER Adapter) {
@@ -157,11 +158,13 @@ SHORT SetEepromTableFromNic(PMP_ADAPTER Adapter) {
 void ModifyEepromTable(PMP_ADAPTER Adapter) {
   UCHAR* image = Adapter->EepromTable;
   if (Adapter->EnableCapaPatch) {
-    if (Adapter->GigChipType == VXG6revD) {
-      image[0x2B] = 0x64;
-      image[0x45] = 0x34;
-    } else if (Adapter->GigChipType == VXG8 || Adapter->GigChipType == VXG8revB) {
-      image[0x2B] = 0x64;
+    switch (ModelFacts(Adapter).capaPatch) {
+      case CAPA_PATCH_2B_45:
+        image[0x2B] = 0x64;
+        image[0x45] = 0x34;
+        break;
+      case CAPA_PATCH_2B: image[0x2B] = 0x64; break;
+      case CAPA_PATCH_NONE: break;
     }
   }
   if (Adapter->NicG8ChangeToF9 || Adapter->NicG8NoEEEAsf) image[0x0C] &= static_cast<UCHAR>(~0x40);

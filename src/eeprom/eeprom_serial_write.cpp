@@ -2,12 +2,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
 #include "eeprom/two_wire.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -58,6 +61,15 @@ void WriteTwiImage(PMP_ADAPTER Adapter) {
 
 }  // namespace
 
+void ReportUnsignedBoard(PMP_ADAPTER Adapter, bool swapped) {
+  PlatPrintf(" The EEPROM is left without a valid signature: NODEID");
+  for (unsigned k = 0; k < 6; ++k) {
+    unsigned at = Adapter->EepRegNodeId + k;
+    PlatPrintf(" %2.2X", Adapter->EepromTable[swapped ? at ^ 1 : at]);
+  }
+  PlatPrintf(" is not handed out.\n");
+}
+
 // Shared by the serial-clock and VPD writes: the signature must be there.
 bool EnforceEepromSignature(PMP_ADAPTER Adapter) {
   bool changed = SetByte(&Adapter->EepromTable[0], 0x37);
@@ -71,11 +83,13 @@ void WritetoEEPROM_SC(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Programming the following data to EEPROM: ");
   UCHAR* image = Adapter->EepromTable;
   bool changed = EnforceEepromSignature(Adapter);
-  if (Adapter->GigChipType == VXG1) {
-    changed = SetByte(&image[0x31], 0x46) || changed;
-    changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
-  } else if (Adapter->GigChipType == VXG5revB) {
-    changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
+  switch (ModelFacts(Adapter).serialWriteFixup) {
+    case SERIAL_FIXUP_31_46_0D_BIT7:
+      changed = SetByte(&image[0x31], 0x46) || changed;
+      changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed;
+      break;
+    case SERIAL_FIXUP_0D_BIT7: changed = SetByte(&image[0x0D], image[0x0D] & 0x7F) || changed; break;
+    case SERIAL_FIXUP_NONE: break;
   }
   if (changed) StoreChecksum(Adapter);
   for (unsigned b = 0; b < Adapter->EepromTableSize; ++b) {
@@ -95,15 +109,14 @@ void WritetoEEPROM_SC(PMP_ADAPTER Adapter) {
   }
 }
 
-void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
+SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
   bool failed = false;
   unsigned size = Adapter->EepromTableSize;
   if (IsTwi(Adapter)) {
     UCHAR* content = static_cast<UCHAR*>(malloc(size));
     if (!content) {
       PlatPrintf("\n Allocate Memory Fail!!! \n");
-      Adapter->ReturnValue = 1;
-      return;
+      return STATUS_FAILED;
     }
     TwiReadPage(Adapter, 0, content, static_cast<USHORT>(size));
     for (unsigned b = 2; b < size; ++b) {
@@ -127,9 +140,15 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
       }
     }
   }
-  if (failed) {
-    Adapter->ReturnValue = 1;
-  } else {
+  if (!failed && flag == 1 && !CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter, Adapter->RequireSwitchTwiEepromContent != 0);
+    PlatPrintf("\n");
+    return STATUS_NO_EEPROM;
+  }
+  if (!failed) {
+    // The file is advanced before the signature makes the image valid, so a
+    // cut in between costs an identity and never gives one out twice.
     WriteEEpromUshort(Adapter, 0, ImageWord(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM by Serial Clock SUCCESSED !");
     if (Adapter->RequireSwitchTwiEepromContent) SwapImageWords(Adapter);
@@ -140,6 +159,7 @@ void Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
     if (flag == 1) Update_P1CFG(Adapter);
   }
   PlatPrintf("\n");
+  return failed ? STATUS_FAILED : STATUS_OK;
 }
 
 void ReadEEPROM_SC(PMP_ADAPTER Adapter) {
@@ -170,9 +190,9 @@ void ReadSVIDMAC_SC(PMP_ADAPTER Adapter) {
   PlatPrintf("\n SVID=%04X ", ReadEEpromUshort(Adapter, Adapter->EepRegSvid / 2));
   PlatPrintf("SDID=%04X  ", ReadEEpromUshort(Adapter, Adapter->EepRegSmid / 2));
   PlatPrintf("MAC_Address=");
-  for (ULONG k = 0; k < 6; ++k) {
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
     UCHAR b;
-    ReadPortUchar(Adapter, k, &b);
+    ReadPortUchar(Adapter, REG_IDR0 + k, &b);
     PlatPrintf("%02X ", b);
   }
 }

@@ -1,9 +1,11 @@
 // The EEPROM through the controller's VPD registers (/hw, /hr).
+#include "core/status.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/node_id_files.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,12 +19,12 @@ const ULONG kMaxWaitReads = 1000000;
 // step. A time-out is not reported: the verification finds what did not take.
 void TimedVpdWait(PMP_ADAPTER Adapter, bool readDone) {
   UCHAR clock;
-  ReadPortUchar(Adapter, 0x53, &clock);
-  ULONG limit = ((clock & 7) + 1) * 3333333u;
-  WritePortUlong(Adapter, 0x48, 1);
+  ReadPortUchar(Adapter, REG_TIMER_CLOCK, &clock);
+  ULONG limit = ((clock & TIMER_CLOCK_CODE_MASK) + 1) * 3333333u;
+  WritePortUlong(Adapter, REG_TIMER, 1);
   for (ULONG reads = 0; reads < kMaxWaitReads; ++reads) {
     ULONG timer;
-    ReadPortUlong(Adapter, 0x48, &timer);
+    ReadPortUlong(Adapter, REG_TIMER, &timer);
     USHORT reg = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDReg, Adapter->DircetScanPci);
     if (((reg & kVpdFlag) != 0) == readDone) return;
     if (timer >= limit) return;
@@ -44,6 +46,8 @@ void SelectVpdAddress(PMP_ADAPTER Adapter, USHORT value) {
 ULONG UnsignedDword0(PMP_ADAPTER Adapter) { return ImageDword(Adapter, 0) | 0xFFFF; }
 
 void WriteVpdDword(PMP_ADAPTER Adapter, unsigned i, ULONG value) {
+  PlatWriteStep step;
+  if (!step.begun()) return;
   WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, value);
   SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i + kVpdFlag));
   TimedVpdWait(Adapter, false);
@@ -62,22 +66,30 @@ void WritetoEEPROM(PMP_ADAPTER Adapter) {
     if (b % 16 == 0) PlatPrintf("\n");
     PlatPrintf(" %2.2X", Adapter->EepromTable[b]);
   }
-  WritePortUchar(Adapter, 0x50, 0xC0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
     WriteVpdDword(Adapter, i, i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i));
   }
 }
 
-void Verify_EEPROM(PMP_ADAPTER Adapter) {
+SHORT Verify_EEPROM(PMP_ADAPTER Adapter) {
+  bool failed = false;
   for (unsigned i = 0; i < Adapter->EepromTableSize / 4u; ++i) {
     SelectVpdAddress(Adapter, static_cast<USHORT>(4 * i));
     PlatDelayMs(5);
     ULONG read = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, Adapter->VPDData, Adapter->DircetScanPci);
-    if (read != (i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i))) Adapter->ReturnValue = 1;
+    if (read != (i == 0 ? UnsignedDword0(Adapter) : ImageDword(Adapter, i))) failed = true;
   }
-  if (Adapter->ReturnValue == 1) {
+  if (failed) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
+  } else if (!CommitCfgAdvance(Adapter)) {
+    // The file still names this identity: the board must not take it.
+    ReportUnsignedBoard(Adapter, false);
+    PlatPrintf("\n");
+    return STATUS_NO_EEPROM;
   } else {
+    // Advanced before the signature makes the image valid (see the serial
+    // clock write).
     WriteVpdDword(Adapter, 0, ImageDword(Adapter, 0));
     PlatPrintf("\n VERIFY EEPROM SUCCESSED !");
     PlatPrintf("\n NodeID =");
@@ -86,6 +98,7 @@ void Verify_EEPROM(PMP_ADAPTER Adapter) {
     Update_P1CFG(Adapter);
   }
   PlatPrintf("\n");
+  return failed ? STATUS_FAILED : STATUS_OK;
 }
 
 void ReadEEPROM(PMP_ADAPTER Adapter) {
@@ -97,21 +110,21 @@ void ReadEEPROM(PMP_ADAPTER Adapter) {
     if (i % 4 == 0) PlatPrintf("\n");
     for (int k = 0; k < 4; ++k) PlatPrintf(" %2.2X", (value >> (8 * k)) & 0xFF);
   }
-  WritePortUchar(Adapter, 0x50, 0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
 }
 
 void EnableVPDFun(PMP_ADAPTER Adapter) {
-  WritePortUchar(Adapter, 0x50, 0xC0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  WritePortUchar(Adapter, 0x52, config1 | 0x02);
-  WritePortUchar(Adapter, 0x50, 0);
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  WritePortUchar(Adapter, REG_CONFIG1, config1 | CONFIG1_VPD_ENABLE);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
 }
 
 void DisableVPDFun(PMP_ADAPTER Adapter) {
-  WritePortUchar(Adapter, 0x50, 0xC0);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_CONFIG_WRITE);
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  WritePortUchar(Adapter, 0x52, config1 & static_cast<UCHAR>(~0x02));
-  WritePortUchar(Adapter, 0x50, 0);
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  WritePortUchar(Adapter, REG_CONFIG1, config1 & static_cast<UCHAR>(~CONFIG1_VPD_ENABLE));
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
 }

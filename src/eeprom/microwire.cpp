@@ -3,17 +3,11 @@
 #include "eeprom/microwire.h"
 
 #include "eeprom/eeprom_checksum.h"
+#include "hw/regs.h"
 #include "hw/stall.h"
 #include "platform/platform.h"
 
 namespace {
-
-const UCHAR kDataOut = 0x01;
-const UCHAR kDataIn = 0x02;
-const UCHAR kClock = 0x04;
-const UCHAR kChipSelect = 0x08;
-const UCHAR kKeptBits = 0x30;
-const UCHAR kSoftwareOwnsPins = 0x80;
 
 const USHORT kBitStallUs = 5;
 const int kReadyPolls = 10000;
@@ -29,53 +23,53 @@ USHORT AddressBits(PMP_ADAPTER Adapter) {
 }  // namespace
 
 void RaiseClock(PMP_ADAPTER Adapter, UCHAR* eecd) {
-  *eecd |= kClock;
+  *eecd |= EECMD_SK;
   WriteCommand(Adapter, *eecd);
   KeStallExecutionProcessor(Adapter, kBitStallUs);
 }
 
 void LowerClock(PMP_ADAPTER Adapter, UCHAR* eecd) {
-  *eecd &= static_cast<UCHAR>(~kClock);
+  *eecd &= static_cast<UCHAR>(~EECMD_SK);
   WriteCommand(Adapter, *eecd);
   KeStallExecutionProcessor(Adapter, kBitStallUs);
 }
 
 void ShiftOutBits(PMP_ADAPTER Adapter, USHORT data, USHORT count) {
-  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(kDataOut | kDataIn));
+  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(EECMD_DO | EECMD_DI));
   for (int bit = count - 1; bit >= 0; --bit) {
-    x = (data >> bit) & 1 ? (x | kDataIn) : (x & static_cast<UCHAR>(~kDataIn));
+    x = (data >> bit) & 1 ? (x | EECMD_DI) : (x & static_cast<UCHAR>(~EECMD_DI));
     WriteCommand(Adapter, x);
     KeStallExecutionProcessor(Adapter, kBitStallUs);
     RaiseClock(Adapter, &x);
     LowerClock(Adapter, &x);
   }
-  x &= static_cast<UCHAR>(~kDataIn);
+  x &= static_cast<UCHAR>(~EECMD_DI);
   WriteCommand(Adapter, x);
 }
 
 USHORT ShiftInBits(PMP_ADAPTER Adapter) {
-  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(kDataOut | kDataIn));
+  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(EECMD_DO | EECMD_DI));
   USHORT data = 0;
   for (int i = 0; i < 16; ++i) {
     data = static_cast<USHORT>(data << 1);
     RaiseClock(Adapter, &x);
-    x = ReadCommand(Adapter) & static_cast<UCHAR>(~kDataIn);
-    if (x & kDataOut) data |= 1;
+    x = ReadCommand(Adapter) & static_cast<UCHAR>(~EECMD_DI);
+    if (x & EECMD_DO) data |= 1;
     LowerClock(Adapter, &x);
   }
   return data;
 }
 
 void StandBy(PMP_ADAPTER Adapter) {
-  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(kClock | kChipSelect));
+  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(EECMD_SK | EECMD_CS));
   WriteCommand(Adapter, x);
   KeStallExecutionProcessor(Adapter, kBitStallUs);
-  x |= kChipSelect;
+  x |= EECMD_CS;
   WriteCommand(Adapter, x);
 }
 
 void EEpromCleanup(PMP_ADAPTER Adapter) {
-  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(kDataIn | kChipSelect));
+  UCHAR x = ReadCommand(Adapter) & static_cast<UCHAR>(~(EECMD_DI | EECMD_CS));
   WriteCommand(Adapter, x);
   RaiseClock(Adapter, &x);
   LowerClock(Adapter, &x);
@@ -84,7 +78,7 @@ void EEpromCleanup(PMP_ADAPTER Adapter) {
 USHORT WaitEEPROMCmdDone(PMP_ADAPTER Adapter) {
   StandBy(Adapter);
   for (int i = 0; i < kReadyPolls; ++i) {
-    if (ReadCommand(Adapter) & kDataOut) {
+    if (ReadCommand(Adapter) & EECMD_DO) {
       KeStallExecutionProcessor(Adapter, 30);
       return 1;
     }
@@ -95,49 +89,51 @@ USHORT WaitEEPROMCmdDone(PMP_ADAPTER Adapter) {
 
 USHORT ReadEEpromSC(PMP_ADAPTER Adapter, USHORT Reg) {
   USHORT n = AddressBits(Adapter);
-  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & 0x38) | kSoftwareOwnsPins | kChipSelect);
+  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & (EECMD_KEPT | EECMD_CS)) | EECMD_MODE_PROGRAM | EECMD_CS);
   WriteCommand(Adapter, x);
-  ShiftOutBits(Adapter, 0x6, 3);
+  ShiftOutBits(Adapter, MW_READ, MW_OPCODE_BITS);
   ShiftOutBits(Adapter, Reg, n);
   USHORT data = ShiftInBits(Adapter);
   EEpromCleanup(Adapter);
-  WriteCommand(Adapter, x & kKeptBits);
+  WriteCommand(Adapter, x & EECMD_KEPT);
   return data;
 }
 
 void WriteEEpromSC(PMP_ADAPTER Adapter, USHORT reg, USHORT data) {
+  PlatWriteStep step;  // erase and write of one word, never one without the other
+  if (!step.begun()) return;
   USHORT n = AddressBits(Adapter);
   USHORT dontCare = Adapter->EepromAddressSize == 7 ? 6 : 4;
-  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & 0x38) | kSoftwareOwnsPins | kChipSelect);
+  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & (EECMD_KEPT | EECMD_CS)) | EECMD_MODE_PROGRAM | EECMD_CS);
   WriteCommand(Adapter, x);
   // Erase/write enable, erase, write, erase/write disable.
-  ShiftOutBits(Adapter, 0x13, 5);
+  ShiftOutBits(Adapter, MW_EWEN, MW_EXT_OPCODE_BITS);
   ShiftOutBits(Adapter, reg, dontCare);
   StandBy(Adapter);
-  ShiftOutBits(Adapter, 0x7, 3);
+  ShiftOutBits(Adapter, MW_ERASE, MW_OPCODE_BITS);
   ShiftOutBits(Adapter, reg, n);
   WaitEEPROMCmdDone(Adapter);
   StandBy(Adapter);
-  ShiftOutBits(Adapter, 0x5, 3);
+  ShiftOutBits(Adapter, MW_WRITE, MW_OPCODE_BITS);
   ShiftOutBits(Adapter, reg, n);
   ShiftOutBits(Adapter, data, 16);
   WaitEEPROMCmdDone(Adapter);
   StandBy(Adapter);
-  ShiftOutBits(Adapter, 0x10, 5);
+  ShiftOutBits(Adapter, MW_EWDS, MW_EXT_OPCODE_BITS);
   ShiftOutBits(Adapter, reg, dontCare);
   EEpromCleanup(Adapter);
-  WriteCommand(Adapter, x & kKeptBits);
+  WriteCommand(Adapter, x & EECMD_KEPT);
 }
 
 USHORT GetEEpromSize(PMP_ADAPTER Adapter) {
-  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & ~0x07) | kSoftwareOwnsPins | kChipSelect);
+  UCHAR x = static_cast<UCHAR>((ReadCommand(Adapter) & ~(EECMD_DO | EECMD_DI | EECMD_SK)) | EECMD_MODE_PROGRAM | EECMD_CS);
   WriteCommand(Adapter, x);
-  ShiftOutBits(Adapter, 0x6, 3);
+  ShiftOutBits(Adapter, MW_READ, MW_OPCODE_BITS);
   USHORT size = 1;
   UCHAR last;
   do {
     size = static_cast<USHORT>(size * 2);
-    x = static_cast<UCHAR>((x | kDataOut) & ~kDataIn);
+    x = static_cast<UCHAR>((x | EECMD_DO) & ~EECMD_DI);
     WriteCommand(Adapter, x);
     KeStallExecutionProcessor(Adapter, kBitStallUs);
     RaiseClock(Adapter, &x);
@@ -147,9 +143,9 @@ USHORT GetEEpromSize(PMP_ADAPTER Adapter) {
       size = 0;
       break;
     }
-  } while (last & kDataOut);
+  } while (last & EECMD_DO);
   EEpromCleanup(Adapter);
-  WriteCommand(Adapter, last & kKeptBits);
+  WriteCommand(Adapter, last & EECMD_KEPT);
   return size;
 }
 

@@ -2,17 +2,11 @@
 #include "eeprom/two_wire.h"
 
 #include "eeprom/eeprom_checksum.h"
+#include "hw/regs.h"
 #include "hw/stall.h"
 #include "platform/platform.h"
 
 namespace {
-
-const UCHAR kSoftReset = 0x01;
-const UCHAR kProgramMode = 0x08;
-const UCHAR kSdaIn = 0x10;
-const UCHAR kSdaDrive = 0x20;
-const UCHAR kSdaLevel = 0x40;
-const UCHAR kScl = 0x80;
 
 const USHORT kLineStallUs = 5;
 const int kAckPolls = 1000;
@@ -21,12 +15,12 @@ UCHAR ReadCommand(PMP_ADAPTER Adapter) { return PlatInPortByte(Adapter->EepromCm
 void WriteCommand(PMP_ADAPTER Adapter, UCHAR value) { PlatOutPortByte(Adapter->EepromCmdAddr, value); }
 
 void ReleaseSda(PMP_ADAPTER Adapter) {
-  WriteCommand(Adapter, ReadCommand(Adapter) & static_cast<UCHAR>(~kSdaDrive));
+  WriteCommand(Adapter, ReadCommand(Adapter) & static_cast<UCHAR>(~TWI_SDA_DRIVE));
   KeStallExecutionProcessor(Adapter, kLineStallUs);
 }
 
 UCHAR DeviceSelect(USHORT Addr, bool read) {
-  return static_cast<UCHAR>(0xA0 | (((Addr >> 8) & 7) << 1) | (read ? 1 : 0));
+  return static_cast<UCHAR>(TWI_DEVICE_SELECT | (((Addr >> 8) & 7) << 1) | (read ? 1 : 0));
 }
 
 // Start, device select and word address: the common head of every transfer.
@@ -50,14 +44,14 @@ void StartRead(PMP_ADAPTER Adapter, USHORT Addr) {
 
 void TwiWriteSclOut(PMP_ADAPTER Adapter, UCHAR Value) {
   UCHAR x = ReadCommand(Adapter);
-  x = (Value & 1) ? (x | kScl) : (x & static_cast<UCHAR>(~kScl));
+  x = (Value & 1) ? (x | TWI_SCL) : (x & static_cast<UCHAR>(~TWI_SCL));
   WriteCommand(Adapter, x);
   KeStallExecutionProcessor(Adapter, kLineStallUs);
 }
 
 void TwiWriteSdaOut(PMP_ADAPTER Adapter, UCHAR Value) {
-  UCHAR x = ReadCommand(Adapter) | kSdaDrive;
-  x = (Value & 1) ? (x | kSdaLevel) : (x & static_cast<UCHAR>(~kSdaLevel));
+  UCHAR x = ReadCommand(Adapter) | TWI_SDA_DRIVE;
+  x = (Value & 1) ? (x | TWI_SDA_LEVEL) : (x & static_cast<UCHAR>(~TWI_SDA_LEVEL));
   WriteCommand(Adapter, x);
   KeStallExecutionProcessor(Adapter, kLineStallUs);
 }
@@ -95,7 +89,7 @@ UCHAR TwiShiftInBitsByte(PMP_ADAPTER Adapter) {
   UCHAR result = 0;
   for (int i = 0; i < 8; ++i) {
     TwiRaiseSclOut(Adapter);
-    if (ReadCommand(Adapter) & kSdaIn) result |= 1;
+    if (ReadCommand(Adapter) & TWI_SDA_IN) result |= 1;
     if (i < 7) {
       result = static_cast<UCHAR>(result << 1);
       TwiLowerSclOut(Adapter);
@@ -115,22 +109,22 @@ void TwiWaitAck(PMP_ADAPTER Adapter, UCHAR Ack) {
   ReleaseSda(Adapter);
   TwiRaiseSclOut(Adapter);
   for (int i = 0; i < kAckPolls; ++i) {
-    bool low = !(ReadCommand(Adapter) & kSdaIn);
+    bool low = !(ReadCommand(Adapter) & TWI_SDA_IN);
     if (low == (Ack == 1)) return;
     KeStallExecutionProcessor(Adapter, 1);
   }
 }
 
 void TwiSwReset(PMP_ADAPTER Adapter) {
-  WriteCommand(Adapter, ReadCommand(Adapter) | kSoftReset);
-  for (int i = 0; i < kAckPolls && (ReadCommand(Adapter) & kSoftReset); ++i) KeStallExecutionProcessor(Adapter, 1);
+  WriteCommand(Adapter, ReadCommand(Adapter) | TWI_SOFT_RESET);
+  for (int i = 0; i < kAckPolls && (ReadCommand(Adapter) & TWI_SOFT_RESET); ++i) KeStallExecutionProcessor(Adapter, 1);
   TwiRaiseSclOut(Adapter);
 }
 
-void TwiEnablePgMode(PMP_ADAPTER Adapter) { WriteCommand(Adapter, ReadCommand(Adapter) | kProgramMode); }
+void TwiEnablePgMode(PMP_ADAPTER Adapter) { WriteCommand(Adapter, ReadCommand(Adapter) | TWI_PROGRAM_MODE); }
 
 void TwiDisablePgMode(PMP_ADAPTER Adapter) {
-  WriteCommand(Adapter, ReadCommand(Adapter) & static_cast<UCHAR>(~kProgramMode));
+  WriteCommand(Adapter, ReadCommand(Adapter) & static_cast<UCHAR>(~TWI_PROGRAM_MODE));
 }
 
 UCHAR TwiReadByte(PMP_ADAPTER Adapter, USHORT Addr) {
@@ -157,6 +151,8 @@ void TwiReadPage(PMP_ADAPTER Adapter, USHORT Addr, UCHAR* pBuffer, USHORT Buffer
 }
 
 void TwiWriteByte(PMP_ADAPTER Adapter, USHORT Addr, UCHAR data) {
+  PlatWriteStep step;
+  if (!step.begun()) return;
   SendAddress(Adapter, Addr);
   TwiShiftOutBitsByte(Adapter, data);
   TwiWaitAck(Adapter, 1);
@@ -165,6 +161,8 @@ void TwiWriteByte(PMP_ADAPTER Adapter, USHORT Addr, UCHAR data) {
 }
 
 void TwiWritePage(PMP_ADAPTER Adapter, USHORT Addr, const UCHAR* pData, USHORT DataCnt) {
+  PlatWriteStep step;  // a page stopped before STOP would not be written at all
+  if (!step.begun()) return;
   SendAddress(Adapter, Addr);
   for (USHORT i = 0; i < DataCnt; ++i) {
     TwiShiftOutBitsByte(Adapter, pData[i]);

@@ -5,10 +5,6 @@
 #include "hw/efuse_cells.h"
 #include "core/adapter.h"
 
-inline UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
-  return pos <= 0xFF ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
-}
-
 // Burns value at pos; TRUE when it reads back as burned. *got is what the
 // byte reads afterwards.
 inline BOOLEAN EfuseBurnChecked(PMP_ADAPTER Adapter, unsigned pos, UCHAR value, UCHAR* got) {

@@ -18,7 +18,7 @@ namespace {
 
 // The MAC address registers end at 0x05; Config0-Config5 are 0x51-0x56.
 const unsigned kIdrEnd = 6;
-const unsigned kGmacCfgEnd = GMAC_CFG_LAST_REG + 1;
+const unsigned kGmacCfgEnd = REG_CONFIG5 + 1;
 
 bool SelectedByFlags(const OTP_RECORD& r, ULONG flags) {
   switch (r.kind) {

@@ -3,23 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_item_list.h"
+#include "hw/chip_models.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
 // The eFuse reader takes one character more per line than the EEPROM reader.
 const size_t kEfuseCfgLineLimit = CFG_LINE_LIMIT + 1;
-
-const SHORT kStatusNotEfuseMode = 48;
-const SHORT kStatusCantOpen = 5;
-const SHORT kStatusUnknownKeyword = 50;
-const SHORT kStatusVersion = 64;
-const SHORT kStatusBadLine = 3;      // empty or wrapped NODEID, incomplete EPHY triple
-const SHORT kStatusEphyRegister = 49;
 
 const unsigned kMaxEphyTriples = 48;
 const UCHAR kNotHex = 0xFF;
@@ -48,6 +44,10 @@ struct Reader {
   PMP_ADAPTER adapter;
   PEFUSE_KEY_TABLE table;
   SHORT status;
+  const char* line;  // the line being read, and its file offset
+  long lineStart;
+  CFG_ID_LINE* nodeIdLine;  // where the identity lines are noted
+  CFG_ID_LINE* snLine;
 };
 
 UCHAR TokenValue(const char* token) {
@@ -78,7 +78,7 @@ void ReadNodeId(Reader& r, char** cursor) {
   }
   static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
   UCHAR values[6];
-  unsigned got = ReadConfigValues(cursor, values, 6);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 6, r.nodeIdLine);
   StoreValues(r, EFUSE_ITEM_NODEID, values, got, kInOrder);
 }
 
@@ -87,8 +87,8 @@ void ReadId(Reader& r, int index, char** cursor) {
   UCHAR values[2];
   unsigned got = ReadConfigValues(cursor, values, 2);
   StoreValues(r, index, values, got, kHighFirst);
-  // VXF8 gives its card reader the same subsystem IDs.
-  if (r.adapter->GigChipType != VXF8) return;
+  // A card reader gets the same subsystem IDs.
+  if (!ModelFacts(r.adapter).cardReaderIds) return;
   static const UCHAR kCrSvid[2] = {3, 2};
   static const UCHAR kCrSmid[2] = {1, 0};
   if (index == EFUSE_ITEM_SVID) StoreValues(r, EFUSE_ITEM_CR_SVIDSMID, values, got, kCrSvid);
@@ -106,7 +106,7 @@ void ReadSerialNumber(Reader& r, char** cursor) {
   if (!r.adapter->ForceWrEfuseSn && r.adapter->KeepCurSn) return;
   static const UCHAR kInOrder[4] = {0, 1, 2, 3};
   UCHAR values[8];
-  unsigned got = ReadConfigValues(cursor, values, 8);
+  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
   StoreValues(r, EFUSE_ITEM_SN, values, got < 4 ? got : 4, kInOrder);
   if (got > 4) StoreValues(r, EFUSE_ITEM_SNHIGH, values + 4, got - 4, kInOrder);
 }
@@ -124,11 +124,11 @@ void CheckVersion(Reader& r, char** cursor) {
   }
   PlatPrintf("\n The Version Number of Configuration File is not %s\n", CFG_VERSION_TEXT);
   r.adapter->CfgCheckOk = 0;
-  r.status = kStatusVersion;
+  r.status = STATUS_CFG_VERSION;
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = kStatusBadLine;
+  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
 }
 
 // Triples of register, high byte, low byte.
@@ -139,13 +139,13 @@ void ReadEphy(Reader& r, char** cursor) {
     if (!regToken) break;
     SHORT reg = atoii(regToken);
     if (reg < 0 || reg >= EFUSE_EPHY_REGS) {
-      r.status = kStatusEphyRegister;
+      r.status = STATUS_EPHY_REGISTER;
       break;
     }
     char* high = NextConfigToken(cursor);
     char* low = high ? NextConfigToken(cursor) : nullptr;
     if (!high || !low) {
-      r.status = kStatusBadLine;
+      r.status = STATUS_BAD_OPERAND;
       break;
     }
     item.ephy[reg] = static_cast<USHORT>((TokenValue(high) << 8) | TokenValue(low));
@@ -172,7 +172,7 @@ void ApplyLine(Reader& r, int index, char* values) {
 // Model adjustments once the file has been read.
 void AdjustForModel(PMP_ADAPTER Adapter) {
   PEFUSE_KEY_TABLE t = Adapter->CfgEfuseTable;
-  if (Adapter->GigChipType >= VXF6revA && Adapter->GigChipType <= VXF6revC && !t[EFUSE_ITEM_CONFIG4].bItemInTable) {
+  if (ModelFacts(Adapter).efuseDefaultConfig4 && !t[EFUSE_ITEM_CONFIG4].bItemInTable) {
     EfuseSetItem(t, EFUSE_ITEM_CONFIG4, &kF6DefaultConfig4, 1);
   }
   EfuseApplyModelFlags(Adapter, t);
@@ -181,7 +181,7 @@ void AdjustForModel(PMP_ADAPTER Adapter) {
   }
   if (Adapter->UseNicMacAddr) {
     UCHAR mac[6];
-    for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, k, &mac[k]);
+    for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
     EfuseSetItem(t, EFUSE_ITEM_NODEID, mac, 6);
   }
 }
@@ -192,7 +192,7 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   VdlPrint(Adapter, "SetEFuseTableFromCfg=====>");
   if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
     PlatPrintf("Write CFG to EFuse Failed!!!");
-    return kStatusNotEfuseMode;
+    return STATUS_EFUSE_FAILED;
   }
   const char* source = Adapter->PgAction == ActionCompareCfg ? Adapter->CfgCmpFileName : Adapter->CfgFileName;
   char fileName[256] = "";
@@ -201,12 +201,22 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   FILE* file = fopen(fileName, "r");
   if (!file) {
     PlatPrintf("\n\n\t Can't open %s !!", fileName);
-    return kStatusCantOpen;
+    return STATUS_FILE_NOT_OPENED;
   }
 
-  Reader r = {Adapter, Adapter->CfgEfuseTable, 0};
+  // A comparison file is never advanced: its lines are noted aside.
+  bool compare = Adapter->PgAction == ActionCompareCfg;
+  CFG_ID_LINE asideNodeId = {};
+  CFG_ID_LINE asideSn = {};
   char line[kEfuseCfgLineLimit + 1];
-  while (r.status == 0 && ReadConfigLine(file, line, kEfuseCfgLineLimit)) {
+  Reader r = {Adapter, Adapter->CfgEfuseTable, 0, line, 0, compare ? &asideNodeId : &Adapter->CfgNodeIdLine,
+              compare ? &asideSn : &Adapter->CfgSnLine};
+  *r.nodeIdLine = CFG_ID_LINE{};
+  *r.snLine = CFG_ID_LINE{};
+  for (;;) {
+    if (r.status != 0) break;
+    r.lineStart = ftell(file);
+    if (!ReadConfigLine(file, line, kEfuseCfgLineLimit)) break;
     if (!PrepareConfigLine(line)) continue;
     char* values;
     char* keyword = SplitConfigLine(line, &values);
@@ -214,11 +224,14 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
     if (index < 0 || index >= EFUSE_ITEM_COUNT) {
       PlatPrintf("\n Unknow keyword %s\n", keyword);
       fclose(file);
-      return kStatusUnknownKeyword;
+      return STATUS_UNKNOWN_KEYWORD;
     }
     ApplyLine(r, index, values);
   }
+  if (r.status == 0 && !ConfigFileReadToEnd(file, fileName)) r.status = STATUS_FILE_NOT_OPENED;
   fclose(file);
+  // The board keeps the controller's address: the file gave no identity.
+  if (Adapter->UseNicMacAddr) *r.nodeIdLine = CFG_ID_LINE{};
 
   AdjustForModel(Adapter);
   VdlPrint(Adapter, "<=====SetEFuseTableFromCfg");

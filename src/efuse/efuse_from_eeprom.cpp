@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/microwire.h"
@@ -11,11 +12,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-const SHORT kStatusBadFormat = 3;
-const SHORT kStatusNoMemory = 6;
-const SHORT kStatusTypeCheck = 11;
-const SHORT kStatusChecksum = 12;
 
 const int kColorRed = 4;
 const int kColorYellow = 14;
@@ -192,12 +188,12 @@ BOOLEAN EfusePrintEepromComparison(PMP_ADAPTER Adapter, const UCHAR* image, USHO
 
 SHORT SetEFuseTableFromEeprom(PMP_ADAPTER Adapter) {
   VdlPrint(Adapter, "SetEFuseTableFromEeprom=====>");
-  if (CheckEepromType(Adapter) != 0) return kStatusTypeCheck;
+  if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
   USHORT size = ImageSize(Adapter);
   UCHAR* image = static_cast<UCHAR*>(malloc(size ? size : 1));
   if (!image) {
     PlatPrintf("\n Allocate Memory Fail!!! \n");
-    return kStatusNoMemory;
+    return STATUS_NO_MEMORY;
   }
   memset(image, 0xFF, size);
   ReadEepromImage(Adapter, image, size);
@@ -205,27 +201,27 @@ SHORT SetEFuseTableFromEeprom(PMP_ADAPTER Adapter) {
   SHORT status = 0;
   if (ImageWord(image, size, 0) != EEPROM_SIGNATURE) {
     PlatPrintf("\n Invalid EEPROM Format!!! \n");
-    status = kStatusBadFormat;
+    status = STATUS_BAD_OPERAND;
   } else if (!ChecksumMatches(Adapter, image, size)) {
     PlatPrintf("\n EEPROM Checksum Error!!! \n");
-    status = kStatusChecksum;
+    status = STATUS_CHECKSUM;
   } else {
     EfuseFillCfgFromEepromImage(Adapter, image, size);
   }
   free(image);
   if (status) return status;
   VdlPrint(Adapter, "<=====SetEFuseTableFromEeprom");
-  return 0;
+  return STATUS_OK;
 }
 
 SHORT CompareEfuseAndEepromContent(PMP_ADAPTER Adapter) {
   SHORT status = SetEFuseTableFromNic(Adapter);
   if (status) return status;
-  if (CheckEepromType(Adapter) != 0) return kStatusTypeCheck;
+  if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
   status = SetEepromTableFromNic(Adapter);
   if (status) return status;
   USHORT size = ImageSize(Adapter);
   if (Adapter->RequireSwitchTwiEepromContent) SwapWords(Adapter->EepromTable, size);
   EfusePrintEepromComparison(Adapter, Adapter->EepromTable, size);
-  return 0;
+  return STATUS_OK;
 }

@@ -1,13 +1,14 @@
 // The NIC item table: the record stream of the array decoded into items.
 #include <cstring>
 
+#include "core/status.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
+#include "hw/chip_models.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const SHORT kStatusNotRecognised = 48;
 
 // Items written through the configuration space, by address and byte count.
 struct CfgSpaceItem {
@@ -35,11 +36,11 @@ struct IoItem {
 
 const IoItem kIoItems[] = {
     {0xF0, 1, EFUSE_ITEM_ROMCONF},
-    {0x6D, 1, EFUSE_ITEM_MACDBG},
+    {REG_MACDBG, 1, EFUSE_ITEM_MACDBG},
     {0x18, 2, EFUSE_ITEM_LEDCFG},
 };
 
-// Card-reader subsystem IDs on VXF8: an indirect write to register 0x70 whose
+// Card-reader subsystem IDs (models with cardReaderIds): an indirect write to register 0x70 whose
 // selector byte names the item byte.
 struct CardReaderSelector {
   UCHAR selector;
@@ -100,9 +101,9 @@ bool GmacCfgRecord(Walk& w) {
   UCHAR count;
   if (!OtpGmacCfgRegisters(w.record.header, &first, &count)) return false;
   bool shortForm = (w.record.header & 7) <= 5;
-  if (shortForm && first + count - 1 > GMAC_CFG_LAST_REG) return false;
+  if (shortForm && first + count - 1 > REG_CONFIG5) return false;
   // The long form starting at Config5 carries Config5 only.
-  for (unsigned k = 0; k < count && first + k <= GMAC_CFG_LAST_REG; ++k) {
+  for (unsigned k = 0; k < count && first + k <= REG_CONFIG5; ++k) {
     unsigned pos = w.record.pos + 1 + k;
     UCHAR value = pos < EFUSE_BYTES ? w.adapter->EfuseTable[pos] : 0xFF;
     EfuseSetItem(w.table, EfuseConfigItemOfRegister(static_cast<USHORT>(first + k)), &value, 1);
@@ -122,7 +123,7 @@ void CardReaderRecord(Walk& w) {
 
 void GmacIoRecord(Walk& w) {
   const OTP_RECORD& r = w.record;
-  if (w.adapter->GigChipType == VXF8 && r.address == 0x70 && r.dataCount == 4) {
+  if (ModelFacts(w.adapter).cardReaderIds && r.address == REG_EXT_GMAC_DATA && r.dataCount == 4) {
     CardReaderRecord(w);
     return;
   }
@@ -143,8 +144,8 @@ bool GmacIoV3Record(Walk& w) {
     }
     return true;
   }
-  if (r.address >= GMAC_CFG_FIRST_REG && r.address <= GMAC_CFG_LAST_REG) {
-    for (unsigned k = 0; k < r.dataCount && r.address + k <= GMAC_CFG_LAST_REG; ++k) {
+  if (r.address >= REG_CONFIG0 && r.address <= REG_CONFIG5) {
+    for (unsigned k = 0; k < r.dataCount && r.address + k <= REG_CONFIG5; ++k) {
       EfuseSetItem(w.table, EfuseConfigItemOfRegister(static_cast<USHORT>(r.address + k)), &w.data[k], 1);
     }
     return true;
@@ -204,12 +205,12 @@ SHORT SetEFuseTableFromNic(PMP_ADAPTER Adapter) {
     LoadData(w);
     if (!DecodeRecord(w)) {
       PlatPrintf("\n The content of EFuse is not recongized!!!");
-      return kStatusNotRecognised;
+      return STATUS_EFUSE_FAILED;
     }
     pos += w.record.length;
   }
 
   EfuseApplyModelFlags(Adapter, Adapter->NicEfuseTable);
   VdlPrint(Adapter, "<=====SetEFuseTableFromNic");
-  return 0;
+  return STATUS_OK;
 }

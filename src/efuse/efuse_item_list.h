@@ -3,6 +3,7 @@
 #pragma once
 
 #include "efuse/efuse_items.h"
+#include "hw/regs.h"
 
 #define EFUSE_ITEM_BYTES 6
 #define EFUSE_EPHY_REGS 16
@@ -20,7 +21,7 @@ void EfuseSetItem(PEFUSE_KEY_TABLE table, int index, const UCHAR* data, unsigned
 void EfuseSetItemByte(PEFUSE_KEY_TABLE table, int index, unsigned k, UCHAR value);
 
 // The item of a GMAC configuration register 0x51-0x56.
-inline int EfuseConfigItemOfRegister(USHORT reg) { return EFUSE_ITEM_CONFIG0 + (reg - 0x51); }
+inline int EfuseConfigItemOfRegister(USHORT reg) { return EFUSE_ITEM_CONFIG0 + (reg - REG_CONFIG0); }
 
 // A 16-bit item value, least significant byte first.
 inline USHORT EfuseItemWord(const EFUSE_KEY_TABLE& item) {

@@ -8,6 +8,8 @@
 // break the pair.
 #include "efuse/efuse_patch_table.h"
 
+#include "hw/regs.h"
+
 namespace {
 
 constexpr uint64_t Only(GNIC_CHIP_TYPE m) { return uint64_t{1} << m; }
@@ -41,8 +43,8 @@ const PATCH_OP kG1[] = {Io(0xF8, 0x800E0064, 4)};
 const PATCH_OP kG2[] = {Ephy(0x03, 0x6599, PATCH_NO_CHECK)};
 const PATCH_OP kG3[] = {Ephy(0x1E, 0x80EB), Ephy(0x19, 0xECB0)};
 const PATCH_OP kG4[] = {Io(0xF7, 0x01, 1)};
-const PATCH_OP kG5[] = {Io(0x70, 0xFE5B8080, 4, PATCH_NO_CHECK), Io(0x74, 0x8003F010, 4, PATCH_NO_CHECK)};
-const PATCH_OP kG6[] = {Io(0x70, 0x10000000, 4, PATCH_NO_CHECK), Io(0x74, 0x8003F004, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG5[] = {Io(REG_EXT_GMAC_DATA, 0xFE5B8080, 4, PATCH_NO_CHECK), Io(REG_EXT_GMAC_CMD, 0x8003F010, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG6[] = {Io(REG_EXT_GMAC_DATA, 0x10000000, 4, PATCH_NO_CHECK), Io(REG_EXT_GMAC_CMD, 0x8003F004, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG7[] = {Ephy(0x06, 0xAF35)};
 const PATCH_OP kG8[] = {Cfg(0x08, 0x02, 1)};
 const PATCH_OP kG9[] = {ReplaceToGphy(0x01)};
@@ -55,7 +57,7 @@ const PATCH_OP kG13[] = {Ephy(0x03, 0x05D9)};
 const PATCH_OP kG14[] = {ReplaceToGphy(0x01), ReplaceToGphy(0x03)};
 const PATCH_OP kG15[] = {Ephy(0x01, 0x6FE5), Ephy(0x03, 0x07D9)};
 const PATCH_OP kG16[] = {ReplaceValue(0x19, 0xECFA, 0xECBA), Ephy(0x19, 0xECBA)};
-const PATCH_OP kG16F4[] = {Io(0xF4, 0x08, 1)};
+const PATCH_OP kG16F4[] = {Io(REG_EFUSE_SWITCH_F4, 0x08, 1)};
 const PATCH_OP kG16F5[] = {Io(0xF5, 0x04, 1)};
 const PATCH_OP kG17[] = {Cfg(0x08, 0x02, 1)};
 const PATCH_OP kG18[] = {Gphy(0x18, 0x0310), ClearThenEphy(0x05, 0x6000)};
@@ -64,37 +66,37 @@ const PATCH_OP kG20[] = {Ephy(0x01, 0x6C7F), Ephy(0x02, 0x011F)};
 const PATCH_OP kG20Capa[] = {Ephy(0x03, 0x01B0), Cfg(0x70D, 0x64, 1)};
 const PATCH_OP kG20NoCapa[] = {Ephy(0x03, 0xC1B2)};
 const PATCH_OP kG20Rest[] = {Ephy(0x1A, 0x0546), Ephy(0x1C, 0x80C4), Ephy(0x1D, 0x78E4), Ephy(0x0A, 0x8100)};
-const PATCH_OP kG21[] = {Io(0xD1, 0x92, 1)};
-const PATCH_OP kG22[] = {Cfg(0x08, 0x04, 1), Io(0x44, 0x0E, 1), Cfg(0x7D, 0x3C, 1)};
-const PATCH_OP kG23[] = {Io(0xB0, 0x800C0006, 4, PATCH_NO_CHECK), Io(0xB4, 0x8000F060, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG21[] = {Io(REG_LED_DRIVE, 0x92, 1)};
+const PATCH_OP kG22[] = {Cfg(0x08, 0x04, 1), Io(REG_RCR, 0x0E, 1), Cfg(0x7D, 0x3C, 1)};
+const PATCH_OP kG23[] = {Io(REG_OCP_DATA, 0x800C0006, 4, PATCH_NO_CHECK), Io(REG_OCP_CMD, 0x8000F060, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG24[] = {Ephy(0x0C, 0x72E6), Ephy(0x0B, 0xB478)};
-const PATCH_OP kG25[] = {Io(0xD2, 0x03, 1, PATCH_NO_CHECK), Io(0xD2, 0x01, 1, PATCH_NO_CHECK),
-                         Io(0x60, 0x800C0006, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG25[] = {Io(REG_TWI_CMD, 0x03, 1, PATCH_NO_CHECK), Io(REG_TWI_CMD, 0x01, 1, PATCH_NO_CHECK),
+                         Io(REG_GPHY_ACCESS, 0x800C0006, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG26[] = {Ephy(0x19, 0xFC50), Ephy(0x10, 0x0008)};
 const PATCH_OP kG27[] = {Ephy(0x0C, 0x72E6), Ephy(0x0B, 0xB478), Ephy(0x19, 0xFC50), Ephy(0x10, 0x0008)};
 const PATCH_OP kG28[] = {ClearThenEphy(0x00, 0xBA56), ClearThenEphy(0x03, 0x856A), ClearThenEphy(0x05, 0x6000),
                          ClearThenEphy(0x06, 0x9E24), ClearThenEphy(0x07, 0xCF40), ClearThenEphy(0x0A, 0x0780)};
-const PATCH_OP kG29F1[] = {Io(0xF1, 0x01, 1)};
+const PATCH_OP kG29F1[] = {Io(REG_STRAP, 0x01, 1)};
 const PATCH_OP kG29Did[] = {Cfg(0x02, 0xD002, 2, PATCH_NO_CHECK)};
 const PATCH_OP kG29Rev[] = {Cfg(0x08, 0x05, 1)};
 const PATCH_OP kG30[] = {Cfg(0x70D, 0x64, 1)};
 const PATCH_OP kG31[] = {ClearThenEphy(0x00, 0xB966), ClearThenEphy(0x01, 0x713F), ClearThenEphy(0x03, 0xA56B),
                          ClearThenEphy(0x05, 0x6000), ClearThenEphy(0x06, 0xB235), ClearThenEphy(0x07, 0xAF40),
                          ClearThenEphy(0x0A, 0x0580), ClearThenEphy(0x19, 0xFD44), ClearThenEphy(0x1E, 0xD8EB)};
-const PATCH_OP kG32[] = {Io(0xF1, 0x01, 1), Cfg(0x08, 0x05, 1)};
+const PATCH_OP kG32[] = {Io(REG_STRAP, 0x01, 1), Cfg(0x08, 0x05, 1)};
 const PATCH_OP kG33Capa[] = {Cfg(0x70D, 0x64, 1)};
 const PATCH_OP kG33Aspm[] = {Cfg(0x74, 0x8241, 2)};
-const PATCH_OP kG34[] = {Io(0xB0, 0xEE0C01E0, 4)};
-const PATCH_OP kG34Channel[] = {Io(0x70, 0x00000000, 4, PATCH_NO_CHECK), Io(0x74, 0x8000F268, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG34[] = {Io(REG_OCP_DATA, 0xEE0C01E0, 4)};
+const PATCH_OP kG34Channel[] = {Io(REG_EXT_GMAC_DATA, 0x00000000, 4, PATCH_NO_CHECK), Io(REG_EXT_GMAC_CMD, 0x8000F268, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG35F8n0[] = {Io(0xF8, 0x80007FFF, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG35F8n1[] = {Io(0xF8, 0x8001FFFC, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG35F8n2[] = {Io(0xF8, 0x8002FFFF, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG35F8n3[] = {Io(0xF8, 0x8003FFFF, 4, PATCH_NO_CHECK)};
-const PATCH_OP kG35Ephy[] = {ClearThenEphy(0x0A, 0x00E8), ClearThenEphy(0x0B, 0x0511), Io(0xF1, 0x00, 1)};
-const PATCH_OP kG35Ocp[] = {Io(0xB0, 0xEE0C03E0, 4, PATCH_NO_CHECK)};
-const PATCH_OP kG35Channel[] = {Io(0x70, 0x00000000, 4, PATCH_NO_CHECK), Io(0x74, 0x8000F268, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG35Ephy[] = {ClearThenEphy(0x0A, 0x00E8), ClearThenEphy(0x0B, 0x0511), Io(REG_STRAP, 0x00, 1)};
+const PATCH_OP kG35Ocp[] = {Io(REG_OCP_DATA, 0xEE0C03E0, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG35Channel[] = {Io(REG_EXT_GMAC_DATA, 0x00000000, 4, PATCH_NO_CHECK), Io(REG_EXT_GMAC_CMD, 0x8000F268, 4, PATCH_NO_CHECK)};
 const PATCH_OP kG36[] = {Cfg(0x08, 0x06, 1)};
-const PATCH_OP kG36Ocp[] = {Io(0xB0, 0xE33B0000, 4, PATCH_NO_CHECK)};
+const PATCH_OP kG36Ocp[] = {Io(REG_OCP_DATA, 0xE33B0000, 4, PATCH_NO_CHECK)};
 
 }  // namespace
 
@@ -132,10 +134,10 @@ const PATCH_GROUP_ROW kPatchGroups[] = {
     {.group = 20, .models = Only(VXG6revD), OPS(kG20Rest)},
     {.group = 21, .models = Span(VXG6revA, VXG6revD), .condition = PatchIfLedDrvPatch, OPS(kG21)},
     {.group = 22, .models = Span(VXG7revA, VXG7revF), OPS(kG22)},
-    {.group = 23, .models = Only(VXG7revA), .condition = PatchIfIoPairNotSupplied, .reg = 0xB0, .value = 0x800C0006,
-     .reg2 = 0xB4, .value2 = 0x8000F060, .minRoom = 12, OPS(kG23)},
+    {.group = 23, .models = Only(VXG7revA), .condition = PatchIfIoPairNotSupplied, .reg = REG_OCP_DATA, .value = 0x800C0006,
+     .reg2 = REG_OCP_CMD, .value2 = 0x8000F060, .minRoom = 12, OPS(kG23)},
     {.group = 24, .models = Only(VXG7revE), OPS(kG24)},
-    {.group = 25, .models = Only(VXG7revE), .condition = PatchIfIoNotSupplied, .reg = 0x60, .value = 0x800C0006,
+    {.group = 25, .models = Only(VXG7revE), .condition = PatchIfIoNotSupplied, .reg = REG_GPHY_ACCESS, .value = 0x800C0006,
      OPS(kG25)},
     {.group = 26, .models = Only(VXG7revE), OPS(kG26)},
     {.group = 27, .models = Only(VXG7revF), OPS(kG27)},

@@ -9,6 +9,7 @@
 #include "efuse/efuse_records.h"
 #include "efuse/efuse_replace.h"
 #include "efuse/efuse_writers.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ BOOLEAN BurnOver(PMP_ADAPTER Adapter, const PATCH_OP& op) {
 }
 
 BOOLEAN ApplyOp(PMP_ADAPTER Adapter, const PATCH_OP& op, UCHAR intrbl) {
+  PlatWriteStep step;  // clearing the old value and appending the new one
+  if (!step.begun()) return FALSE;
   switch (op.kind) {
     case PatchClearThenEphy:
       if (!ClearPreEphyValue(Adapter, op.reg, static_cast<USHORT>(op.value), intrbl)) return FALSE;

@@ -12,43 +12,45 @@ const USHORT kInternalBlockStart = 192;
 const USHORT kInternalBlockEnd = 255;
 const USHORT kInvalidStream = 999;
 
-// Reads a byte of the array; positions beyond it read as blank.
-UCHAR ReadAt(PMP_ADAPTER Adapter, unsigned pos) {
-  return pos <= 0xFF ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
-}
+// Record kinds by header byte, per generation (the simulator's autoload
+// documents the same table): the first row whose mask leaves its value gives
+// the kind. The end marker 0xFF comes first, as it would also match the ID
+// register pattern 11xxxxxx; the other rows do not overlap.
+struct RecordKindRow {
+  UCHAR mask;
+  UCHAR value;
+  EfuseType kind;
+};
 
-EfuseType ParseGen1(UCHAR b) {
-  if (b == 0xFF) return OtpEndOfAutoload;
-  if ((b & 0xE0) == 0x00) return OtpGphyAccess;
-  if ((b & 0xE0) == 0x20) return OtpEphyAccess;
-  if ((b & 0xC0) == 0x40) return OtpEmacCfgAccess;
-  if ((b & 0xC0) == 0xC0) return OtpGmacIdrAccess;
-  if ((b & 0xE0) == 0xA0) return OtpGmacCfgAccess;
-  if ((b & 0xFC) == 0x9C) return OtpGmacIoAccess;
-  return OtpUnknowType;
-}
+const RecordKindRow kGen1Kinds[] = {
+    {0xFF, 0xFF, OtpEndOfAutoload}, {0xE0, 0x00, OtpGphyAccess},    {0xE0, 0x20, OtpEphyAccess},
+    {0xC0, 0x40, OtpEmacCfgAccess}, {0xC0, 0xC0, OtpGmacIdrAccess}, {0xE0, 0xA0, OtpGmacCfgAccess},
+    {0xFC, 0x9C, OtpGmacIoAccess},
+};
 
-EfuseType ParseGen2(UCHAR b) {
-  if (b == 0xFF) return OtpEndOfAutoload;
-  if ((b & 0xE0) == 0x80) return OtpGphyAccess;
-  if ((b & 0xE0) == 0xA0) return OtpEphyAccess;
-  if ((b & 0xC0) == 0x40) return OtpEmacCfgAccess;
-  if ((b & 0xC0) == 0xC0) return OtpGmacIdrAccess;
-  if ((b & 0xE0) == 0x20) return OtpGmacCfgAccess;
-  if ((b & 0xFC) == 0x1C) return OtpGmacIoAccess;
-  return OtpUnknowType;
-}
+const RecordKindRow kGen2Kinds[] = {
+    {0xFF, 0xFF, OtpEndOfAutoload}, {0xE0, 0x80, OtpGphyAccess},    {0xE0, 0xA0, OtpEphyAccess},
+    {0xC0, 0x40, OtpEmacCfgAccess}, {0xC0, 0xC0, OtpGmacIdrAccess}, {0xE0, 0x20, OtpGmacCfgAccess},
+    {0xFC, 0x1C, OtpGmacIoAccess},
+};
 
-EfuseType ParseGen3(UCHAR b) {
-  if (b == 0xFF) return OtpEndOfAutoload;
-  if ((b & 0xE0) == 0x80) return OtpGphyAccess;
-  if ((b & 0xE0) == 0xA0) return OtpEphyAccess;
-  if ((b & 0xF8) == 0x18) return OtpGmacIoAccessV3;
-  if ((b & 0xF8) == 0x08) return OtpBarMaskAccessV3;
-  if ((b & 0xE0) == 0x20) return OtpEmacCfgAccessV3;
-  if ((b & 0xE0) == 0x40) return OtpEmacFunc0CfgAccessType0V3;
-  if ((b & 0xE0) == 0x60) return OtpEmacFunc0CfgAccessType1V3;
-  if ((b & 0xE0) == 0xC0) return OtpSwDefinedTypeV3;
+const RecordKindRow kGen3Kinds[] = {
+    {0xFF, 0xFF, OtpEndOfAutoload},
+    {0xE0, 0x80, OtpGphyAccess},
+    {0xE0, 0xA0, OtpEphyAccess},
+    {0xF8, 0x18, OtpGmacIoAccessV3},
+    {0xF8, 0x08, OtpBarMaskAccessV3},
+    {0xE0, 0x20, OtpEmacCfgAccessV3},
+    {0xE0, 0x40, OtpEmacFunc0CfgAccessType0V3},
+    {0xE0, 0x60, OtpEmacFunc0CfgAccessType1V3},
+    {0xE0, 0xC0, OtpSwDefinedTypeV3},
+};
+
+template <size_t N>
+EfuseType KindOf(const RecordKindRow (&rows)[N], UCHAR header) {
+  for (const RecordKindRow& row : rows) {
+    if ((header & row.mask) == row.value) return row.kind;
+  }
   return OtpUnknowType;
 }
 
@@ -101,9 +103,9 @@ ULONG LowBytes(ULONG value, unsigned n) { return n >= 4 ? value : value & ((1u <
 
 EfuseType ParseEFuseOtpType(PMP_ADAPTER Adapter, UCHAR header) {
   switch (Adapter->HwSuppEfuseVer) {
-    case 1: return ParseGen1(header);
-    case 2: return ParseGen2(header);
-    case 3: return ParseGen3(header);
+    case 1: return KindOf(kGen1Kinds, header);
+    case 2: return KindOf(kGen2Kinds, header);
+    case 3: return KindOf(kGen3Kinds, header);
     default: return OtpUnknowType;
   }
 }
@@ -140,7 +142,7 @@ BOOLEAN OtpGmacCfgRegisters(UCHAR header, USHORT* firstReg, UCHAR* count) {
 void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
   memset(r, 0, sizeof *r);
   r->pos = pos;
-  r->header = ReadAt(Adapter, pos);
+  r->header = EfuseReadCachedAt(Adapter, pos);
   r->kind = ParseEFuseOtpType(Adapter, r->header);
   r->valid = TRUE;
   r->headerSize = 1;
@@ -163,7 +165,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
     default: {
       // Two-byte headers.
       r->headerSize = 2;
-      UCHAR b1 = ReadAt(Adapter, pos + 1u);
+      UCHAR b1 = EfuseReadCachedAt(Adapter, pos + 1u);
       r->header16 = static_cast<USHORT>((b0 << 8) | b1);
       switch (r->kind) {
         case OtpEmacCfgAccess:
@@ -209,7 +211,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
 }
 
 UCHAR OtpRecordData(PMP_ADAPTER Adapter, const OTP_RECORD* record, unsigned k) {
-  return ReadAt(Adapter, record->pos + record->headerSize + k);
+  return EfuseReadCachedAt(Adapter, record->pos + record->headerSize + k);
 }
 
 ULONG OtpRecordValue(PMP_ADAPTER Adapter, const OTP_RECORD* record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hw/efuse_record_format.h"
+#include "hw/regs.h"
 
 EfuseType ParseEFuseOtpType(PMP_ADAPTER Adapter, UCHAR header);
 
@@ -17,9 +18,6 @@ USHORT SeekChannelData(PMP_ADAPTER Adapter, UCHAR channelType, USHORT addrMatche
 
 // ---- Record decoding shared by every walk of the stream ---------------------
 
-// GMAC configuration registers Config0-Config5 are I/O registers 0x51-0x56.
-#define GMAC_CFG_FIRST_REG 0x51
-#define GMAC_CFG_LAST_REG 0x56
 
 // One record of the stream, decoded from its first bytes.
 typedef struct _OTP_RECORD {

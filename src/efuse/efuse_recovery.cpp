@@ -70,8 +70,8 @@ BOOLEAN CompleteRecord(PMP_ADAPTER Adapter, USHORT p, USHORT endLoc, USHORT* las
     case OtpGmacCfgAccess: {
       USHORT first;
       UCHAR count;
-      if (!OtpGmacCfgRegisters(b, &first, &count) || first + count - 1 > GMAC_CFG_LAST_REG) return FALSE;
-      for (unsigned k = 0; k < count; ++k) bytes[n++] = cfg[EFUSE_ITEM_CONFIG0 + first - GMAC_CFG_FIRST_REG + k].data[0];
+      if (!OtpGmacCfgRegisters(b, &first, &count) || first + count - 1 > REG_CONFIG5) return FALSE;
+      for (unsigned k = 0; k < count; ++k) bytes[n++] = cfg[EFUSE_ITEM_CONFIG0 + first - REG_CONFIG0 + k].data[0];
       break;
     }
     case OtpGmacIoAccess: {

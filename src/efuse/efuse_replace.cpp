@@ -50,7 +50,7 @@ bool ConfigByteOf(PMP_ADAPTER Adapter, const OTP_RECORD& r, USHORT CfgAddr, UCHA
   if (Adapter->HwSuppEfuseVer == 2) {
     config = r.kind == OtpGmacCfgAccess && r.valid;
   } else {
-    config = r.kind == OtpGmacIoAccessV3 && r.address >= 0x33 && r.address <= GMAC_CFG_LAST_REG;
+    config = r.kind == OtpGmacIoAccessV3 && r.address >= 0x33 && r.address <= REG_CONFIG5;
   }
   if (!config || CfgAddr < r.address || CfgAddr >= r.address + r.dataCount) return false;
   *value = OtpRecordData(Adapter, &r, CfgAddr - r.address);

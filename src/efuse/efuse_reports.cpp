@@ -1,8 +1,9 @@
 // Reports on the array: the dump, the check behind the end marker, the
 // decoded items and the programming-tool version records.
-#include "hw/efuse_cells.h"
 #include "efuse/efuse_item_list.h"
 #include "efuse/efuse_records.h"
+#include "hw/efuse_cells.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,10 +11,10 @@ namespace {
 const USHORT kLastContentByte = 252;
 const USHORT kInternalBlockV1End = 63;     // version 1: the block is bytes 0-63
 const USHORT kInternalBlockV2Start = 192;  // version 2 and up: bytes 192-255
-const USHORT kPgVersionReg = 0x5C;
 
+// Bytes read since the last burn are not read again.
 void ReadArray(PMP_ADAPTER Adapter, UCHAR* bytes) {
-  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseRead(Adapter, static_cast<USHORT>(pos));
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseReadCached(Adapter, static_cast<USHORT>(pos));
 }
 
 void PrintRange(const UCHAR* bytes, unsigned first, unsigned last) {
@@ -132,7 +133,7 @@ SHORT CheckNICEfuseContent(PMP_ADAPTER Adapter) {
     if (Adapter->HwSuppInternalEfuseVer >= 2 && Adapter->EfuseWrByteLimit < last) last = Adapter->EfuseWrByteLimit;
     for (unsigned pos = end; pos <= last; ++pos) {
       if (IsBookkeepingByte(Adapter, pos)) continue;
-      UCHAR value = EFuseRead(Adapter, static_cast<USHORT>(pos));
+      UCHAR value = EFuseReadCached(Adapter, static_cast<USHORT>(pos));
       if (value != 0xFF) {
         VdlPrintValue(Adapter, "NIC Efuse Content Byte ", static_cast<USHORT>(pos));
         VdlPrintValue(Adapter, "is ", value);
@@ -157,7 +158,7 @@ void DispNicPgVer(PMP_ADAPTER Adapter) {
       break;
     }
     bool io = r.kind == OtpGmacIoAccess || r.kind == OtpGmacIoAccessV3;
-    if (io && r.address == kPgVersionReg && r.dataCount >= 2) {
+    if (io && r.address == REG_PG_VERSION && r.dataCount >= 2) {
       if (first) PlatPrintf("\n PG Version =");
       first = false;
       int minor = OtpRecordData(Adapter, &r, 0);

@@ -3,10 +3,13 @@
 // repairs what went wrong.
 #include "efuse/efuse_writers.h"
 
+#include "core/status.h"
 #include "efuse/efuse_burn_steps.h"
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
+#include "hw/chip_models.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -72,6 +75,8 @@ BOOLEAN AppendPhyPageReset(PMP_ADAPTER Adapter) {
 // The writer loop: seek the end, check the room, burn the header and the
 // data, and on any damage repair and write the whole record again behind it.
 WriteOutcome WriteRecord(PMP_ADAPTER Adapter, const RecordImage& rec, UCHAR Intrbl, bool ephyPageReset = false) {
+  PlatWriteStep step;  // the record with its repairs: a stop never leaves half of one
+  if (!step.begun()) return WriteFailed;
   const USHORT endLoc = EndLocOf(Adapter, Intrbl);
   bool dataErr = false;
   bool lastEndByteErr = false;
@@ -222,7 +227,8 @@ bool OobCopyNeeded(PMP_ADAPTER Adapter, bool burned) {
   const UCHAR* mac = Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].data;
   ULONG low = LittleEndianValue(mac, 4);
   USHORT high = static_cast<USHORT>(mac[4] | (mac[5] << 8));
-  return MP_ReadOcpRegDword(Adapter, 0) != low || static_cast<USHORT>(MP_ReadOcpRegDword(Adapter, 4)) != high;
+  return MP_ReadOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW) != low ||
+         static_cast<USHORT>(MP_ReadOcpRegDword(Adapter, OCP_MGMT_NODE_ID_HIGH)) != high;
 }
 
 void CopyNodeIdToOob(PMP_ADAPTER Adapter, bool burned) {
@@ -307,7 +313,7 @@ BOOLEAN EfuseWriteEmacCfgReg(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nValue, U
 BOOLEAN EfuseWriteGmacCfg(PMP_ADAPTER Adapter, ULONG nCfgFrom, USHORT nDataCnt, const UCHAR* pByteValue,
                           UCHAR Intrbl) {
   VdlPrint(Adapter, "EfuseWriteGmacCfg");
-  if (nCfgFrom < GMAC_CFG_FIRST_REG || nCfgFrom + nDataCnt > GMAC_CFG_LAST_REG + 1u) return FALSE;
+  if (nCfgFrom < REG_CONFIG0 || nCfgFrom + nDataCnt > REG_CONFIG5 + 1u) return FALSE;
   if (nDataCnt == 0 || !pByteValue) return FALSE;
   if (Adapter->HwSuppEfuseVer == 3) {
     // I/O records of at most four bytes each.
@@ -346,7 +352,7 @@ BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, c
   RecordImage rec = OneByteHeader(static_cast<UCHAR>(OtpHeaderValue(&header, sizeof header)), kErrorOccurMsg);
   for (USHORT k = 0; k < enabled; ++k) rec.bytes[rec.length++] = pByteValue[k];
   WriteOutcome outcome = WriteRecord(Adapter, rec, Intrbl);
-  if (outcome == WriteFull) Adapter->ReturnValue = 52;
+  if (outcome == WriteFull) Adapter->ReturnValue = STATUS_EFUSE_FULL;
   if (outcome != WriteDone) return FALSE;
   VdlPrint(Adapter, "Write NODEID to EFuse");
   CopyNodeIdToOob(Adapter, true);
@@ -356,12 +362,12 @@ BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, c
 
 BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nValue) {
   VdlPrint(Adapter, "EfuseWriteCardReaderMacIo");
-  if (Adapter->GigChipType != VXF8) {
+  if (!ModelFacts(Adapter).cardReaderIds) {
     PlatPrintf("\n This Command Does Not Support This Chip");
     return FALSE;
   }
-  if (!EfuseWriteGMacIOReg(Adapter, 0x70, nValue, 4, 0)) return FALSE;
-  return EfuseWriteGMacIOReg(Adapter, 0x74, 0x8003F000 | (nOffset & 0xFFF), 4, 0);
+  if (!EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_DATA, nValue, 4, 0)) return FALSE;
+  return EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_CMD, 0x8003F000 | (nOffset & 0xFFF), 4, 0);
 }
 
 BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
@@ -379,13 +385,13 @@ BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
   const ULONG low = LittleEndianValue(item.data, 4);
   const USHORT high = static_cast<USHORT>(item.data[4] | (item.data[5] << 8));
   VdlPrint(Adapter, "OOB Reg 0x00 -> NODEID");
-  if (!EfuseWriteGMacIOReg(Adapter, 0xB0, low, 4, 0)) return FALSE;
-  if (!EfuseWriteGMacIOReg(Adapter, 0xB4, 0x8000F000, 4, 0)) return FALSE;
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_DATA, low, 4, 0)) return FALSE;
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_ALL_LANES | OCP_MGMT_NODE_ID_LOW, 4, 0)) return FALSE;
   VdlPrint(Adapter, "OOB Reg 0x04 -> NODEID");
-  if (!EfuseWriteGMacIOReg(Adapter, 0xB0, high, 4, 0)) return FALSE;
-  if (!EfuseWriteGMacIOReg(Adapter, 0xB4, 0x80003004, 4, 0)) return FALSE;
-  MP_WriteOcpRegDword(Adapter, 0, low);
-  MP_WriteOcpRegWord(Adapter, 4, high);
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_DATA, high, 4, 0)) return FALSE;
+  if (!EfuseWriteGMacIOReg(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_LOW_WORD_LANES | OCP_MGMT_NODE_ID_HIGH, 4, 0)) return FALSE;
+  MP_WriteOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW, low);
+  MP_WriteOcpRegWord(Adapter, OCP_MGMT_NODE_ID_HIGH, high);
   return TRUE;
 }
 

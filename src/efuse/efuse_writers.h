@@ -24,7 +24,8 @@ BOOLEAN EfuseWriteGmacCfg(PMP_ADAPTER Adapter, ULONG nCfgFrom, USHORT nDataCnt, 
 // ascending order and nDataCnt counts them.
 BOOLEAN EfuseWriteGmacIdr(PMP_ADAPTER Adapter, UCHAR byteEnb, USHORT nDataCnt, const UCHAR* pByteValue,
                           UCHAR Intrbl);
-// Card-reader register write through the indirect pair 0x70/0x74 (VXF8 only).
+// Card-reader register write through the indirect pair 0x70/0x74 (models
+// with a card reader only).
 BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nValue);
 // The management controller's copy of the configured MAC address, through
 // the indirect pair 0xB0/0xB4, and its live registers.

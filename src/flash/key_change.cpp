@@ -14,9 +14,6 @@
 
 namespace {
 
-const SHORT kNoKey = 3;
-const SHORT kReadFailed = 19;
-const SHORT kFailed = KEY_CHANGE_STATUS_FAILED;
 
 // Sector buffers with the 4-byte header that the sector write skips.
 struct KeySectors {
@@ -57,15 +54,15 @@ SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
     case KEY_CHANGE_CREDENTIAL_NOT_CURRENT:
       // As after a key change: the flash stays with the host.
       PlatPrintf("KEY CAN'T NOT CHANGE TWICE!!\n");
-      return kFailed;
+      return STATUS_FLASH_SETTINGS;
     case KEY_CHANGE_RECORD_NOT_CURRENT:
       PlatPrintf("Decrypt credential fail!!!\n");
-      return kFailed;
+      return STATUS_FLASH_SETTINGS;
     case KEY_CHANGE_RECORD_TOO_LARGE:
     default:
       PlatPrintf(" Cannot set configuration! \n");
       DisableFlashConfiguration(Adapter);
-      return kFailed;
+      return STATUS_FLASH_SETTINGS;
   }
 }
 
@@ -75,16 +72,16 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   if (Adapter->nkey[0] == '\0') {
     PlatPrintf("\n No new key: give it with /changekey /NKEY key.\n");
     DisableFlashConfiguration(Adapter);
-    return kNoKey;
+    return STATUS_BAD_OPERAND;
   }
   if (!KeyChangeEfuseHasRoom(Adapter)) {
     DisableFlashConfiguration(Adapter);
     WriteOOBSystemState(Adapter);
-    return KEY_CHANGE_STATUS_EFUSE_SPACE;
+    return STATUS_EFUSE_FULL;
   }
   // Both records must decrypt with the current key before anything is
   // burned: a key in the eFuse that no record matches cannot be undone.
-  if (!ReadRecords(Adapter, s)) return kReadFailed;
+  if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
   SHORT status = CheckRecords(Adapter, s);
   if (status != 0) return status;
 
@@ -95,7 +92,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
 
   EnableFlashConfiguration(Adapter);
   // The firmware ran meanwhile: the records are taken again as they are now.
-  if (!ReadRecords(Adapter, s)) return kReadFailed;
+  if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
   for (int k = 0; k < 64; ++k) PlatPrintf("%02x ", s->settings[k]);
   PlatPrintf("\n");
   status = CheckRecords(Adapter, s);
@@ -106,8 +103,8 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   PlatPrintf("dump writing encrypted 64bytes:\n");
   for (int k = 0; k < 64; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
   PlatPrintf("end\n");
-  if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return kFailed;
-  if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return kFailed;
+  if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
+  if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
   PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
   return 0;
 }
@@ -119,7 +116,7 @@ SHORT FlashChangeKey(PMP_ADAPTER Adapter) {
   KeySectors* s = static_cast<KeySectors*>(calloc(1, sizeof(KeySectors)));
   if (!s) {
     PlatPrintf("\n Run Out Of Resources");
-    return kFailed;
+    return STATUS_FLASH_SETTINGS;
   }
   SHORT status = ChangeKey(Adapter, s);
   mbedtls_platform_zeroize(s, sizeof *s);

@@ -6,16 +6,12 @@
 #include "efuse/efuse_burn_steps.h"
 #include "efuse/efuse_records.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
 const UCHAR kPadByte = 0x80;
-const ULONG kOcpData = 0xB0;
-const ULONG kOcpCommand = 0xB4;
-const ULONG kExtGmacData = 0x70;
-const ULONG kExtGmacCommand = 0x74;
-const ULONG kOcpWriteAll = 0x8000F000;
 const ULONG kRegisterLoadMs = 100;
 const ULONG kFirmwareNoticeMs = 10000;
 const unsigned kGroupsEnd = KEY_CHANGE_EFUSE_START + KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES;
@@ -58,11 +54,11 @@ BOOLEAN KeyChangeEfuseHasRoom(PMP_ADAPTER Adapter) {
 
 SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) {
   unsigned end;
-  if (!FreeStart(Adapter, &end)) return KEY_CHANGE_STATUS_EFUSE_SPACE;
+  if (!FreeStart(Adapter, &end)) return STATUS_EFUSE_FULL;
   PlatPrintf("efuseoffset 1:%x\n", end);
   unsigned pos = end;
   for (; pos < KEY_CHANGE_EFUSE_START; ++pos) {
-    if (!BurnBytes(Adapter, pos, &kPadByte, 1)) return KEY_CHANGE_STATUS_FAILED;
+    if (!BurnBytes(Adapter, pos, &kPadByte, 1)) return STATUS_FLASH_SETTINGS;
   }
   PlatPrintf("efuseoffset 2:%x\n", pos);
 
@@ -70,23 +66,23 @@ SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) 
   KeyChangeEfuseGroups(keyText, length, groups);
   bool burned = BurnBytes(Adapter, KEY_CHANGE_EFUSE_START, groups, sizeof groups);
   mbedtls_platform_zeroize(groups, sizeof groups);
-  if (!burned) return KEY_CHANGE_STATUS_FAILED;
+  if (!burned) return STATUS_FLASH_SETTINGS;
 
   KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
   KeyChangeRegisters(keyText, length, regs);
   for (const KEY_REGISTER& r : regs) {
-    WritePortUlong(Adapter, kOcpData, r.Value);
-    WritePortUlong(Adapter, kOcpCommand, kOcpWriteAll + r.Reg);
+    WritePortUlong(Adapter, REG_OCP_DATA, r.Value);
+    WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG + WINDOW_ALL_LANES + r.Reg);
     PlatDelayMs(kRegisterLoadMs);
   }
   mbedtls_platform_zeroize(regs, sizeof regs);
 
   // Extended GMAC register 0x0E8 byte 0 := 0x30 and OCP register 0x030
   // byte 0 := 1 announce the new key to the firmware.
-  WritePortUchar(Adapter, kExtGmacData, 0x30);
-  WritePortUlong(Adapter, kExtGmacCommand, 0x800010E8);
-  WritePortUchar(Adapter, kOcpData, 0x01);
-  WritePortUlong(Adapter, kOcpCommand, 0x80001030);
+  WritePortUchar(Adapter, REG_EXT_GMAC_DATA, 0x30);
+  WritePortUlong(Adapter, REG_EXT_GMAC_CMD, 0x800010E8);
+  WritePortUchar(Adapter, REG_OCP_DATA, 0x01);
+  WritePortUlong(Adapter, REG_OCP_CMD, 0x80001030);
   PlatDelayMs(kFirmwareNoticeMs);
   PlatPrintf("end change key\n");
   return 0;

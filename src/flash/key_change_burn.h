@@ -7,9 +7,7 @@
 #include <cstddef>
 
 #include "core/adapter.h"
-
-#define KEY_CHANGE_STATUS_EFUSE_SPACE 52
-#define KEY_CHANGE_STATUS_FAILED 20
+#include "core/status.h"
 
 // Whether the eFuse still has room for the key groups: the autoload records
 // must end at or before offset 0x80 and every cell from their end to 0xBB

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/sha1_stub.h"
+#include "core/status.h"
+#include "crypto/sha1.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "platform/file_replace.h"
@@ -62,7 +63,7 @@ int WriteSccmEntry(const UCHAR* hn, const UCHAR* dashmac) {
   line += macText;
   if (!ReplaceFileContent(SCCM_FILE_NAME, line.data(), line.size())) {
     PlatPrintf(" Flash file sccm.csv open error! \n");
-    return 5;
+    return STATUS_FILE_NOT_OPENED;
   }
   return 0;
 }

@@ -2,18 +2,16 @@
 // checks, and the model's settings from the model table.
 #include "hw/chip_identify.h"
 
-#include "hw/efuse_cells.h"
+#include "core/status.h"
 #include "hw/chip_models.h"
+#include "hw/efuse_cells.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const SHORT kIdentified = 0;
-const SHORT kNotSupported = 9;
-const SHORT kModeNotPossible = 10;
 
 const USHORT kF10DeviceId = 0xD001;
 
@@ -29,29 +27,28 @@ void DecodeExtras(PMP_ADAPTER Adapter, DecodeExtra extra) {
       break;
     case DECODE_G8: {
       UCHAR strap;
-      ReadPortUchar(Adapter, 0xF1, &strap);
-      if (strap & 0x01) Adapter->NicG8ChangeToF9 = 1;
+      ReadPortUchar(Adapter, REG_STRAP, &strap);
+      if (strap & STRAP_F9) Adapter->NicG8ChangeToF9 = 1;
       if (Adapter->RevisionID == 8) Adapter->NicG8NoEEEAsf = 1;
       Adapter->RequireSwitchTwiEepromContent = 1;
       break;
     }
     case DECODE_G9:
-      if (!(MP_ReadExtGMACRegWord(Adapter, 0xE6) & 0x01)) Adapter->NicG9ChangeToG8 = 1;
+      if (!(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9)) Adapter->NicG9ChangeToG8 = 1;
       break;
     case DECODE_PLAIN: break;
   }
 }
 
-// Modes the model lacks: eFuse falls back to EEPROM, flash is refused, and
-// the G7 has no EEPROM flow.
-SHORT CheckMode(PMP_ADAPTER Adapter) {
-  GNIC_CHIP_TYPE model = Adapter->GigChipType;
-  bool noEfuseNoFlash = (model >= VXP1 && model <= VXF5) || (model >= VXG1 && model <= VXG5revD);
-  bool noEeprom = model >= VXG7revA && model <= VXG7revF;
-  if (noEfuseNoFlash) {
+// Modes the model lacks: without an eFuse (and so without a flash) eFuse
+// falls back to EEPROM and flash is refused; a model without the EEPROM flow
+// needs eFuse or flash mode. Flash on the other models without a flash is
+// the main driver's to refuse.
+SHORT CheckMode(PMP_ADAPTER Adapter, const ModelRow& row) {
+  if (!ModelHasEfuse(row)) {
     if (IsViewAction(Adapter)) {
       Adapter->PgMode = PG_MODE_EEPROM;
-      return kIdentified;
+      return STATUS_OK;
     }
     if (Adapter->PgMode & PG_MODE_EFUSE) {
       PlatPrintf("\n This Chip does not support PG EFuse.");
@@ -60,20 +57,20 @@ SHORT CheckMode(PMP_ADAPTER Adapter) {
     }
     if (Adapter->PgMode & PG_MODE_FLASH) {
       PlatPrintf("\n This Chip does not support Flash.");
-      return kModeNotPossible;
+      return STATUS_MODE_NOT_POSSIBLE;
     }
-  } else if (noEeprom) {
+  } else if (row.noEepromMode) {
     if (IsViewAction(Adapter)) {
       Adapter->PgMode = (Adapter->PgMode | PG_MODE_EFUSE) & ~static_cast<ULONG>(PG_MODE_FLASH);
-      return kIdentified;
+      return STATUS_OK;
     }
     if (!(Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH))) {
       PlatPrintf("\n This Chip does not support PG EEPROM.");
       PlatPrintf("\n Please Set PG Mode to EFuse or Flash.");
-      return kModeNotPossible;
+      return STATUS_MODE_NOT_POSSIBLE;
     }
   }
-  return kIdentified;
+  return STATUS_OK;
 }
 
 void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
@@ -102,12 +99,12 @@ void ApplyRowSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
   if (row.otpEeprom) Adapter->UseOtpEeprom = 1;
   if (row.timerVer) Adapter->HwSuppTimerVer = row.timerVer;
   if (row.savedBars) {
-    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x18, Adapter->DircetScanPci);
-    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x1C, Adapter->DircetScanPci);
+    Adapter->memBar[0] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR2, Adapter->DircetScanPci);
+    Adapter->memBar[1] = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR3, Adapter->DircetScanPci);
   }
-  if (row.flashBin) {
-    if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = "G7SPI.cfg";
-    Adapter->FlashDefFlaFileName = "G7SPI.dmp";
+  if (row.hasFlash) {
+    if (!Adapter->FlashCfgFileName) Adapter->FlashCfgFileName = row.flashCfg;
+    Adapter->FlashDefFlaFileName = row.flashDump;
     Adapter->FlashBinFileName = row.flashBin;
   }
 }
@@ -132,18 +129,18 @@ SHORT G8StrapAndEdition(PMP_ADAPTER Adapter, const ModelRow& row) {
   if (Adapter->NicG8ChangeToF9) {
     if (!(Adapter->PgSuppNic & SUPP_NIC_F1)) {
       VdlPrint(Adapter, "Unknow Type.");
-      return kNotSupported;
+      return STATUS_NOT_SUPPORTED;
     }
     Adapter->RequireEepromWriteEfusePatch = 1;
     UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-    return kIdentified;
+    return STATUS_OK;
   }
   if (!(Adapter->PgSuppNic & SUPP_NIC_G1)) {
     VdlPrint(Adapter, "Unknow Type.");
-    return kNotSupported;
+    return STATUS_NOT_SUPPORTED;
   }
   UseFiles(Adapter, row.eepromFiles, row.efuseFiles, row.message);
-  return kIdentified;
+  return STATUS_OK;
 }
 
 SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
@@ -152,13 +149,13 @@ SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
     case ALT_G6_AS_F10:
       if (Adapter->NicG6ChangeToF10) {
         UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-        return kIdentified;
+        return STATUS_OK;
       }
       break;
     case ALT_G9_AS_G8:
       if (Adapter->NicG9ChangeToG8) {
         UseFiles(Adapter, row.altEepromFiles, row.altEfuseFiles, row.altMessage);
-        return kIdentified;
+        return STATUS_OK;
       }
       break;
     case ALT_NONE: break;
@@ -168,49 +165,41 @@ SHORT ApplyFilesAndMessage(PMP_ADAPTER Adapter, const ModelRow& row) {
     Adapter->CfgFileName = row.cardbusCfg;
     Adapter->BackupCfgFileName = row.cardbusBak;
   }
-  return kIdentified;
+  return STATUS_OK;
 }
 
-struct ImageLayout {
+struct ImageOffsets {
   USHORT nodeId, vid, did, svid, smid, sn, checksum;
 };
 
-const ImageLayout kExtendedLayout = {0x0E, 0x02, 0x04, 0x06, 0x08, 0x4A, 0x32};
-const ImageLayout kG9Layout = {0x02, 0x08, 0x0A, 0x0C, 0x0E, 0x10, 0x18};
-const ImageLayout kUsualLayout = {0x0E, 0x02, 0x04, 0x06, 0x08, 0x20, 0x32};
-
-void CommonSettings(PMP_ADAPTER Adapter) {
-  GNIC_CHIP_TYPE model = Adapter->GigChipType;
-  switch (Adapter->HwSuppEfuseVer) {
-    case 1: Adapter->ForbidRcoveryToGphy = (model == VXF8 || model == VXG6revA || model == VXG6revB) ? 1 : 0; break;
-    case 2: Adapter->ForbidRcoveryToGphy = 0; break;
-    default: Adapter->ForbidRcoveryToGphy = 1; break;
+const ImageOffsets& OffsetsOf(EepImageLayout layout) {
+  static const ImageOffsets kUsual = {0x0E, 0x02, 0x04, 0x06, 0x08, 0x20, 0x32};
+  static const ImageOffsets kExtended = {0x0E, 0x02, 0x04, 0x06, 0x08, 0x4A, 0x32};
+  static const ImageOffsets kG9 = {0x02, 0x08, 0x0A, 0x0C, 0x0E, 0x10, 0x18};
+  switch (layout) {
+    case IMAGE_LAYOUT_EXTENDED: return kExtended;
+    case IMAGE_LAYOUT_G9: return kG9;
+    case IMAGE_LAYOUT_USUAL: break;
   }
+  return kUsual;
+}
+
+void CommonSettings(PMP_ADAPTER Adapter, const ModelRow& row) {
+  Adapter->ForbidRcoveryToGphy = row.forbidRecoveryToGphy;
   if (Adapter->HwSuppEfuseVer <= 1 && Adapter->ClrPara != 0) {
     PlatPrintf("\n This chip does not support \"/clrpara\".\n");
     PlatPrintf("\n Set ClrPara form 0x%lX to 0x00.\n", static_cast<unsigned long>(Adapter->ClrPara));
     Adapter->ClrPara = 0;
   }
-  const ImageLayout* layout = &kUsualLayout;
-  if (model >= VXG9revA) {
-    layout = &kG9Layout;
-  } else if ((model >= VXF6revA && model <= VXF9revC) || (model >= VXG4revB && model <= VXG8revB)) {
-    layout = &kExtendedLayout;
-  }
-  Adapter->EepRegNodeId = layout->nodeId;
-  Adapter->EepRegVid = layout->vid;
-  Adapter->EepRegDid = layout->did;
-  Adapter->EepRegSvid = layout->svid;
-  Adapter->EepRegSmid = layout->smid;
-  Adapter->EepRegSn = layout->sn;
-  Adapter->EepRegChecksum = layout->checksum;
-  if (Adapter->HwSuppEfuseVer > 0) {
-    if (Adapter->HwSuppInternalEfuseVer == 2) {
-      Adapter->EfuseWrByteLimit = 0xBC;
-    } else {
-      Adapter->EfuseWrByteLimit = model == VXG7revF ? 0x80 : 0xFC;
-    }
-  }
+  const ImageOffsets& layout = OffsetsOf(row.imageLayout);
+  Adapter->EepRegNodeId = layout.nodeId;
+  Adapter->EepRegVid = layout.vid;
+  Adapter->EepRegDid = layout.did;
+  Adapter->EepRegSvid = layout.svid;
+  Adapter->EepRegSmid = layout.smid;
+  Adapter->EepRegSn = layout.sn;
+  Adapter->EepRegChecksum = layout.checksum;
+  Adapter->EfuseWrByteLimit = row.efuseWrByteLimit;
 }
 
 // The adapter views identify one adapter after the other in the same
@@ -244,18 +233,18 @@ SHORT CheckMacVersion(PMP_ADAPTER Adapter) {
   GNIC_CHIP_TYPE model = DecodeHwVersion(Adapter->TcrValue, &versionRow);
   if (model == UNKNOWN_NIC) {
     VdlPrint(Adapter, "Unknow Type.");
-    return kNotSupported;
+    return STATUS_NOT_SUPPORTED;
   }
   Adapter->GigChipType = model;
   DecodeExtras(Adapter, versionRow->extra);
   Adapter->isPciChip = 0;
 
-  SHORT status = CheckMode(Adapter);
-  if (status != kIdentified) return status;
+  const ModelRow& row = *FindModelRow(model);
+  SHORT status = CheckMode(Adapter, row);
+  if (status != STATUS_OK) return status;
 
-  const ModelRow* row = FindModelRow(model);
-  ApplyRowSettings(Adapter, *row);
-  status = ApplyFilesAndMessage(Adapter, *row);
-  CommonSettings(Adapter);
+  ApplyRowSettings(Adapter, row);
+  status = ApplyFilesAndMessage(Adapter, row);
+  CommonSettings(Adapter, row);
   return status;
 }

@@ -4,13 +4,12 @@
 
 #include "hw/host_driver.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "hw/stall.h"
 #include "platform/platform.h"
 
 namespace {
 
-const ULONG kFlag31 = 0x80000000;
-const ULONG kFlag30 = 0x40000000;
 const int kMaxPolls = 300;
 const USHORT kPollStallUs = 100;
 const USHORT kLastCell = 0xFF;
@@ -37,7 +36,13 @@ ULONG ReadAccessRegister(PMP_ADAPTER Adapter) {
 
 void WriteAccessRegister(PMP_ADAPTER Adapter, ULONG value) { WritePortUlong(Adapter, Adapter->EFuseAccess, value); }
 
-void ReportTimeout(const char* what) {
+// A flow that sets EfuseOneTimeout takes a flag that did not change once as
+// dead for the rest of the run: every later access fails at once instead of
+// waiting and prompting again for each of the array's cells.
+bool GivenUp(PMP_ADAPTER Adapter) { return Adapter->EfuseOneTimeout && Adapter->EfuseAccessTimedOut; }
+
+void ReportTimeout(PMP_ADAPTER Adapter, const char* what) {
+  Adapter->EfuseAccessTimedOut = 1;
   PlatPrintf("\n\tEFuse %s access flag not changed. Press any key to continue...", what);
   PlatGetKey();
 }
@@ -71,6 +76,8 @@ UCHAR TrailingZeros(UCHAR b) {
 
 }  // namespace
 
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg);
+
 USHORT EfuseMaxTblIdx(PMP_ADAPTER Adapter) {
   return MaskAroundAccess(Adapter) ? static_cast<USHORT>(Adapter->EfuseWrByteLimit + 3) : 255;
 }
@@ -83,7 +90,7 @@ void EnableEFuseWrite(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseLock) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | 0xC0);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | EFUSE_SWITCH_WRITE_ENABLE);
   PlatDelayMs(5);
 }
 
@@ -91,21 +98,21 @@ void DisableEFuseWrite(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseLock) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & 0x3F);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & static_cast<UCHAR>(~EFUSE_SWITCH_WRITE_ENABLE));
 }
 
 void EnableEFuseMask(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseMask) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | 0x04);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value | EFUSE_SWITCH_MASK);
 }
 
 void DisableEFuseMask(PMP_ADAPTER Adapter) {
   if (!Adapter->HwSuppEfuseMask) return;
   UCHAR value;
   ReadPortUchar(Adapter, Adapter->EfuseSwitch, &value);
-  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & 0xFB);
+  WritePortUchar(Adapter, Adapter->EfuseSwitch, value & static_cast<UCHAR>(~EFUSE_SWITCH_MASK));
 }
 
 UCHAR CalcEfuseDummyBitPos(USHORT reg) {
@@ -116,9 +123,9 @@ UCHAR CalcEfuseDummyBitPos(USHORT reg) {
 ULONG Encode16Plus1EfuseCmd(PMP_ADAPTER Adapter, USHORT reg, USHORT Data) {
   ULONG coded = InsertDummyBit(Data, CalcEfuseDummyBitPos(reg));
   if (Adapter->HwSuppEfuseVer == 3) {
-    return kFlag30 | (static_cast<ULONG>(reg & 0x7F) << 16) | (coded & 0xFFFF) | (((coded >> 16) & 1) << 23);
+    return EFUSE_ACCESS_BURN_V3 | (static_cast<ULONG>(reg & 0x7F) << 16) | (coded & 0xFFFF) | (((coded >> 16) & 1) << 23);
   }
-  return kFlag31 | (static_cast<ULONG>(reg & 0x7F) << 17) | (coded & 0x1FFFF);
+  return EFUSE_ACCESS_FLAG | (static_cast<ULONG>(reg & 0x7F) << 17) | (coded & 0x1FFFF);
 }
 
 ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
@@ -135,16 +142,53 @@ ULONG Decode16Plus1EfuseCmd(PMP_ADAPTER Adapter, ULONG DwCmd) {
 }
 
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
-  WriteAccessRegister(Adapter, kFlag31 | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
-  if (!Poll(Adapter, [](ULONG v) { return (v & kFlag31) != 0; })) {
-    ReportTimeout("read");
+  WriteAccessRegister(Adapter, EFUSE_ACCESS_FLAG | (static_cast<ULONG>((reg / 2) & 0x3FF) << 16));
+  if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) != 0; })) {
+    ReportTimeout(Adapter, "read");
     return 0x00;
   }
   return HalfOf(Decode16Plus1EfuseCmd(Adapter, ReadAccessRegister(Adapter)), reg);
 }
 
+void EFuseDropCache(PMP_ADAPTER Adapter) {
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) Adapter->EfuseCache.valid[pos] = 0;
+}
+
+static void CacheByte(PMP_ADAPTER Adapter, USHORT reg, UCHAR value) {
+  EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg > kLastCell) return;
+  if (cache.ioaddr != Adapter->ioaddr) {
+    EFuseDropCache(Adapter);
+    cache.ioaddr = Adapter->ioaddr;
+  }
+  cache.bytes[reg] = value;
+  cache.valid[reg] = 1;
+}
+
+UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg) {
+  const EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg <= kLastCell && cache.ioaddr == Adapter->ioaddr && cache.valid[reg]) return cache.bytes[reg];
+  return EFuseRead(Adapter, reg);
+}
+
+void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
+  for (USHORT pos = 0; pos <= kLastCell; ++pos) bytes[pos] = EFuseRead(Adapter, pos);
+}
+
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
+  UCHAR value = EFuseReadUncached(Adapter, reg);
+  // Once an access has timed out, no byte read is taken as the array's.
+  if (Adapter->EfuseAccessTimedOut) {
+    EFuseDropCache(Adapter);
+  } else {
+    CacheByte(Adapter, reg, value);
+  }
+  return value;
+}
+
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
+  if (GivenUp(Adapter)) return 0x00;  // what a timed-out read gives
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   UCHAR result;
   if (Adapter->HwSuppEfuseVer == 3) {
@@ -153,8 +197,8 @@ UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
     ULONG command = Adapter->HwSupp16Plus1 ? static_cast<ULONG>((reg / 2) & 0x3FF) << 17
                                            : static_cast<ULONG>(reg & 0xFF) << 8;
     WriteAccessRegister(Adapter, command);
-    if (!Poll(Adapter, [](ULONG v) { return (v & kFlag31) == 0; })) {
-      ReportTimeout("read");
+    if (!Poll(Adapter, [](ULONG v) { return (v & EFUSE_ACCESS_FLAG) == 0; })) {
+      ReportTimeout(Adapter, "read");
       result = 0x00;
     } else {
       ULONG value = ReadAccessRegister(Adapter);
@@ -172,7 +216,7 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   EnableEFuseWrite(Adapter);
   WriteAccessRegister(Adapter, command);
   if (!Poll(Adapter, [flag](ULONG v) { return (v & flag) != 0; })) {
-    ReportTimeout("write");
+    ReportTimeout(Adapter, "write");
     DisableEFuseWrite(Adapter);
     return false;
   }
@@ -180,21 +224,32 @@ static bool Burn(PMP_ADAPTER Adapter, ULONG command, ULONG flag) {
   return true;
 }
 
+UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
+UCHAR EfuseReadCachedAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseReadCached(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
 BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
+  EFuseDropCache(Adapter);
   ULONG command = Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data));
-  if (!Burn(Adapter, command, kFlag30)) return 1;
+  if (!Burn(Adapter, command, EFUSE_ACCESS_BURN_V3)) return 1;
   return EFuseRead(Adapter, reg) != data ? 1 : 0;
 }
 
 BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   // There are 256 cells; a position beyond them is never burned.
   if (reg > kLastCell) return 1;
+  EFuseDropCache(Adapter);
   if (Adapter->WinPg2 == 1) {
     WinPgEnableWriteEfuse();
     WinPgWriteEfuse(reg, data);
     WinPgDisableWriteEfuse();
     return WinPgReadEfuse(reg) != data ? 1 : 0;
   }
+  if (GivenUp(Adapter)) return 1;
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
   if (reg >= Adapter->EfuseEndOfAutloadPos) Adapter->EfuseEndOfAutloadPos = static_cast<USHORT>(reg + 1);
   Adapter->EfuseRecTable[reg] = data;
@@ -204,9 +259,9 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
     failed = EFuseWriteV3(Adapter, reg, data);
   } else {
     ULONG command = Adapter->HwSupp16Plus1 ? Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data))
-                                           : kFlag31 | (static_cast<ULONG>(reg) << 8) | data;
-    if (Adapter->WrEfuseIncrVolt) command = (command | (1u << 27)) & ~(1u << 28);
-    failed = Burn(Adapter, command, kFlag31) ? (EFuseRead(Adapter, reg) != data ? 1 : 0) : 1;
+                                           : EFUSE_ACCESS_FLAG | (static_cast<ULONG>(reg) << 8) | data;
+    if (Adapter->WrEfuseIncrVolt) command = (command | EFUSE_ACCESS_VOLT_UP) & ~EFUSE_ACCESS_VOLT_DOWN;
+    failed = Burn(Adapter, command, EFUSE_ACCESS_FLAG) ? (EFuseRead(Adapter, reg) != data ? 1 : 0) : 1;
   }
   if (MaskAroundAccess(Adapter)) DisableEFuseMask(Adapter);
   return failed;
@@ -214,6 +269,8 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
 
 BOOLEAN EfuseWriteInvalidCmd(PMP_ADAPTER Adapter, USHORT reg) {
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // A timed-out read gives 0x00, which is no proof of a voided byte.
+    if (GivenUp(Adapter)) return FALSE;
     EFuseWrite(Adapter, reg, 0x00);
     if (EFuseRead(Adapter, reg) == 0x00) return TRUE;
   }

@@ -5,11 +5,10 @@
 #include "hw/host_driver.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const ULONG kEthernetClass = 0x020000;
 
 // Version bits of the transmit configuration register as the walk sees them
 // (bit 31 left out) and the families that accept them.
@@ -35,16 +34,16 @@ void MarkBuses(PMP_ADAPTER Adapter, unsigned first, unsigned last) {
 
 bool BusInMask(PMP_ADAPTER Adapter, unsigned bus) { return (Adapter->PciBusNumMask[bus / 32] >> (bus % 32)) & 1; }
 
-// The register 0x52 low nibble that the supported PCI Express families show.
+// The configuration register 1 low nibble that the supported PCI Express families show.
 bool ConfigNibbleSet(PMP_ADAPTER Adapter) {
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  return (config1 & 0x0F) == 0x0F;
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  return (config1 & CONFIG1_PCIE_FAMILY_BITS) == CONFIG1_PCIE_FAMILY_BITS;
 }
 
 USHORT DeviceIdOf(PMP_ADAPTER Adapter, UCHAR bus, UCHAR dev, UCHAR fun) {
-  if (Adapter->DircetScanPci == 1) return static_cast<USHORT>(ReadPCIDword(bus, dev, fun, 0x00, 1) >> 16);
-  return ReadPCIWord(bus, dev, fun, 0x02, Adapter->DircetScanPci);
+  if (Adapter->DircetScanPci == 1) return static_cast<USHORT>(ReadPCIDword(bus, dev, fun, PCI_VENDOR_ID, 1) >> 16);
+  return ReadPCIWord(bus, dev, fun, PCI_DEVICE_ID, Adapter->DircetScanPci);
 }
 
 // The family tests of one candidate; true when it is to be recorded.
@@ -69,29 +68,29 @@ bool FamilyAccepts(PMP_ADAPTER Adapter, UCHAR bus, UCHAR dev, UCHAR fun, ULONG v
 bool IsSupportedController(PMP_ADAPTER Adapter, UCHAR bus, UCHAR dev, UCHAR fun) {
   UCHAR direct = Adapter->DircetScanPci;
   if (direct == 1) {
-    if ((ReadPCIDword(bus, dev, fun, 0x00, 1) & 0xFFFF) == 0xFFFF) return false;
-    if ((ReadPCIDword(bus, dev, fun, 0x08, 1) >> 8) != kEthernetClass) return false;
+    if ((ReadPCIDword(bus, dev, fun, PCI_VENDOR_ID, 1) & 0xFFFF) == 0xFFFF) return false;
+    if ((ReadPCIDword(bus, dev, fun, PCI_CLASS_REVISION, 1) >> 8) != PCI_CLASS_ETHERNET) return false;
   } else {
-    if (((ReadPCIDword(bus, dev, fun, 0x08, direct) & 0xFFFFFF00) >> 8) != kEthernetClass) return false;
+    if (((ReadPCIDword(bus, dev, fun, PCI_CLASS_REVISION, direct) & 0xFFFFFF00) >> 8) != PCI_CLASS_ETHERNET) return false;
   }
-  Adapter->ioaddr = static_cast<USHORT>(ReadPCIDword(bus, dev, fun, 0x10, direct) & 0xFFFFFFFE);
+  Adapter->ioaddr = static_cast<USHORT>(ReadPCIDword(bus, dev, fun, PCI_BAR0, direct) & 0xFFFFFFFE);
 
   UCHAR config1;
-  ReadPortUchar(Adapter, 0x52, &config1);
-  if ((config1 & 0x0C) != 0x0C) return false;
+  ReadPortUchar(Adapter, REG_CONFIG1, &config1);
+  if ((config1 & CONFIG1_CONTROLLER_BITS) != CONFIG1_CONTROLLER_BITS) return false;
 
   ULONG first;
   ULONG second;
-  ReadPortUlong(Adapter, 0x48, &first);
-  ReadPortUlong(Adapter, 0x48, &second);
+  ReadPortUlong(Adapter, REG_TIMER, &first);
+  ReadPortUlong(Adapter, REG_TIMER, &second);
   ULONG tcr;
-  ReadPortUlong(Adapter, 0x40, &tcr);
-  ULONG v = (tcr >> 16) & 0x7C80;
+  ReadPortUlong(Adapter, REG_TCR, &tcr);
+  ULONG v = (tcr >> 16) & TCR_HW_VERSION_MASK;
   if (first == second) {
     if (first != 0) return false;
     // Only the G9, whose timer runs while enabled, may show a resting zero.
     ULONG reg1c;
-    ReadPortUlong(Adapter, 0x1C, &reg1c);
+    ReadPortUlong(Adapter, REG_1C, &reg1c);
     if (reg1c != 0 || v != kG9Version) return false;
   }
   return FamilyAccepts(Adapter, bus, dev, fun, v);
@@ -110,10 +109,10 @@ BOOLEAN SetBusNumMask(PMP_ADAPTER Adapter) {
     VdlPrint(Adapter, "Use Fast Scan Pci Bus");
     for (UCHAR dev = 0; dev < 32; ++dev) {
       for (UCHAR fun = 0; fun < 8; ++fun) {
-        if (ReadPCIByte(0, dev, fun, 0x0B, Adapter->DircetScanPci) != 0x06) continue;
-        if (ReadPCIByte(0, dev, fun, 0x0A, Adapter->DircetScanPci) != 0x04) continue;
-        UCHAR secondary = ReadPCIByte(0, dev, fun, 0x19, Adapter->DircetScanPci);
-        UCHAR subordinate = ReadPCIByte(0, dev, fun, 0x1A, Adapter->DircetScanPci);
+        if (ReadPCIByte(0, dev, fun, PCI_BASE_CLASS, Adapter->DircetScanPci) != PCI_CLASS_BRIDGE) continue;
+        if (ReadPCIByte(0, dev, fun, PCI_SUBCLASS, Adapter->DircetScanPci) != PCI_SUBCLASS_PCI_BRIDGE) continue;
+        UCHAR secondary = ReadPCIByte(0, dev, fun, PCI_SECONDARY_BUS, Adapter->DircetScanPci);
+        UCHAR subordinate = ReadPCIByte(0, dev, fun, PCI_SUBORDINATE_BUS, Adapter->DircetScanPci);
         MarkBuses(Adapter, secondary, subordinate);
         result = TRUE;
       }
@@ -146,8 +145,8 @@ UCHAR EnumerateAdapters(PMP_ADAPTER Adapter) {
   for (unsigned bus = 0; bus < 256; ++bus) {
     if (!BusInMask(Adapter, bus)) continue;
     for (UCHAR dev = 0; dev < 32; ++dev) {
-      UCHAR header = ReadPCIByte(static_cast<UCHAR>(bus), dev, 0, 0x0E, Adapter->DircetScanPci);
-      UCHAR functions = (header != 0xFF && (header & 0x80)) ? 8 : 1;
+      UCHAR header = ReadPCIByte(static_cast<UCHAR>(bus), dev, 0, PCI_HEADER_TYPE, Adapter->DircetScanPci);
+      UCHAR functions = (header != 0xFF && (header & PCI_HEADER_MULTI_FUNCTION)) ? 8 : 1;
       for (UCHAR fun = 0; fun < functions; ++fun) {
         if (!IsSupportedController(Adapter, static_cast<UCHAR>(bus), dev, fun)) continue;
         // The list holds eight adapters; later ones are not recorded.

@@ -68,12 +68,12 @@ BOOLEAN FlashMakerProtectsSectors(UCHAR manufacturer) {
 ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength) {
   if (*bufLength < 4) {
     *bufLength = 4;
-    return FLASH_STATUS_BUFFER_TOO_SMALL;
+    return STATUS_WORD_BUFFER_TOO_SMALL;
   }
   *bufLength = 4;
-  if (!buffer) return FLASH_STATUS_SUCCESS;
+  if (!buffer) return STATUS_WORD_SUCCESS;
   ULONG idLength = 0;
-  if (!FlashReadDID(Adapter, buffer, &idLength)) return FLASH_STATUS_FAILURE;
+  if (!FlashReadDID(Adapter, buffer, &idLength)) return STATUS_WORD_FAILURE;
 
   const FlashMaker* maker = FindMaker(buffer[0]);
   PlatPrintf(" Flash Manufacturer: %s", maker ? maker->text : "Unknown Manufacturer\n");
@@ -83,9 +83,9 @@ ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength) {
   const FlashDevice* device = FindDevice(code);
   PlatPrintf(" Device Code : %04X     Flash ID: %s", code, device ? device->text : "Unknown Device\n");
   Adapter->SectorSize = device ? device->sectors : 0;
-  if (!device && !maker) return FLASH_STATUS_FAILURE;
+  if (!device && !maker) return STATUS_WORD_FAILURE;
   PlatPrintf("\n");
-  return FLASH_STATUS_SUCCESS;
+  return STATUS_WORD_SUCCESS;
 }
 
 BOOLEAN EnableFlashConfiguration(PMP_ADAPTER Adapter) {
@@ -114,6 +114,8 @@ BOOLEAN SetFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, U
   // The length counts the header; outside these bounds it would wrap below
   // zero or run past the sector.
   if (!buffer || *bufferLength < FLASH_SECTOR_HEADER_BYTES || *bufferLength > FLASH_SECTOR_WRITE_BYTES) return FALSE;
+  PlatWriteStep step;  // unprotect, write and protect again
+  if (!step.begun()) return FALSE;
   if (Adapter->SPISectorProtection) {
     FlashWriteEnable(Adapter);
     FlashUnprotectSector(Adapter, sectorNo);
@@ -130,11 +132,11 @@ BOOLEAN SetFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, U
 ULONG GetFlashPageData(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* pageData, ULONG* pageLength) {
   if (*pageLength < FLASH_PAGE_BYTES) {
     *pageLength = FLASH_PAGE_BYTES;
-    return FLASH_STATUS_BUFFER_TOO_SMALL;
+    return STATUS_WORD_BUFFER_TOO_SMALL;
   }
   *pageLength = FLASH_PAGE_BYTES;
-  if (!pageData) return FLASH_STATUS_SUCCESS;
-  return FlashReadPage(Adapter, sectorNo, pageNo, pageData, pageLength) ? FLASH_STATUS_SUCCESS : FLASH_STATUS_FAILURE;
+  if (!pageData) return STATUS_WORD_SUCCESS;
+  return FlashReadPage(Adapter, sectorNo, pageNo, pageData, pageLength) ? STATUS_WORD_SUCCESS : STATUS_WORD_FAILURE;
 }
 
 BOOLEAN EraseFlashSectorData(PMP_ADAPTER Adapter, ULONG sectorNo) { return FlashEraseSector(Adapter, sectorNo); }

@@ -1,15 +1,12 @@
 // Flash identification and the sector and page services used by the flash
 // flow, the settings code and the eFuse flow.
 //
-// Status words: 0 success, 1 failure, FLASH_STATUS_BUFFER_TOO_SMALL with the
+// Status words: 0 success, 1 failure, STATUS_WORD_BUFFER_TOO_SMALL with the
 // length argument set to the size needed.
 #pragma once
 
 #include "core/adapter.h"
-
-#define FLASH_STATUS_SUCCESS 0x00000000
-#define FLASH_STATUS_FAILURE 0x00000001
-#define FLASH_STATUS_BUFFER_TOO_SMALL 0x80000002
+#include "core/status.h"
 
 // SetFlashSectorData's buffer starts with a header that is never written:
 // a whole sector is written with FLASH_SECTOR_WRITE_BYTES (4100).

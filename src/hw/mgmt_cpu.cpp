@@ -10,10 +10,6 @@
 
 namespace {
 
-const ULONG kOcpData = 0xB0;
-const ULONG kOcpCommand = 0xB4;
-const ULONG kWindowFlag = 0x80000000;
-const ULONG kAllBytes = 0xF000;
 const int kOcpPolls = 20;  // 10 ms apart
 const int kFirmwarePolls = 101;
 
@@ -22,32 +18,32 @@ ULONG OcpAddress(UCHAR mask, ULONG Reg) { return (static_cast<ULONG>(mask & 0xF)
 }  // namespace
 
 ULONG OCP_read(PMP_ADAPTER Adapter, UCHAR mask, ULONG Reg) {
-  WritePortUlong(Adapter, kOcpCommand, OcpAddress(mask, Reg));
+  WritePortUlong(Adapter, REG_OCP_CMD, OcpAddress(mask, Reg));
   for (int polls = 0; polls < kOcpPolls; ++polls) {
     PlatDelayMs(10);
     ULONG flag = 0;
-    ReadPortUlong(Adapter, kOcpCommand, &flag);
-    if (flag & kWindowFlag) break;
+    ReadPortUlong(Adapter, REG_OCP_CMD, &flag);
+    if (flag & WINDOW_FLAG) break;
   }
   ULONG data = 0;
-  ReadPortUlong(Adapter, kOcpData, &data);
+  ReadPortUlong(Adapter, REG_OCP_DATA, &data);
   return data;
 }
 
 void OCP_write(PMP_ADAPTER Adapter, UCHAR mask, ULONG Reg, ULONG data) {
-  WritePortUlong(Adapter, kOcpData, data);
-  WritePortUlong(Adapter, kOcpCommand, kWindowFlag | OcpAddress(mask, Reg));
+  WritePortUlong(Adapter, REG_OCP_DATA, data);
+  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | OcpAddress(mask, Reg));
   for (int polls = 0; polls < kOcpPolls; ++polls) {
     PlatDelayMs(10);
     ULONG flag = 0;
-    ReadPortUlong(Adapter, kOcpCommand, &flag);
-    if (!(flag & kWindowFlag)) break;
+    ReadPortUlong(Adapter, REG_OCP_CMD, &flag);
+    if (!(flag & WINDOW_FLAG)) break;
   }
 }
 
 void WriteMgmtControl(PMP_ADAPTER Adapter, ULONG value) {
   WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA, value);
-  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kWindowFlag | kAllBytes | MGMT_REG_CONTROL);
+  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, WINDOW_FLAG | WINDOW_ALL_LANES | MGMT_REG_CONTROL);
   PlatDelayMs(1);
 }
 
@@ -60,16 +56,16 @@ void ResetOOBCPU(PMP_ADAPTER Adapter) {
 BOOLEAN WriteOOBSystemState(PMP_ADAPTER Adapter) {
   for (int reads = 0; reads < kFirmwarePolls;) {
     ULONG state = 0;
-    WritePortUlong(Adapter, kOcpCommand, kAllBytes | OCP_MGMT_RUN_STATE);
+    WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_ALL_LANES | OCP_MGMT_RUN_STATE);
     PlatDelayMs(3);
-    ReadPortUlong(Adapter, kOcpData, &state);
+    ReadPortUlong(Adapter, REG_OCP_DATA, &state);
     PlatDelayMs(3);
     ++reads;
     if (state & OCP_MGMT_FW_RUNNING) break;
   }
   // Byte 0 of the system-state register: host system state 0.
-  WritePortUlong(Adapter, kOcpData, 0x00000000);
-  WritePortUlong(Adapter, kOcpCommand, kWindowFlag | 0x1000 | OCP_MGMT_SYSTEM_STATE);
+  WritePortUlong(Adapter, REG_OCP_DATA, 0x00000000);
+  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | 0x1000 | OCP_MGMT_SYSTEM_STATE);
   PlatDelayMs(1);
   return TRUE;
 }
@@ -97,6 +93,6 @@ void WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
 int ReadEfuseVersionFromFlash(PMP_ADAPTER Adapter) {
   UCHAR page[FLASH_PAGE_BYTES];
   ULONG length = FLASH_PAGE_BYTES;
-  if (GetFlashPageData(Adapter, EFUSE_VERSION_SECTOR, 0, page, &length) != FLASH_STATUS_SUCCESS) return -1;
+  if (GetFlashPageData(Adapter, EFUSE_VERSION_SECTOR, 0, page, &length) != STATUS_WORD_SUCCESS) return -1;
   return static_cast<SHORT>(page[EFUSE_VERSION_OFFSET] | (page[EFUSE_VERSION_OFFSET + 1] << 8));
 }

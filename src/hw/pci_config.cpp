@@ -2,12 +2,10 @@
 // /direct, the PCI BIOS service otherwise and for every write.
 #include "hw/pci_config.h"
 
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
-
-const USHORT kConfigAddress = 0xCF8;
-const USHORT kConfigData = 0xCFC;
 
 UCHAR DevFn(UCHAR dev, UCHAR fun) { return static_cast<UCHAR>((dev << 3) | (fun & 7)); }
 
@@ -16,8 +14,8 @@ UCHAR DevFn(UCHAR dev, UCHAR fun) { return static_cast<UCHAR>((dev << 3) | (fun 
 ULONG DirectReadPCIDword(UCHAR bus, UCHAR dev, UCHAR fun, UCHAR reg) {
   ULONG address = 0x80000000 | (static_cast<ULONG>(bus) << 16) | (static_cast<ULONG>(dev & 0x1F) << 11) |
                   (static_cast<ULONG>(fun & 7) << 8) | reg;
-  PlatOutPortDword(kConfigAddress, address);
-  return PlatInPortDword(kConfigData);
+  PlatOutPortDword(PCI_CONFIG_ADDRESS_PORT, address);
+  return PlatInPortDword(PCI_CONFIG_DATA_PORT);
 }
 
 USHORT DirectReadPCIWord(UCHAR bus, UCHAR dev, UCHAR fun, UCHAR reg) {
@@ -74,17 +72,17 @@ UCHAR WritePCIByte(UCHAR bus, UCHAR dev, UCHAR fun, UCHAR reg, UCHAR value) {
 }
 
 UCHAR VerifyPciConfig(PMP_ADAPTER Adapter) {
-  UCHAR command = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x04, Adapter->DircetScanPci);
-  USHORT bar = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x10, Adapter->DircetScanPci);
-  UCHAR irq = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x3C, Adapter->DircetScanPci);
+  UCHAR command = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_COMMAND, Adapter->DircetScanPci);
+  USHORT bar = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR0, Adapter->DircetScanPci);
+  UCHAR irq = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
   if (command != 0 && bar == Adapter->ioBase && irq == Adapter->irq) return 0;
   return 1;
 }
 
 void WriteBackPciConfig(PMP_ADAPTER Adapter) {
-  WritePCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x04, 7);
-  WritePCIWord(Adapter->bus, Adapter->dev, Adapter->fun, 0x10, Adapter->ioaddr);
-  WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x18, Adapter->memBar[0]);
-  WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, 0x1C, Adapter->memBar[1]);
-  WritePCIByte(Adapter->bus, Adapter->dev, Adapter->fun, 0x3C, Adapter->irq);
+  WritePCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_COMMAND, PCI_COMMAND_IO_MEM_MASTER);
+  WritePCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR0, Adapter->ioaddr);
+  WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR2, Adapter->memBar[0]);
+  WritePCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_BAR3, Adapter->memBar[1]);
+  WritePCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_INTERRUPT_LINE, Adapter->irq);
 }

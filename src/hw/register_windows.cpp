@@ -3,20 +3,12 @@
 #include "hw/register_windows.h"
 
 #include "hw/port_access.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const ULONG kFlag = 0x80000000;
 const int kMaxPolls = 5;
-
-const ULONG kGphyAccess = 0x60;
-const ULONG kEphyAccess = 0x80;
-const ULONG kExtGmacData = 0x70;
-const ULONG kExtGmacCommand = 0x74;
-const ULONG kOcpKick = 0x7C;
-const ULONG kOcpData = 0xB0;
-const ULONG kOcpCommand = 0xB4;
 
 // Polls until bit 31 reads `done`; returns whether it did within the limit.
 bool PollFlag(PMP_ADAPTER Adapter, ULONG reg, bool done) {
@@ -24,19 +16,19 @@ bool PollFlag(PMP_ADAPTER Adapter, ULONG reg, bool done) {
   for (int polls = 0; polls < kMaxPolls; ++polls) {
     PlatDelayMs(1);
     ReadPortUlong(Adapter, reg, &value);
-    if (((value & kFlag) != 0) == done) return true;
+    if (((value & WINDOW_FLAG) != 0) == done) return true;
   }
   return false;
 }
 
 void WritePhyWindow(PMP_ADAPTER Adapter, ULONG reg, UCHAR RegAddr, USHORT RegData) {
-  WritePortUlong(Adapter, reg, kFlag | (static_cast<ULONG>(RegAddr) << 16) | RegData);
+  WritePortUlong(Adapter, reg, WINDOW_FLAG | (static_cast<ULONG>(RegAddr) << PHY_ACCESS_REG_SHIFT) | RegData);
   PollFlag(Adapter, reg, false);
   PlatDelayMs(1);
 }
 
 USHORT ReadPhyWindow(PMP_ADAPTER Adapter, ULONG reg, UCHAR RegAddr) {
-  WritePortUlong(Adapter, reg, static_cast<ULONG>(RegAddr) << 16);
+  WritePortUlong(Adapter, reg, static_cast<ULONG>(RegAddr) << PHY_ACCESS_REG_SHIFT);
   PollFlag(Adapter, reg, true);
   PlatDelayMs(1);
   ULONG value;
@@ -49,29 +41,29 @@ const ULONG kWordMask[4] = {0x3, 0x6, 0xC, 0x8};
 const ULONG kByteMask[4] = {0x1, 0x2, 0x4, 0x8};
 
 ULONG OcpCommand(bool write, ULONG mask, USHORT ExtRegAddr) {
-  return (write ? kFlag : 0) | (mask << 12) | (ExtRegAddr & 0xFFFC);
+  return (write ? WINDOW_FLAG : 0) | (mask << WINDOW_LANES_SHIFT) | (ExtRegAddr & WINDOW_ADDRESS_MASK);
 }
 
 void OcpWrite(PMP_ADAPTER Adapter, ULONG data, ULONG command) {
-  WritePortUlong(Adapter, kOcpData, data);
-  WritePortUlong(Adapter, kOcpCommand, command);
-  WritePortUlong(Adapter, kOcpKick, 0);
-  PollFlag(Adapter, kOcpCommand, false);
+  WritePortUlong(Adapter, REG_OCP_DATA, data);
+  WritePortUlong(Adapter, REG_OCP_CMD, command);
+  WritePortUlong(Adapter, REG_OCP_KICK, 0);
+  PollFlag(Adapter, REG_OCP_CMD, false);
 }
 
 // Returns false on time-out; the data register is then not read.
 bool OcpRead(PMP_ADAPTER Adapter, ULONG command, ULONG* data) {
-  WritePortUlong(Adapter, kOcpCommand, command);
-  WritePortUlong(Adapter, kOcpKick, 0);
-  if (!PollFlag(Adapter, kOcpCommand, true)) return false;
-  ReadPortUlong(Adapter, kOcpData, data);
+  WritePortUlong(Adapter, REG_OCP_CMD, command);
+  WritePortUlong(Adapter, REG_OCP_KICK, 0);
+  if (!PollFlag(Adapter, REG_OCP_CMD, true)) return false;
+  ReadPortUlong(Adapter, REG_OCP_DATA, data);
   return true;
 }
 
 bool ExtGmacRead(PMP_ADAPTER Adapter, ULONG command, ULONG* data) {
-  WritePortUlong(Adapter, kExtGmacCommand, command);
-  bool done = PollFlag(Adapter, kExtGmacCommand, true);
-  if (done) ReadPortUlong(Adapter, kExtGmacData, data);
+  WritePortUlong(Adapter, REG_EXT_GMAC_CMD, command);
+  bool done = PollFlag(Adapter, REG_EXT_GMAC_CMD, true);
+  if (done) ReadPortUlong(Adapter, REG_EXT_GMAC_DATA, data);
   PlatDelayMs(1);
   return done;
 }
@@ -79,29 +71,29 @@ bool ExtGmacRead(PMP_ADAPTER Adapter, ULONG command, ULONG* data) {
 }  // namespace
 
 void MP_WritePhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr, USHORT RegData) {
-  WritePhyWindow(Adapter, kGphyAccess, RegAddr, RegData);
+  WritePhyWindow(Adapter, REG_GPHY_ACCESS, RegAddr, RegData);
 }
 
-USHORT MP_ReadPhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr) { return ReadPhyWindow(Adapter, kGphyAccess, RegAddr); }
+USHORT MP_ReadPhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr) { return ReadPhyWindow(Adapter, REG_GPHY_ACCESS, RegAddr); }
 
 void MP_WritePciEPhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr, USHORT RegData) {
-  WritePhyWindow(Adapter, kEphyAccess, RegAddr, RegData);
+  WritePhyWindow(Adapter, REG_EPHY_ACCESS, RegAddr, RegData);
 }
 
 USHORT MP_ReadPciEPhyUshort(PMP_ADAPTER Adapter, UCHAR RegAddr) {
-  return ReadPhyWindow(Adapter, kEphyAccess, RegAddr);
+  return ReadPhyWindow(Adapter, REG_EPHY_ACCESS, RegAddr);
 }
 
 void MP_WriteOcpRegDword(PMP_ADAPTER Adapter, USHORT ExtRegAddr, ULONG RegData) {
-  WritePortUlong(Adapter, kOcpData, RegData);
-  WritePortUlong(Adapter, kOcpCommand, kFlag | 0xF000 | ExtRegAddr);
-  WritePortUlong(Adapter, kOcpKick, 0);
-  PollFlag(Adapter, kOcpCommand, false);
+  WritePortUlong(Adapter, REG_OCP_DATA, RegData);
+  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_ALL_LANES | ExtRegAddr);
+  WritePortUlong(Adapter, REG_OCP_KICK, 0);
+  PollFlag(Adapter, REG_OCP_CMD, false);
 }
 
 ULONG MP_ReadOcpRegDword(PMP_ADAPTER Adapter, USHORT ExtRegAddr) {
   ULONG data;
-  if (!OcpRead(Adapter, 0x0000F000 | ExtRegAddr, &data)) return 0xFFFFFFFF;
+  if (!OcpRead(Adapter, WINDOW_ALL_LANES | ExtRegAddr, &data)) return 0xFFFFFFFF;
   return data;
 }
 
@@ -143,7 +135,7 @@ UCHAR MP_ReadOcpRegByte(PMP_ADAPTER Adapter, USHORT ExtRegAddr) {
 
 ULONG MP_ReadExtGMACRegDword(PMP_ADAPTER Adapter, USHORT ExtRegAddr) {
   ULONG data;
-  if (!ExtGmacRead(Adapter, 0x0000F000 | ExtRegAddr, &data)) return 0xFFFFFFFF;
+  if (!ExtGmacRead(Adapter, WINDOW_ALL_LANES | ExtRegAddr, &data)) return 0xFFFFFFFF;
   return data;
 }
 

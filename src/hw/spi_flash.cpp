@@ -10,11 +10,6 @@
 
 namespace {
 
-const ULONG kEepromCommand = 0x50;
-const ULONG kOcpData = 0xB0;
-const ULONG kOcpCommand = 0xB4;
-const ULONG kWindowWrite = 0x80000000;
-const ULONG kAllBytes = 0xF000;
 const int kTraceLevel = 3;
 
 // Status polls: the first ones back to back (a page program is done within
@@ -165,6 +160,8 @@ BOOLEAN FlashReadSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULON
 }
 
 BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* buffer, ULONG* bufLen) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
   Trace("enter FlashWritePage");
   USHORT len = static_cast<USHORT>(*bufLen <= FLASH_PAGE_BYTES ? *bufLen : FLASH_PAGE_BYTES);
   FlashWriteEnable(Adapter);
@@ -180,6 +177,8 @@ BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR*
 }
 
 BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
   Trace("enter FlashEraseSector");
   FlashWriteEnable(Adapter);
   AddressCommand(Adapter, SPI_CMD_SECTOR_ERASE, AddressOf(sectorNo, 0));
@@ -189,6 +188,8 @@ BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
 }
 
 BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {
+  PlatWriteStep step;  // an erased sector is always programmed again
+  if (!step.begun()) return FALSE;
   Trace("enter FlashWriteSector");
   // More than a sector would run into the next one, unerased.
   if (*bufLen > FLASH_SECTOR_BYTES) {
@@ -223,9 +224,9 @@ void FlashProtectSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
 
 void FlashConfigEnable(PMP_ADAPTER Adapter) {
   Trace("enter FlashConfigEnable");
-  WritePortUchar(Adapter, kEepromCommand, EEPROM_CMD_HOST_OWNS_FLASH);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EEPROM_CMD_HOST_OWNS_FLASH);
   PlatDelayMs(5);
-  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kAllBytes | MGMT_REG_CONTROL);
+  WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, WINDOW_ALL_LANES | MGMT_REG_CONTROL);
   PlatDelayMs(5);
   ULONG control = 0;
   ReadPortUlong(Adapter, REG_MGMT_WINDOW_DATA, &control);
@@ -235,7 +236,7 @@ void FlashConfigEnable(PMP_ADAPTER Adapter) {
     Adapter->BIOSENABLEDASH = 1;
     // Byte 1 of the data register becomes 0x02: the host switches the management function on.
     WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA_BYTE1, 0x00000002);
-    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kWindowWrite | kAllBytes | MGMT_REG_CONTROL);
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, WINDOW_FLAG | WINDOW_ALL_LANES | MGMT_REG_CONTROL);
   }
   PlatDelayMs(5);
   Trace("leave FlashConfigEnable");
@@ -245,17 +246,17 @@ void FlashConfigDisable(PMP_ADAPTER Adapter) {
   Trace("enter FlashConfigDisable");
   if (Adapter->BIOSENABLEDASH) {
     ULONG state = 0;
-    WritePortUlong(Adapter, kOcpCommand, kAllBytes | OCP_MGMT_RUN_STATE);
+    WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_ALL_LANES | OCP_MGMT_RUN_STATE);
     PlatDelayMs(1);
-    ReadPortUlong(Adapter, kOcpData, &state);
-    WritePortUlong(Adapter, kOcpData, state & ~static_cast<ULONG>(OCP_MGMT_FW_RUNNING));
-    WritePortUlong(Adapter, kOcpCommand, kWindowWrite | kAllBytes | OCP_MGMT_RUN_STATE);
+    ReadPortUlong(Adapter, REG_OCP_DATA, &state);
+    WritePortUlong(Adapter, REG_OCP_DATA, state & ~static_cast<ULONG>(OCP_MGMT_FW_RUNNING));
+    WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | WINDOW_ALL_LANES | OCP_MGMT_RUN_STATE);
     PlatDelayMs(1);
 
     WritePortUchar(Adapter, REG_SPI_BITS, 0x00);
 
     ULONG control = 0;
-    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, kAllBytes | MGMT_REG_CONTROL);
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, WINDOW_ALL_LANES | MGMT_REG_CONTROL);
     ReadPortUlong(Adapter, REG_MGMT_WINDOW_DATA, &control);
     control &= ~static_cast<ULONG>(MGMT_CONTROL_DASH_ENABLED | MGMT_CONTROL_CPU_RESET);
     // Restart the management CPU: reset pulsed with the system firmware's bit cleared.
@@ -263,7 +264,7 @@ void FlashConfigDisable(PMP_ADAPTER Adapter) {
     WriteMgmtControl(Adapter, control | MGMT_CONTROL_CPU_RESET);
     WriteMgmtControl(Adapter, control);
   }
-  WritePortUchar(Adapter, kEepromCommand, 0x00);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, 0x00);
   PlatDelayMs(5);
   Trace("leave FlashConfigDisable");
 }

@@ -2,12 +2,9 @@
 #include "hw/stall.h"
 
 #include "hw/port_access.h"
+#include "hw/regs.h"
 
 namespace {
-
-const ULONG kTimer = 0x48;
-const ULONG kTimerClock = 0x53;
-const ULONG kTimerEnable = 0x58;
 
 // A timer that never advances must not hang the program: no stall of the
 // program (at most 100 us) needs anywhere near this many reads.
@@ -18,31 +15,31 @@ const ULONG kMaxTimerReads = 1000000;
 void KeStallExecutionProcessor(PMP_ADAPTER Adapter, USHORT MicroSec) {
   if (Adapter->isPciChip == 1) {
     UCHAR clock;
-    ReadPortUchar(Adapter, kTimerClock, &clock);
-    ULONG multiplier = (clock & 7) + 1;
+    ReadPortUchar(Adapter, REG_TIMER_CLOCK, &clock);
+    ULONG multiplier = (clock & TIMER_CLOCK_CODE_MASK) + 1;
     USHORT target = static_cast<USHORT>(MicroSec * multiplier * 33);
     // The write starts the count at 1: the target is reached one count later.
-    WritePortUlong(Adapter, kTimer, 1);
+    WritePortUlong(Adapter, REG_TIMER, 1);
     ULONG count = 0;
     for (ULONG reads = 0; reads < kMaxTimerReads; ++reads) {
-      ReadPortUlong(Adapter, kTimer, &count);
+      ReadPortUlong(Adapter, REG_TIMER, &count);
       if (count > target) break;
     }
     return;
   }
 
   ULONG target = static_cast<USHORT>(MicroSec * 125);
-  WritePortUlong(Adapter, kTimer, 0);
-  WritePortUlong(Adapter, kTimerEnable, 0xFFFFFFFF);
+  WritePortUlong(Adapter, REG_TIMER, 0);
+  WritePortUlong(Adapter, REG_TIMER_ENABLE, 0xFFFFFFFF);
   ULONG base;
-  ReadPortUlong(Adapter, kTimer, &base);
+  ReadPortUlong(Adapter, REG_TIMER, &base);
   ULONG elapsed = 0;
   for (ULONG reads = 0; reads < kMaxTimerReads && elapsed <= target; ++reads) {
     ULONG now;
-    ReadPortUlong(Adapter, kTimer, &now);
+    ReadPortUlong(Adapter, REG_TIMER, &now);
     elapsed += now - base;  // modulo 2^32, so a wrap of the counter counts too
     base = now;
   }
-  WritePortUlong(Adapter, kTimerEnable, 0);
-  WritePortUlong(Adapter, kTimer, 0);
+  WritePortUlong(Adapter, REG_TIMER_ENABLE, 0);
+  WritePortUlong(Adapter, REG_TIMER, 0);
 }

@@ -11,12 +11,16 @@ namespace {
 // Saved at exit so that an early exit() also leaves the parts' images.
 sim::Board* g_exitBoard = nullptr;
 
-void SaveBoardAtExit() {
-  if (!g_exitBoard) return;
+bool SaveBoard() {
+  if (!g_exitBoard) return true;
   fflush(stdout);
   std::string error;
-  if (!g_exitBoard->Save(&error)) fprintf(stderr, "%s\n", error.c_str());
+  bool saved = g_exitBoard->Save(&error);
+  if (!saved) fprintf(stderr, "%s\n", error.c_str());
+  return saved;
 }
+
+void SaveBoardAtExit() { SaveBoard(); }
 
 class SimBackend : public PlatformBackend {
  public:
@@ -47,6 +51,12 @@ class SimBackend : public PlatformBackend {
   void DelayMs(uint32_t ms) override { board_->DelayMs(ms); }
   bool BiosInt15(uint16_t ax) override { return board_->BiosInt15(ax); }
   time_t Time() override { return board_->Time(); }
+  bool Finish() override {
+    if (!owned_) return true;
+    bool saved = SaveBoard();
+    g_exitBoard = nullptr;  // saved once: the exit handler has nothing left to do
+    return saved;
+  }
 
  private:
   sim::Board* board_;
@@ -57,4 +67,10 @@ class SimBackend : public PlatformBackend {
 
 std::unique_ptr<PlatformBackend> MakeSimBackend(sim::Board* board, bool owned) {
   return std::make_unique<SimBackend>(board, owned);
+}
+
+std::unique_ptr<PlatformBackend> LoadSimBackend(const std::string& machineFile, std::string* error) {
+  std::unique_ptr<sim::Board> board = sim::Board::Load(machineFile, error);
+  if (!board) return nullptr;
+  return MakeSimBackend(board.release(), true);
 }

@@ -1,11 +1,13 @@
 // The console: output, key reads, standard-input reads, screen and colour.
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/platform.h"
 
@@ -24,12 +26,31 @@ bool OutputIsTerminal() {
 // A second key code pending after an extended key (0 first, then this).
 int g_pendingKey = -1;
 
-// Raw-mode read of one byte from the terminal; -1 on end of input.
-int ReadRawByte(int timeoutMs) {
-  if (timeoutMs >= 0) {
+// Waits until standard input has a byte (1), the time runs out (0) or a
+// stop signal came (-1), also one that came just before the wait: the stop
+// signals are blocked while the note is looked at, and ppoll unblocks them
+// as it starts to wait.
+int WaitForInput(int timeoutMs) {
+  sigset_t stops, saved;
+  sigemptyset(&stops);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signo);
+  sigprocmask(SIG_BLOCK, &stops, &saved);
+  int result = -1;
+  if (PlatStopSignal() == 0) {
     struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&pfd, 1, timeoutMs) <= 0) return -2;
+    struct timespec ts = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int n = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, &saved);
+    result = n > 0 ? 1 : n == 0 ? 0 : -1;
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return result;
+}
+
+// Raw-mode read of one byte from the terminal; -1 on end of input or a stop
+// signal, -2 when the time ran out.
+int ReadRawByte(int timeoutMs) {
+  int ready = WaitForInput(timeoutMs);
+  if (ready <= 0) return ready == 0 ? -2 : -1;
   unsigned char c;
   ssize_t n = read(STDIN_FILENO, &c, 1);
   return n == 1 ? c : -1;
@@ -116,6 +137,7 @@ int PlatGetKey(void) {
   }
   if (InputIsTerminal()) return GetKeyFromTerminal();
   fflush(stdout);
+  if (PlatStopSignal() != 0) return 27;
   int c = getchar();
   return c == EOF ? 27 : c;
 }

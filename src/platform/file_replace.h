@@ -1,13 +1,48 @@
 // Replacing a file as a whole: a new file next to it, then a rename, so that
-// an interruption leaves the old content or the new one, never a part.
+// an interruption leaves the old content or the new one, never a part. The
+// folder is synced after the rename, so that a power failure of the computer
+// cannot bring the old content back.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// Writes data as the new content of path. The new file keeps the mode of the
-// file it replaces. Returns false (and leaves the old file) on any failure.
-bool ReplaceFileContent(const char* path, const void* data, size_t size);
+// The longest path a prepared replacement holds.
+#define REPLACE_PATH_BYTES 1024
 
-// Reads a whole file; false when it cannot be opened or read.
+// A replacement written and synced under a temporary name in the target's
+// folder, waiting for its rename. A path that is a symbolic link is
+// followed: the link's target is replaced in its own folder.
+struct PreparedFile {
+  char target[REPLACE_PATH_BYTES];  // the file the rename replaces
+  char temp[REPLACE_PATH_BYTES];    // the new content; empty when nothing is pending
+};
+
+// Writes data under a temporary name beside path's target, with the mode of
+// the file it replaces. False (nothing left behind) on any failure, with the
+// reason in *why: the target is a folder or not a plain file, the folder
+// cannot be written, the disk is full, ...
+bool PrepareFileReplace(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why);
+// Renames the prepared file over its target and syncs the folder.
+bool CommitFileReplace(PreparedFile* prepared, std::string* why);
+// Removes a prepared file that is not to be committed; harmless when none is.
+void AbandonFileReplace(PreparedFile* prepared);
+
+// Prepare and commit in one step. Returns false (and leaves the old file) on
+// any failure; *why, when given, gets the reason.
+bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
+
+// The same for a file that holds a secret (a private key, a generator's
+// state): the new file is readable and writable by its owner only, whatever
+// the mode of the file it replaces.
+bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
+
+// Reads a whole file; false when it cannot be opened or read (a folder, a
+// read error part way through).
 bool ReadWholeFile(const char* path, std::string* content);
+
+// Whether the program may change the file: it is writable for this user and
+// has a write permission bit at all (so that a file made read-only with mode
+// 0444 counts as read-only also for a superuser). A missing file counts as
+// writable. *why gets the reason when not.
+bool FileIsWritable(const char* path, std::string* why);

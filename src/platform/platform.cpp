@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "sim/board.h"
 
 namespace {
 
@@ -40,11 +39,47 @@ const char kHelpText[] =
     "\nPlatform options (given before the program's own options):\n"
     "  --programmer sim:FILE   run on the simulated board described by the machine file FILE\n"
     "  --programmer internal   run on this computer's PCI bus (Linux on x86; needs root)\n"
+    "  --unbind                release a controller that a kernel driver holds for the run\n"
+    "                          (internal; the driver is bound again at the end)\n"
+    "  --capture DIR           read the selected controller (/# n) and write a clone of it,\n"
+    "                          DIR/board.json with its images, for --programmer sim:\n"
     "  --help                  show this page and the program's usage\n";
+
+std::string g_captureDir;
+bool g_captureGiven = false;
 
 void RemoveArgs(int* argc, char** argv, int at, int count) {
   for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
   *argc -= count;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false
+// with a message when it is missing or given twice.
+bool TakeValue(int* argc, char** argv, int i, const char* name, bool* given, std::string* value) {
+  const char* arg = argv[i];
+  size_t n = strlen(name);
+  if (*given) {
+    fprintf(stderr, "%s given twice\n", name);
+    return false;
+  }
+  if (arg[n] == '=') {
+    *value = arg + n + 1;
+    RemoveArgs(argc, argv, i, 1);
+  } else {
+    if (i + 1 >= *argc) {
+      fprintf(stderr, "%s needs a value (see --help)\n", name);
+      return false;
+    }
+    *value = argv[i + 1];
+    RemoveArgs(argc, argv, i, 2);
+  }
+  *given = true;
+  return true;
+}
+
+bool IsOption(const char* arg, const char* name) {
+  size_t n = strlen(name);
+  return strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
 }
 
 }  // namespace
@@ -60,10 +95,14 @@ void PlatformDetach() { PlatformAttachBackend(nullptr); }
 
 const char* PlatformHelpText(void) { return kHelpText; }
 
+bool PlatformFinish(void) { return g_backend->Finish(); }
+
 PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool help = false;
   std::string programmer;
   bool programmerGiven = false;
+  bool unbind = false;
+  g_captureGiven = false;
   int i = 1;
   while (i < *argc) {
     const char* arg = argv[i];
@@ -74,26 +113,17 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
     if (strcmp(arg, "--help") == 0) {
       help = true;
       RemoveArgs(argc, argv, i, 1);
-    } else if (strcmp(arg, "--programmer") == 0) {
-      if (i + 1 >= *argc) {
-        fprintf(stderr, "--programmer needs a value: internal or sim:FILE\n");
-        return PLATFORM_FAILED;
-      }
-      if (programmerGiven) {
-        fprintf(stderr, "--programmer given twice\n");
-        return PLATFORM_FAILED;
-      }
-      programmerGiven = true;
-      programmer = argv[i + 1];
-      RemoveArgs(argc, argv, i, 2);
-    } else if (strncmp(arg, "--programmer=", 13) == 0) {
-      if (programmerGiven) {
-        fprintf(stderr, "--programmer given twice\n");
-        return PLATFORM_FAILED;
-      }
-      programmerGiven = true;
-      programmer = arg + 13;
+    } else if (strcmp(arg, "--unbind") == 0) {
+      unbind = true;
       RemoveArgs(argc, argv, i, 1);
+    } else if (IsOption(arg, "--programmer")) {
+      if (!TakeValue(argc, argv, i, "--programmer", &programmerGiven, &programmer)) return PLATFORM_FAILED;
+    } else if (IsOption(arg, "--capture")) {
+      if (!TakeValue(argc, argv, i, "--capture", &g_captureGiven, &g_captureDir)) return PLATFORM_FAILED;
+      if (g_captureDir.empty()) {
+        fprintf(stderr, "--capture needs a folder\n");
+        return PLATFORM_FAILED;
+      }
     } else {
       fprintf(stderr, "unknown platform option %s (see --help)\n", arg);
       return PLATFORM_FAILED;
@@ -101,21 +131,24 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   }
   if (help) return PLATFORM_SHOW_HELP;
   if (!programmerGiven) return PLATFORM_READY;
+  PlatformInstallStopSignals();
 
   if (programmer == "internal") {
-    std::unique_ptr<PlatformBackend> backend = MakeInternalBackend();
+    InternalOptions options;
+    options.unbind = unbind;
+    std::unique_ptr<PlatformBackend> backend = MakeInternalBackend(options);
     if (!backend) return PLATFORM_FAILED;
     PlatformAttachBackend(std::move(backend));
     return PLATFORM_READY;
   }
   if (programmer.rfind("sim:", 0) == 0 && programmer.size() > 4) {
     std::string error;
-    std::unique_ptr<sim::Board> board = sim::Board::Load(programmer.substr(4), &error);
-    if (!board) {
+    std::unique_ptr<PlatformBackend> backend = LoadSimBackend(programmer.substr(4), &error);
+    if (!backend) {
       fprintf(stderr, "%s\n", error.c_str());
       return PLATFORM_FAILED;
     }
-    PlatformAttachBackend(MakeSimBackend(board.release(), true));
+    PlatformAttachBackend(std::move(backend));
     return PLATFORM_READY;
   }
   fprintf(stderr, "--programmer %s: expected internal or sim:FILE\n", programmer.c_str());
@@ -143,6 +176,9 @@ void PlatPciBiosWriteWord(uint8_t bus, uint8_t devfn, uint8_t reg, uint16_t valu
 }
 
 void PlatDelayMs(uint32_t ms) { g_backend->DelayMs(ms); }
+int PlatClaimController(uint8_t bus, uint8_t devfn) { return g_backend->ClaimFunction(bus, devfn); }
+void PlatformRelease(void) { g_backend->Release(); }
+const char* PlatformCaptureDir(void) { return g_captureGiven ? g_captureDir.c_str() : nullptr; }
 bool PlatBiosInt15(uint16_t ax) { return g_backend->BiosInt15(ax); }
 
 time_t PlatTime(void) { return g_backend->Time(); }

@@ -53,6 +53,43 @@ time_t PlatTime(void);
 void PlatSrand(unsigned seed);
 int PlatRand(void);
 
+// ---- Stopping between hardware steps ----------------------------------------
+// SIGINT, SIGTERM and SIGHUP only ask the run to stop. A write driver begins
+// each whole step (a word or page write, an eFuse record, a replacement
+// that voids and appends) with PlatBeginWriteStep: false once a stop was
+// asked, and the step is left undone. Steps nest: inside a step that has
+// begun, inner steps always begin, so that the outer one is finished.
+bool PlatBeginWriteStep(void);
+void PlatEndWriteStep(void);
+// The signal that asked to stop; 0 when none did.
+int PlatStopSignal(void);
+// Steps left undone because of it.
+unsigned long PlatRefusedWriteSteps(void);
+void PlatformInstallStopSignals(void);
+void PlatformResetStop(void);
+
+// One step for the scope of a block: begun() tells whether to do it.
+struct PlatWriteStep {
+  PlatWriteStep() : begun_(PlatBeginWriteStep()) {}
+  ~PlatWriteStep() {
+    if (begun_) PlatEndWriteStep();
+  }
+  PlatWriteStep(const PlatWriteStep&) = delete;
+  PlatWriteStep& operator=(const PlatWriteStep&) = delete;
+  bool begun() const { return begun_; }
+
+ private:
+  bool begun_;
+};
+
+// ---- The controller the run works on --------------------------------------
+// Before the run touches the controller at bus/devfn: 0 when it may; else a
+// message was printed (a kernel driver holds it and --unbind was not given).
+int PlatClaimController(uint8_t bus, uint8_t devfn);
+// Puts back what the backend changed for the run (drivers unbound, I/O
+// decoding switched on). Also runs at exit; idempotent.
+void PlatformRelease(void);
+
 // ---- Set-up --------------------------------------------------------------
 enum PlatformSetupResult {
   PLATFORM_READY = 0,      // continue with the program's own options
@@ -65,5 +102,13 @@ enum PlatformSetupResult {
 // the run with the "No programmer selected" message and exit code 1.
 PlatformSetupResult PlatformSetup(int* argc, char** argv);
 
+// --capture DIR: the folder to write the clone of the selected board to;
+// nullptr when the option was not given.
+const char* PlatformCaptureDir(void);
+
 // The short page on the platform options shown by --help.
 const char* PlatformHelpText(void);
+// At the end of a run: saves what the programmer keeps (the simulated
+// board's part images and stats file). False, with a message on standard
+// error, when that fails.
+bool PlatformFinish(void);

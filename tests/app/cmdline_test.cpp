@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ struct StatusCase {
   std::vector<std::string> args;
   SHORT status;
 };
+
+// gtest prints a parameter through this instead of its raw bytes.
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << " ";
+  *os << "-> " << c.status;
+}
 
 class StatusTest : public testing::TestWithParam<StatusCase> {};
 
@@ -83,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         // accepted
         StatusCase{{}, 0}, StatusCase{{"/W", "/EEPROM"}, 0}, StatusCase{{"/w", "/effreep", "/efuse"}, 0},
         StatusCase{{"/efuse", "/advance", "/flash", "/bogus"}, 0}, StatusCase{{"/cb", "/c", "04", "6A"}, 0},
-        StatusCase{{"/wa", "/nchkac", "/vdldbg", "/fullscan"}, 0}));
+        StatusCase{{"/wa", "/nchkac", "/vdldbg", "/fullscan"}, 0}),
+    [](const testing::TestParamInfo<StatusCase>& info) {
+      std::string args;
+      for (const std::string& a : info.param.args) args += a + " ";
+      return "s" + std::to_string(info.param.status) + "_" + testsupport::CaseName(args) + "_" + std::to_string(info.index);
+    });
 
 TEST(ParseArg, NoOptionsDefaultsToEepromWrite) {
   Parsed p = Parse({});
@@ -270,71 +282,15 @@ TEST(ParseArg, BarMacReadsTheNodeIdFromInput) {
   EXPECT_EQ(Parse({"/barmac"}, "").status, 3);
 }
 
-// A dumped EEPROM image: 128 numbers, the node ID at byte 0x0E.
-std::string MapFile(int numbers, const std::string& badAt30 = "") {
-  std::string text;
-  for (int b = 0; b < numbers; ++b) {
-    char number[8];
-    snprintf(number, sizeof number, "%2.2X ", b == 30 && !badAt30.empty() ? 0 : (b + 0x10) & 0xFF);
-    text += (b == 30 && !badAt30.empty()) ? badAt30 + " " : number;
-    if (b % 16 == 15) text += "\n";
-  }
-  return text;
-}
-
-TEST(ParseArg, NodeIdFromAMapFile) {
+// The node-ID files themselves are read (and tested) with the other node-ID
+// files; here only that a good one chooses the node-ID write.
+TEST(ParseArg, NodeIdFileOptionsChooseTheNodeIdWrite) {
   testsupport::TempDir dir;
-  std::string good = dir.Write("good.map", MapFile(128));
-  Parsed p = Parse({"/mapmac", good});
+  Parsed p = Parse({"/fmac", "1", dir.Write("id.txt", "001122334455\n")});
   EXPECT_EQ(p.status, 0);
-  const UCHAR id[6] = {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23};
+  const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
-
-  std::string shortFile = dir.Write("short.map", MapFile(100));
-  p = Parse({"/mapmac", shortFile});
-  EXPECT_EQ(p.status, 3);
-  EXPECT_EQ(p.out, "data 73 \n Error: Error file format.\n");  // the last value read was 0x73
-
-  std::string bad = dir.Write("bad.map", MapFile(128, "zz"));
-  p = Parse({"/mapmac", bad});
-  EXPECT_EQ(p.status, 3);
-  EXPECT_EQ(p.out, "data 2d \n Error: Error file format.\n");
-
-  p = Parse({"/mapmac", dir.Path("missing.map")});
-  EXPECT_EQ(p.status, 5);
-  EXPECT_EQ(p.out, "\n Error: Failed to open the file, " + dir.Path("missing.map") + ".\n");
-}
-
-TEST(ParseArg, NodeIdFromANodeIdFile) {
-  testsupport::TempDir dir;
-  struct Case {
-    std::string content;
-    std::string version;
-    SHORT status;
-  };
-  const Case cases[] = {
-      {"001122334455\n", "1", 0},
-      {"00 11 22 33 44 55", "1", 0},
-      {"0011223344\n", "1", 3},
-      {"", "1", 3},
-      {"001122334455\n", "2", 3},
-  };
-  for (const Case& c : cases) {
-    std::string path = dir.Write("id.txt", c.content);
-    Parsed p = Parse({"/fmac", c.version, path});
-    EXPECT_EQ(p.status, c.status) << c.content;
-    if (c.status == 0) {
-      const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-      EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
-      EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
-    }
-    if (c.status == 3 && c.version == "1") {
-      EXPECT_EQ(p.out, "\n Error: Error file format.\n");
-    }
-    if (c.version == "2") {
-      EXPECT_EQ(p.out, "");
-    }
-  }
+  EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ Records FactoryRecords(const char* blockKey = nullptr, const char* recordKey = n
   UCHAR digest[20];
   SHA_1(reinterpret_cast<UCHAR*>(phrase.data()), static_cast<ULONG>(phrase.size()), digest);
   ULONG length = KEY_CHANGE_SECTOR_BYTES;
-  EXPECT_EQ(VdlOutCredential(&rsa, cert.data(), r.record.data(), &length, digest), KEY_RECORD_OK);
+  EXPECT_EQ(VdlOutCredential(&rsa, cert.data(), r.record.data(), &length, digest), STATUS_WORD_SUCCESS);
   mbedtls_rsa_free(&rsa);
   return r;
 }
@@ -99,7 +99,7 @@ TEST(KeyChange, BothRecordsAreReencryptedForTheNewKey) {
   UCHAR cert[KEY_RECORD_CERT_BYTES];
   ULONG certLen = 0;
   EXPECT_EQ(KeyRecordRead(after.record.data(), KEY_CHANGE_SECTOR_BYTES, digest + 4, cert, sizeof cert, &certLen, &rsa),
-            KEY_RECORD_OK);
+            STATUS_WORD_SUCCESS);
   EXPECT_EQ(certLen, 36u);
   mbedtls_rsa_context expected;
   KeyRecordRsaInit(&expected);

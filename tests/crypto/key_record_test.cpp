@@ -11,7 +11,7 @@
 
 #include "core/settings.h"
 #include "crypto/credential_block.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(KeyRecord, ComponentTextIsPaddedToBlocks) {
     SCOPED_TRACE(c.text);
     UCHAR buffer[64] = {};
     long length = 0;
-    ASSERT_EQ(generateCipher(&enc, c.text, buffer, &length, sizeof buffer), KEY_RECORD_OK);
+    ASSERT_EQ(generateCipher(&enc, c.text, buffer, &length, sizeof buffer), STATUS_WORD_SUCCESS);
     size_t head = strlen(c.head);
     int total = static_cast<int>(strlen(c.text)) + c.pad + 1;
     ASSERT_EQ(length, static_cast<long>(head) + total);
@@ -68,7 +68,7 @@ TEST(KeyRecord, ComponentTextIsPaddedToBlocks) {
   }
   UCHAR small[20];
   long length = 0;
-  EXPECT_EQ(generateCipher(&enc, "0123456789ABCDE", small, &length, sizeof small), KEY_RECORD_BUFFER_TOO_SMALL);
+  EXPECT_EQ(generateCipher(&enc, "0123456789ABCDE", small, &length, sizeof small), STATUS_WORD_BUFFER_TOO_SMALL);
   EXPECT_EQ(length, 0);
   mbedtls_aes_free(&enc);
   mbedtls_aes_free(&dec);
@@ -116,7 +116,7 @@ std::vector<UCHAR> WrittenRecord() {
   std::vector<UCHAR> sector(KEY_RECORD_SECTOR_BYTES, 0xFF);
   RecordKey k = DefaultKey();
   ULONG length = static_cast<ULONG>(sector.size());
-  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), sector.data(), &length, k.digest), KEY_RECORD_OK);
+  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), sector.data(), &length, k.digest), STATUS_WORD_SUCCESS);
   EXPECT_GT(length, 837u);
   return sector;
 }
@@ -128,7 +128,7 @@ TEST(KeyRecord, WrittenRecordParsesBackIntoTheSameComponents) {
 
   Rsa rsa;
   std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
-  ASSERT_EQ(VdlDecryptCredential(sector.data(), cert.data(), &rsa.ctx), KEY_RECORD_OK);
+  ASSERT_EQ(VdlDecryptCredential(sector.data(), cert.data(), &rsa.ctx), STATUS_WORD_SUCCESS);
   EXPECT_EQ(memcmp(cert.data(), Certificate().data(), 837), 0);
   for (int k = 0; k < KEY_RECORD_COMPONENTS; ++k) {
     mbedtls_mpi expected;
@@ -148,11 +148,11 @@ TEST(KeyRecord, RecordUnderAnotherKeyIsRejected) {
   UCHAR text[] = "new-key";
   SHA_1(text, 7, digest);
   ULONG length = KEY_RECORD_SECTOR_BYTES;
-  ASSERT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), sector.data(), &length, digest), KEY_RECORD_OK);
+  ASSERT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), sector.data(), &length, digest), STATUS_WORD_SUCCESS);
   Rsa back;
-  EXPECT_EQ(VdlDecryptCredential(sector.data(), cert.data(), &back.ctx), KEY_RECORD_BAD_PADDING);
+  EXPECT_EQ(VdlDecryptCredential(sector.data(), cert.data(), &back.ctx), STATUS_WORD_BAD_PADDING);
   EXPECT_EQ(KeyRecordRead(sector.data(), length, digest + 4, cert.data(), KEY_RECORD_CERT_BYTES, nullptr, &back.ctx),
-            KEY_RECORD_OK);
+            STATUS_WORD_SUCCESS);
 }
 
 // A record with one component put together by hand from its plain text.
@@ -198,13 +198,13 @@ TEST(KeyRecord, BadPaddingAndLengthsThatDoNotFitAreRejected) {
   for (Case& c : cases) {
     Rsa rsa;
     std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
-    EXPECT_EQ(VdlDecryptCredential(c.record.data(), cert.data(), &rsa.ctx), KEY_RECORD_BAD_PADDING) << c.name;
+    EXPECT_EQ(VdlDecryptCredential(c.record.data(), cert.data(), &rsa.ctx), STATUS_WORD_BAD_PADDING) << c.name;
   }
   // A good first component: the reader then fails on the missing second one.
   std::vector<UCHAR> one = HandMadeRecord("4\nCERT16\n", good);
   Rsa rsa;
   std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
-  EXPECT_EQ(VdlDecryptCredential(one.data(), cert.data(), &rsa.ctx), KEY_RECORD_BAD_PADDING);
+  EXPECT_EQ(VdlDecryptCredential(one.data(), cert.data(), &rsa.ctx), STATUS_WORD_BAD_PADDING);
   EXPECT_EQ(mbedtls_mpi_cmp_int(&rsa.ctx.N, 0x7F), 0);
 }
 
@@ -217,7 +217,7 @@ TEST(KeyRecord, ReaderStaysInsideAShortRecord) {
     Rsa rsa;
     std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
     EXPECT_EQ(KeyRecordRead(part.data(), cut, k.key(), cert.data(), KEY_RECORD_CERT_BYTES, nullptr, &rsa.ctx),
-              KEY_RECORD_BAD_PADDING)
+              STATUS_WORD_BAD_PADDING)
         << cut;
   }
 }
@@ -236,7 +236,7 @@ TEST(KeyRecord, DamagedRecordsAreReadOrRejectedNeverOverrun) {
     Rsa rsa;
     std::vector<UCHAR> cert(KEY_RECORD_CERT_BYTES);
     ULONG status = VdlDecryptCredential(record.data(), cert.data(), &rsa.ctx);
-    ASSERT_TRUE(status == KEY_RECORD_OK || status == KEY_RECORD_BAD_PADDING) << round;
+    ASSERT_TRUE(status == STATUS_WORD_SUCCESS || status == STATUS_WORD_BAD_PADDING) << round;
   }
 }
 
@@ -247,16 +247,16 @@ TEST(KeyRecord, WriterRefusesWhatDoesNotFit) {
   std::vector<UCHAR> cert = Certificate();
   std::vector<UCHAR> out(KEY_RECORD_SECTOR_BYTES);
   ULONG length = 900;  // the certificate fits, the components do not
-  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), KEY_RECORD_BUFFER_TOO_SMALL);
+  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), STATUS_WORD_BUFFER_TOO_SMALL);
 
   cert[2] = 0xFF;  // a certificate length beyond its buffer
   length = KEY_RECORD_SECTOR_BYTES;
-  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), KEY_RECORD_BUFFER_TOO_SMALL);
+  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), STATUS_WORD_BUFFER_TOO_SMALL);
 
   cert = Certificate();
   mbedtls_mpi_read_string(rsa.part(2), 16, std::string(300, 'F').c_str());  // text beyond the work buffer
   length = KEY_RECORD_SECTOR_BYTES;
-  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), KEY_RECORD_BUFFER_TOO_SMALL);
+  EXPECT_EQ(VdlOutCredential(&rsa.ctx, cert.data(), out.data(), &length, k.digest), STATUS_WORD_BUFFER_TOO_SMALL);
 }
 
 }  // namespace

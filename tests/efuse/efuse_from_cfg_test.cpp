@@ -137,6 +137,14 @@ TEST(SetEFuseTableFromCfg, FileAndModeErrors) {
   EXPECT_EQ(SetEFuseTableFromCfg(missing.a()), 5);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open no-such-dir/none.cfg !!");
 
+  // A folder opens but reads nothing: an error, not an empty configuration.
+  CfgRun folder(VXG8);
+  folder.a()->CfgFileName = folder.dir.path().c_str();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SetEFuseTableFromCfg(folder.a()), 5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n Error: " + folder.dir.path() + " could not be read to its end.\n");
+
   CfgRun eeprom(VXG8, PG_MODE_EEPROM);
   EXPECT_EQ(eeprom.Read("CONFIG0 = 01\n"), 48);
   EXPECT_EQ(eeprom.out, "Write CFG to EFuse Failed!!!");
@@ -150,6 +158,27 @@ TEST(SetEFuseTableFromCfg, FileAndModeErrors) {
   ASSERT_EQ(compare.Read("CONFIG0 = 01\n"), 0);
   EXPECT_EQ(compare.data(EFUSE_ITEM_CONFIG1), (Bytes{0x42}));
   EXPECT_FALSE(compare.item(EFUSE_ITEM_CONFIG0).bItemInTable);
+}
+
+// The reader notes where the identity came from, so that serial production
+// advances exactly those values.
+TEST(SetEFuseTableFromCfg, NotesTheIdentityLines) {
+  CfgRun run(VXG8);
+  ASSERT_EQ(run.Read("VID = 10 EC\n  nodeid = 02 C0 DE 00 00 0a\nSN = 10 20 30 40 50 60 70 80\n"), 0);
+  const CFG_ID_LINE& node = run.a()->CfgNodeIdLine;
+  ASSERT_TRUE(node.Found);
+  EXPECT_EQ(node.Count, 6);
+  EXPECT_EQ(node.ValueAt[0], 23u);  // "02" in the second line
+  EXPECT_EQ(node.ValueAt[5], 38u);
+  EXPECT_EQ(node.Value[5], 0x0A);
+  EXPECT_EQ(run.a()->CfgSnLine.Count, 8);
+  // The compare action's file is never advanced: nothing is noted for it.
+  CfgRun compare(VXG8);
+  compare.a()->PgAction = ActionCompareCfg;
+  std::string other = compare.dir.Write("cmp.cfg", "NODEID = 02 C0 DE 00 00 01\n");
+  compare.a()->CfgCmpFileName = other.c_str();
+  ASSERT_EQ(compare.Read("VID = 10 EC\n"), 0);
+  EXPECT_FALSE(compare.a()->CfgNodeIdLine.Found);
 }
 
 TEST(SetEFuseTableFromCfg, KeepingTheProgrammedNodeIdAndSerialNumber) {

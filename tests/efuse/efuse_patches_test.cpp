@@ -14,6 +14,7 @@
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_patch_table.h"
 #include "support/efuse_bench.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class ModelPatchTest : public testing::TestWithParam<ModelPatch> {};
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelPatchTest, testing::ValuesIn(kModelPatches),
                          [](const testing::TestParamInfo<ModelPatch>& info) {
-                           return std::to_string(static_cast<int>(info.param.model));
+                           return testsupport::ModelName(info.param.model);
                          });
 
 TEST_P(ModelPatchTest, BlankArrayGetsTheGroupsAndASecondRunAddsNothing) {

@@ -75,7 +75,7 @@ TEST(KeyChangeBurn, NoRoomLeavesTheEfuseAlone) {
     uint64_t burns = b.parts().efuse()->burns();
     std::string out = testsupport::CaptureOutput([&] {
       EXPECT_FALSE(KeyChangeEfuseHasRoom(b.adapter()));
-      EXPECT_EQ(KeyChangeBurnKey(b.adapter(), "k", 1), KEY_CHANGE_STATUS_EFUSE_SPACE);
+      EXPECT_EQ(KeyChangeBurnKey(b.adapter(), "k", 1), STATUS_EFUSE_FULL);
     });
     EXPECT_EQ(out, std::string(c.out) + c.out);
     EXPECT_EQ(b.parts().efuse()->burns(), burns);

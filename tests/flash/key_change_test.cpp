@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "sim/spi_flash.h"
@@ -52,7 +52,7 @@ std::string FlashImage(const char* blockKey = nullptr) {
   std::vector<UCHAR> record(FLASH_SECTOR_BYTES, 0xFF);
   ULONG length = FLASH_SECTOR_BYTES;
   std::vector<UCHAR> digest = Digest(EthburnSettings()->PassPhrase);
-  EXPECT_EQ(VdlOutCredential(&rsa, cert.data(), record.data(), &length, digest.data()), KEY_RECORD_OK);
+  EXPECT_EQ(VdlOutCredential(&rsa, cert.data(), record.data(), &length, digest.data()), STATUS_WORD_SUCCESS);
   mbedtls_rsa_free(&rsa);
   image.replace(0xF000, FLASH_SECTOR_BYTES, reinterpret_cast<char*>(record.data()), FLASH_SECTOR_BYTES);
   return image;
@@ -122,7 +122,7 @@ TEST(KeyChangeFlow, NewKeyIsBurnedLoadedAndBothRecordsFollowIt) {
   KeyRecordRsaInit(&rsa);
   UCHAR cert[KEY_RECORD_CERT_BYTES];
   EXPECT_EQ(KeyRecordRead(record.data(), FLASH_SECTOR_BYTES, digest.data() + 4, cert, sizeof cert, nullptr, &rsa),
-            KEY_RECORD_OK);
+            STATUS_WORD_SUCCESS);
   EXPECT_EQ(mbedtls_mpi_cmp_int(&rsa.E, 0), 1);
   mbedtls_rsa_free(&rsa);
 

@@ -1,7 +1,10 @@
 // Decoding the hardware version bits of the transmit configuration register.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "hw/chip_models.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -9,6 +12,9 @@ struct DecodeCase {
   ULONG tcr;
   GNIC_CHIP_TYPE model;
 };
+
+// gtest prints a parameter through this instead of its raw bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << std::hex << c.tcr << " -> " << std::dec << c.model; }
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -40,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{0x2C800000, VXG9revA}, DecodeCase{0x2C900000, VXG9revB},
         // not in the table
         DecodeCase{0x08000000, UNKNOWN_NIC}, DecodeCase{0xA8000000, UNKNOWN_NIC}, DecodeCase{0x44000000, UNKNOWN_NIC},
-        DecodeCase{0xFC800000, UNKNOWN_NIC}));
+        DecodeCase{0xFC800000, UNKNOWN_NIC}),
+    [](const testing::TestParamInfo<DecodeCase>& info) {
+      char tcr[16];
+      snprintf(tcr, sizeof tcr, "%08X", static_cast<unsigned>(info.param.tcr));
+      return testsupport::ModelName(info.param.model) + "_tcr" + tcr;
+    });
 
 TEST(ModelTable, EveryModelHasExactlyOneRow) {
   for (int m = VXP1; m <= VXG9revB; ++m) {

@@ -5,6 +5,7 @@
 
 #include "support/efuse_bench.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ using testsupport::EfuseBench;
 // generation 3 model with the internal block and its mask.
 class EfuseCellsTest : public testing::TestWithParam<GNIC_CHIP_TYPE> {};
 
-INSTANTIATE_TEST_SUITE_P(Protocols, EfuseCellsTest, testing::Values(VXG6revA, VXG8, VXG9revA, VXG9revB));
+INSTANTIATE_TEST_SUITE_P(Protocols, EfuseCellsTest, testing::Values(VXG6revA, VXG8, VXG9revA, VXG9revB),
+                         [](const testing::TestParamInfo<GNIC_CHIP_TYPE>& info) {
+                           return testsupport::ModelName(info.param);
+                         });
 
 TEST_P(EfuseCellsTest, ReadsAndBurnsAtEvenAndOddAddresses) {
   EfuseBench bench(GetParam(), {0x12, 0x34, 0x56, 0x78});

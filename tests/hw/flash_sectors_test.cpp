@@ -89,7 +89,7 @@ TEST(FlashSectors, EachPartIsIdentifiedAndRoundTripsWholeAndShortSectors) {
     ASSERT_TRUE(b.bench.ok());
     ULONG status = 99;
     EXPECT_EQ(b.Identify(&status), InfoText(p.maker, p.code, p.device, true));
-    EXPECT_EQ(status, FLASH_STATUS_SUCCESS);
+    EXPECT_EQ(status, STATUS_WORD_SUCCESS);
     EXPECT_EQ(b.adapter()->SectorSize, p.sectors);
     EXPECT_EQ(b.adapter()->SPISectorProtection, p.atmel ? 1 : 0);
 
@@ -130,10 +130,10 @@ TEST(FlashSectors, UnknownPartsAndTheSstTypeRule) {
     ULONG sectors;
   };
   const Case kCases[] = {
-      {"BF 8E 14", InfoText("SST", 0x8E14, " SST25VF080B", true), FLASH_STATUS_SUCCESS, 256},
-      {"EF 40 14", InfoText("Winbond", 0x4014, "Unknown Device", true), FLASH_STATUS_SUCCESS, 0},
-      {"12 20 14", InfoText("Unknown Manufacturer", 0x2014, " MX25L805D", true), FLASH_STATUS_SUCCESS, 256},
-      {"12 34 14", InfoText("Unknown Manufacturer", 0x3414, "Unknown Device", false), FLASH_STATUS_FAILURE, 0},
+      {"BF 8E 14", InfoText("SST", 0x8E14, " SST25VF080B", true), STATUS_WORD_SUCCESS, 256},
+      {"EF 40 14", InfoText("Winbond", 0x4014, "Unknown Device", true), STATUS_WORD_SUCCESS, 0},
+      {"12 20 14", InfoText("Unknown Manufacturer", 0x2014, " MX25L805D", true), STATUS_WORD_SUCCESS, 256},
+      {"12 34 14", InfoText("Unknown Manufacturer", 0x3414, "Unknown Device", false), STATUS_WORD_FAILURE, 0},
   };
   for (const Case& c : kCases) {
     FlashBench b(c.jedec);
@@ -183,17 +183,17 @@ TEST(FlashSectors, BufferLengthStatuses) {
   UCHAR buffer[FLASH_SECTOR_WRITE_BYTES] = {};
 
   ULONG length = 3;
-  EXPECT_EQ(GetFlashInfo(b.adapter(), buffer, &length), FLASH_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(GetFlashInfo(b.adapter(), buffer, &length), STATUS_WORD_BUFFER_TOO_SMALL);
   EXPECT_EQ(length, 4u);
   length = 4;
-  EXPECT_EQ(GetFlashInfo(b.adapter(), nullptr, &length), FLASH_STATUS_SUCCESS);
+  EXPECT_EQ(GetFlashInfo(b.adapter(), nullptr, &length), STATUS_WORD_SUCCESS);
   EXPECT_EQ(length, 4u);
 
   length = 255;
-  EXPECT_EQ(GetFlashPageData(b.adapter(), 0, 0, buffer, &length), FLASH_STATUS_BUFFER_TOO_SMALL);
+  EXPECT_EQ(GetFlashPageData(b.adapter(), 0, 0, buffer, &length), STATUS_WORD_BUFFER_TOO_SMALL);
   EXPECT_EQ(length, 256u);
   length = 1000;
-  EXPECT_EQ(GetFlashPageData(b.adapter(), 0, 0, nullptr, &length), FLASH_STATUS_SUCCESS);
+  EXPECT_EQ(GetFlashPageData(b.adapter(), 0, 0, nullptr, &length), STATUS_WORD_SUCCESS);
   EXPECT_EQ(length, 256u);
 
   length = 4095;
@@ -227,7 +227,7 @@ TEST(FlashSectors, PagesAndErase) {
                                                           data[6], data[7], data[8], data[9], 0xFF}));
   std::vector<uint8_t> page(256);
   length = 256;
-  EXPECT_EQ(GetFlashPageData(b.adapter(), 3, 6, page.data(), &length), FLASH_STATUS_SUCCESS);
+  EXPECT_EQ(GetFlashPageData(b.adapter(), 3, 6, page.data(), &length), STATUS_WORD_SUCCESS);
   EXPECT_EQ(page, data);
 
   EXPECT_TRUE(EraseFlashSectorData(b.adapter(), 3));

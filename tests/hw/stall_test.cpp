@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "support/board_bench.h"
+#include "support/scenario.h"
 
 namespace {
 
 using testsupport::BoardBench;
 
 std::string Board(const std::string& model, unsigned portAccessNs, const std::string& extra = "") {
-  return R"({"port_access_ns": )" + std::to_string(portAccessNs) + R"(, "devices": [{"dev": 3, "model": ")" + model +
-         "\"" + extra + "}]}";
+  return testsupport::MachineFile(R"({"dev": 3, "model": ")" + model + "\"" + extra + "}",
+                                  R"("port_access_ns": )" + std::to_string(portAccessNs));
 }
 
 const USHORT kStalls[] = {1, 5, 30, 100};  // what the callers pass

@@ -153,8 +153,8 @@ TEST(EepromLoad, ABadNumberProgramsNothing) {
   for (unsigned i = 0; i < 128; ++i) map += i == 29 ? "100 " : "11 ";
   s.Write("F3.map", map);
   auto r = s.Run("f1burn", {"/eeprom", "/l"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find("\n Load EEPROM content from F3.map.\ndata 0 \n Error: Error file format.\n"),
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("\n Load EEPROM content from F3.map.\ndata 0 \n Error: Error file format.\n\n PG EEPROM is Failed!!!"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(Stat(s, "eeprom_word_writes"), 0u);

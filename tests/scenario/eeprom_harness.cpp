@@ -61,9 +61,8 @@ std::string Board(const std::string& model, const std::string& eepromType, const
                   const std::string& deviceKeys) {
   std::string eeprom = R"("eeprom": {"type": ")" + eepromType + R"(", "file": "eeprom.bin")" +
                        (eepromKeys.empty() ? "" : ", " + eepromKeys) + "}";
-  return R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "stats": "stats.json",
-  "devices": [{"bus": 1, "dev": 0, "model": ")" +
-         model + "\", " + eeprom + (deviceKeys.empty() ? "" : ", " + deviceKeys) + "}]}";
+  return testsupport::OneControllerBoard(model, eeprom + (deviceKeys.empty() ? "" : ", " + deviceKeys),
+                                         R"("stats": "stats.json")");
 }
 
 uint16_t Word(const std::vector<uint8_t>& image, unsigned k) {
@@ -184,6 +183,12 @@ SHORT InProcess::PgEepromOn(PMP_ADAPTER Adapter, std::string* out) {
   }
   Save();
   return status;
+}
+
+void InProcess::RunOnBoard(const std::function<void()>& fn) {
+  if (!board_) return;
+  OnBoard on(s_.dir().path(), board_.get());
+  fn();
 }
 
 sim::Controller& InProcess::controller() { return *board_->ControllerAt(0); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ class InProcess {
   // PgEeprom on the context of Identify, with its console output.
   SHORT PgEepromOn(PMP_ADAPTER Adapter, std::string* out);
   void Save();
+  // fn with the board attached, in the scenario's folder.
+  void RunOnBoard(const std::function<void()>& fn);
 
   sim::Board& board() { return *board_; }
   sim::Controller& controller();

@@ -73,10 +73,9 @@ TEST(EepromSerialProduction, ThreeRunsProgramConsecutiveIdentities) {
     EXPECT_EQ(Hex(Bytes(image, 0x20, 8)), sns[run]);
     EXPECT_TRUE(ChecksumHolds(image, 0x32));
 
-    // The file now names the next board; the backup is the file as it was.
-    // The first rewrite moves the remark behind the SN values to a line of
-    // its own, a comment line from then on.
-    EXPECT_EQ(s.Read("F3.cfg"), F3Cfg(nodeIds[run + 1], sns[run + 1] + "\n; serial label"));
+    // The file now names the next board, every other byte as it was (the
+    // remark behind the SN values included); the backup is the file before.
+    EXPECT_EQ(s.Read("F3.cfg"), F3Cfg(nodeIds[run + 1], sns[run + 1] + " ; serial label"));
     EXPECT_EQ(s.Read("F3.bak"), before);
   }
 }

@@ -56,9 +56,9 @@ void RunAutoloadCommand(simtest::Nic& nic) {
   ASSERT_EQ(nic.In(0x50, 1) & 0x40, 0u);
 }
 
-simtest::Nic BoardWithParts(const simtest::ScratchDir& dir, const std::string& model, const std::string& parts) {
+simtest::Nic BoardWithParts(const testsupport::TempDir& dir, const std::string& model, const std::string& parts) {
   simtest::Nic nic;
-  nic.board = simtest::MakeBoard(simtest::OneController(model, parts), dir.path());
+  nic.board = simtest::MakeBoard(testsupport::OneControllerBoard(model, parts), dir.path());
   if (nic.board) {
     nic.c = nic.board->ControllerAt(0);
     nic.io = static_cast<uint16_t>(nic.c->io_base());
@@ -81,7 +81,7 @@ TEST(EepromAutoload, ValidImageGivesItsMacIdsAndConfigurationBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
-    simtest::ScratchDir dir;
+    testsupport::TempDir dir;
     std::vector<uint8_t> image(c.size, 0xFF);
     Put(image, 0, 0x6E37);
     for (unsigned k = 0; k < 6; ++k) image[c.nodeId + k] = kEepromMac[k];
@@ -122,7 +122,7 @@ TEST(EepromAutoload, ValidImageGivesItsMacIdsAndConfigurationBytes) {
 }
 
 TEST(EepromAutoload, OtpStyleImageAppliesItsRecords) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   std::vector<uint8_t> image = Image(512, {
       {0x00, "37 6E"},
       {0x02, Hex(kEepromMac)},
@@ -146,7 +146,7 @@ TEST(EepromAutoload, OtpStyleImageAppliesItsRecords) {
 }
 
 TEST(EepromAutoload, WithoutTheSignatureTheBoardKeepsItsOwn) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   std::vector<uint8_t> image = Image(128, {{0x00, "36 6E"}, {0x02, "EF BE A1 D0"}, {0x0E, Hex(kEepromMac)}});
   dir.Write("e.bin", std::string(image.begin(), image.end()));
   for (const char* parts : {R"("eeprom": {"type": "93c46", "file": "e.bin"})", R"("eeprom": {"type": "none"})"}) {
@@ -173,7 +173,7 @@ TEST(EfuseAutoload, RecordsReachRegistersConfigurationAndPhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
-    simtest::ScratchDir dir;
+    testsupport::TempDir dir;
     std::vector<uint8_t> eeprom = Image(256, {{0x00, "37 6E"}, {0x02, "EF BE 00 E0"}, {0x0E, Hex(kEepromMac)}});
     std::vector<uint8_t> efuse = Image(256, {{0x08, c.records}});
     dir.Write("e.bin", std::string(eeprom.begin(), eeprom.end()));

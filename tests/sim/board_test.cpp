@@ -19,10 +19,10 @@ TEST(Board, TimeRunsOnTheVirtualClock) {
 }
 
 TEST(Board, StatsFileHoldsTheCounts) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   dir.Write("board.json", R"({"devices": [{"dev": 0, "model": "VXF3"}], "stats": "stats.json"})");
   std::string error;
-  auto board = sim::Board::Load(dir.File("board.json"), &error);
+  auto board = sim::Board::Load(dir.Path("board.json"), &error);
   ASSERT_NE(board, nullptr) << error;
   board->PortIn(0xE048, 4);
   board->PortIn(0xE052, 1);
@@ -43,11 +43,11 @@ TEST(Board, StatsFileHoldsTheCounts) {
 }
 
 TEST(Board, SavesWrittenImagesOnlyAndAtomically) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   dir.Write("board.json", R"({"devices": [{"dev": 0, "model": "VXG8",
       "eeprom": {"type": "93c46", "file": "eeprom.bin"}, "efuse": {"file": "efuse.bin"}}]})");
   std::string error;
-  auto board = sim::Board::Load(dir.File("board.json"), &error);
+  auto board = sim::Board::Load(dir.Path("board.json"), &error);
   ASSERT_NE(board, nullptr) << error;
   sim::Controller* c = board->ControllerAt(0);
   c->eeprom_image()->Set(0, 0x37);
@@ -58,7 +58,7 @@ TEST(Board, SavesWrittenImagesOnlyAndAtomically) {
     ASSERT_EQ(image.size(), 128u);
     EXPECT_EQ(image.substr(0, 3), std::string("\x37\x6E\xFF", 3));
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("efuse.bin"))) << "never written";
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("efuse.bin"))) << "never written";
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     (void)entry;
@@ -67,7 +67,7 @@ TEST(Board, SavesWrittenImagesOnlyAndAtomically) {
   EXPECT_EQ(files, 2u) << "no temporary file left";
 
   // The saved image is what the next run loads.
-  auto again = sim::Board::Load(dir.File("board.json"), &error);
+  auto again = sim::Board::Load(dir.Path("board.json"), &error);
   ASSERT_NE(again, nullptr) << error;
   EXPECT_EQ(again->ControllerAt(0)->eeprom_image()->Get(1), 0x6E);
 }
@@ -99,13 +99,13 @@ TEST(Board, PowerCutComesBeforeTheNthAccess) {
 }
 
 TEST(Board, DefaultPowerCutSavesAndExitsWith137) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   dir.Write("board.json", R"({"power_cut_after": 2, "stats": "stats.json",
       "devices": [{"dev": 0, "model": "VXF3", "eeprom": {"file": "eeprom.bin"}}]})");
   EXPECT_EXIT(
       {
         std::string error;
-        auto board = sim::Board::Load(dir.File("board.json"), &error);
+        auto board = sim::Board::Load(dir.Path("board.json"), &error);
         if (!board) _Exit(1);
         board->ControllerAt(0)->eeprom_image()->Set(4, 0x42);
         board->PortIn(0xE000, 1);

@@ -16,7 +16,7 @@ class EfuseArrayTest : public ::testing::Test {
   void Make(EfuseProtocol protocol, EfuseArrayOptions options = {}) {
     options_ = options;
     array_ = std::make_unique<EfuseArray>(protocol, clock_, cells_, options);
-    array_->WriteSwitch(EfuseArray::kSwitchWriteEnable);
+    array_->WriteSwitch(sim::EFUSE_SWITCH_WRITE_ENABLE);
   }
   // Writes a command and lets the access finish; returns the register.
   uint32_t Access(uint32_t command) {
@@ -40,6 +40,9 @@ struct RoundTrip {
   uint32_t read;      // read command for that byte (or its word)
   uint32_t readBack;  // the register once the read is done
 };
+
+// gtest prints a parameter through this instead of its raw bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 // Coded words: 0x5AFF at word 1 (dummy bit 1) -> 0x0B5FD; 0xFFA5 at word 1 ->
 // 0x1FF49; 0xFF12 at word 0 (dummy bit 0) -> 0x1FE24; 0x3CFF and 0xFF77 at
@@ -178,7 +181,7 @@ TEST_F(EfuseArrayTest, MaskConnectsTheInternalBlock) {
   Access(0x40E5FE00);  // 0x00 into byte 202 (word 101, dummy bit 5: 0xFF00 -> 0x1FE00)
   EXPECT_EQ(array_->Cell(202), 0xFF);
   // Mask on.
-  array_->WriteSwitch(EfuseArray::kSwitchWriteEnable | EfuseArray::kSwitchMask);
+  array_->WriteSwitch(sim::EFUSE_SWITCH_WRITE_ENABLE | sim::EFUSE_SWITCH_MASK);
   EXPECT_EQ(Access(0x80640000), 0x00E4FE00u);
   Access(0x40E5FE00);
   EXPECT_EQ(array_->Cell(202), 0x00);

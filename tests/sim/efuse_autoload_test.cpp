@@ -64,6 +64,8 @@ struct StreamCase {
   unsigned endPos;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 const StreamCase kStreams[] = {
     {"g1_zero_is_gphy", 1, 3, 0xFC, "00 00 00 FF", {"gphy 00=0000"}, AutoloadEnd::Marker, 6},
     {"g1_kinds", 1, 3, 0xFC,

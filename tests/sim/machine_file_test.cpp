@@ -83,20 +83,20 @@ TEST(MachineFile, RefusalsNameTheFileAndTheKey) {
 }
 
 TEST(MachineFile, ImageOfWrongSizeAndMissingFileAreReported) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   dir.Write("eeprom.bin", std::string(100, 'x'));
   dir.Write("board.json", R"({"devices": [{"dev": 0, "model": "VXF3", "eeprom": {"file": "eeprom.bin"}}]})");
   std::string error;
-  EXPECT_EQ(sim::Board::Load(dir.File("board.json"), &error), nullptr);
-  EXPECT_NE(error.find(dir.File("board.json") + ": devices[0].eeprom.file: "), std::string::npos) << error;
+  EXPECT_EQ(sim::Board::Load(dir.Path("board.json"), &error), nullptr);
+  EXPECT_NE(error.find(dir.Path("board.json") + ": devices[0].eeprom.file: "), std::string::npos) << error;
   EXPECT_NE(error.find("100 bytes"), std::string::npos) << error;
 
-  EXPECT_EQ(sim::Board::Load(dir.File("absent.json"), &error), nullptr);
+  EXPECT_EQ(sim::Board::Load(dir.Path("absent.json"), &error), nullptr);
   EXPECT_NE(error.find("absent.json"), std::string::npos) << error;
 }
 
 TEST(MachineFile, EveryKeyIsKept) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   dir.Write("board.json", R"({
     "port_access_ns": 250, "start_time": "1000", "power_cut_after": 999999,
     "bridges": [ { "dev": 28, "fun": 0, "secondary": 1, "subordinate": 2 } ],
@@ -117,7 +117,7 @@ TEST(MachineFile, EveryKeyIsKept) {
     "stats": "stats.json"
   })");
   std::string error;
-  auto board = sim::Board::Load(dir.File("board.json"), &error);
+  auto board = sim::Board::Load(dir.Path("board.json"), &error);
   ASSERT_NE(board, nullptr) << error;
   EXPECT_EQ(board->Time(), 1000);
   ASSERT_EQ(board->ControllerCount(), 2u);
@@ -136,9 +136,9 @@ TEST(MachineFile, EveryKeyIsKept) {
   EXPECT_TRUE(g8.vpd_stuck);
   EXPECT_EQ(g8.tcr, 0x2C100F00u);
   EXPECT_EQ(g8.eeprom.type, sim::EepromType::k93C66);
-  EXPECT_EQ(g8.eeprom.file, dir.File("eeprom.bin"));
+  EXPECT_EQ(g8.eeprom.file, dir.Path("eeprom.bin"));
   EXPECT_EQ(g8.eeprom.fail_words, (std::vector<uint32_t>{3, 16}));
-  EXPECT_EQ(g8.efuse.file, dir.File("efuse.bin"));
+  EXPECT_EQ(g8.efuse.file, dir.Path("efuse.bin"));
   ASSERT_EQ(g8.efuse.fail_burns.size(), 1u);
   EXPECT_EQ(g8.efuse.fail_burns[0].pos, 0x12);
   EXPECT_EQ(g8.efuse.fail_burns[0].times, 2u);
@@ -152,7 +152,7 @@ TEST(MachineFile, EveryKeyIsKept) {
 
   const sim::DeviceConfig& g7 = board->ControllerAt(1)->config();
   EXPECT_EQ(g7.flash.jedec, (std::array<uint8_t, 3>{0x1F, 0x44, 0x01}));
-  EXPECT_EQ(g7.flash.file, dir.File("flash.bin"));
+  EXPECT_EQ(g7.flash.file, dir.Path("flash.bin"));
   EXPECT_TRUE(g7.flash.busy_stuck);
   EXPECT_FALSE(g7.mgmt.running);
   EXPECT_FALSE(g7.mgmt.boots);
@@ -234,7 +234,7 @@ std::string DecodeTcr(uint32_t tcr) {
 
 TEST(MachineFile, EveryModelsTcrDecodesToIt) {
   for (const sim::ModelInfo* m = sim::ModelsBegin(); m != sim::ModelsEnd(); ++m) {
-    auto board = MakeBoard(simtest::OneController(m->name));
+    auto board = MakeBoard(testsupport::OneControllerBoard(m->name));
     ASSERT_NE(board, nullptr);
     uint32_t tcr = board->PortIn(0xE040, 4);
     EXPECT_EQ(DecodeTcr(tcr), m->name) << std::hex << tcr;

@@ -1,5 +1,5 @@
-// Helpers of the simulator tests: boards from JSON text, configuration
-// cycles as port sequences, a scratch folder.
+// Helpers of the simulator tests: boards from JSON text (machine files come
+// from support/scenario.h) and configuration cycles as port sequences.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "sim/board.h"
 #include "sim/controller.h"
+#include "support/scenario.h"
 
 namespace simtest {
 
@@ -22,12 +23,6 @@ inline std::unique_ptr<sim::Board> MakeBoard(const std::string& json, const std:
   auto board = sim::Board::FromJson(json, baseDir, "board.json", &error);
   EXPECT_NE(board, nullptr) << error;
   return board;
-}
-
-// One controller of the given model at 01:00.0 behind a bridge, I/O at 0xE000.
-inline std::string OneController(const std::string& model, const std::string& extra = "") {
-  return R"({"bridges":[{"dev":28,"secondary":1,"subordinate":1}],"devices":[{"bus":1,"dev":0,"model":")" + model +
-         "\"" + (extra.empty() ? "" : "," + extra) + "}]}";
 }
 
 inline uint32_t Mech1Address(uint8_t bus, uint8_t dev, uint8_t fun, uint8_t reg) {
@@ -65,36 +60,12 @@ struct Nic {
 
 inline Nic MakeNic(const std::string& model, const std::string& extra = "") {
   Nic nic;
-  nic.board = MakeBoard(OneController(model, extra));
+  nic.board = MakeBoard(testsupport::OneControllerBoard(model, extra));
   if (nic.board) {
     nic.c = nic.board->ControllerAt(0);
     nic.io = static_cast<uint16_t>(nic.c->io_base());
   }
   return nic;
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "simtest-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(File(name), std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::string path_;
-};
 
 }  // namespace simtest

@@ -328,13 +328,13 @@ TEST(SpiFlashPins, ProgramsAndErasesAreCountedInTheStats) {
 }
 
 TEST(SpiFlashPins, TheImageFileIsLoadedAndSavedBackAfterAWrite) {
-  simtest::ScratchDir dir;
+  testsupport::TempDir dir;
   std::string image(64 * 1024, '\xFF');
   image[0x1000] = 0x5A;
   dir.Write("flash.bin", image);
   std::string error;
-  dir.Write("board.json", simtest::OneController("VXG7revE", R"("flash": {"jedec": "1F 00 60", "file": "flash.bin"})"));
-  auto board = Board::Load(dir.File("board.json"), &error);
+  dir.Write("board.json", testsupport::OneControllerBoard("VXG7revE", R"("flash": {"jedec": "1F 00 60", "file": "flash.bin"})"));
+  auto board = Board::Load(dir.Path("board.json"), &error);
   ASSERT_NE(board, nullptr) << error;
   EXPECT_EQ(board->PartsAt(0)->flash()->Peek(0x1000), 0x5A);
   EXPECT_TRUE(board->PartsAt(0)->flash()->SectorProtected(0)) << "an Atmel part";

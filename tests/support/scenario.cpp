@@ -19,10 +19,14 @@ RunResult Scenario::Run(const std::string& edition, const std::vector<std::strin
   return RunTool(BinPath(edition), all, input, dir_.path());
 }
 
-std::string OneControllerBoard(const std::string& model, const std::string& extraKeys) {
-  return R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}],
-  "devices": [{"bus": 1, "dev": 0, "model": ")" +
-         model + "\"" + (extraKeys.empty() ? "" : ", " + extraKeys) + "}]}";
+std::string MachineFile(const std::string& devices, const std::string& topKeys) {
+  return "{" + (topKeys.empty() ? "" : topKeys + ", ") + R"("devices": [)" + devices + "]}";
+}
+
+std::string OneControllerBoard(const std::string& model, const std::string& extraKeys, const std::string& topKeys) {
+  std::string bridge = R"("bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}])";
+  std::string device = R"({"bus": 1, "dev": 0, "model": ")" + model + "\"" + (extraKeys.empty() ? "" : ", " + extraKeys) + "}";
+  return MachineFile(device, topKeys.empty() ? bridge : bridge + ", " + topKeys);
 }
 
 std::string After(const std::string& text, const std::string& from) {

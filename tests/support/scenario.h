@@ -30,9 +30,14 @@ class Scenario {
   TempDir dir_;
 };
 
-// One controller of the model behind a bridge (bus 1), with the extra device
-// keys given (e.g. R"("eeprom": {"type": "93c46", "file": "eeprom.bin"})").
-std::string OneControllerBoard(const std::string& model, const std::string& extraKeys = "");
+// Machine files for tests, the one builder of them. A machine file with the
+// devices given (JSON objects, comma-separated) and the extra top-level keys.
+std::string MachineFile(const std::string& devices, const std::string& topKeys = "");
+// One controller of the model at 01:00.0 behind a bridge, with the extra
+// device keys given (e.g. R"("eeprom": {"type": "93c46", "file": "eeprom.bin"})")
+// and the extra top-level keys (e.g. R"("stats": "stats.json")").
+std::string OneControllerBoard(const std::string& model, const std::string& extraKeys = "",
+                               const std::string& topKeys = "");
 
 // The output from the first occurrence of `from` on (empty when absent).
 std::string After(const std::string& text, const std::string& from);
