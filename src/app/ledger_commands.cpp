@@ -101,7 +101,7 @@ bool ReadPoolLines(const char* file, PoolLine* lines) {
 // The identities of the file in the order serial production hands them out:
 // from NODEID and SN, each board the next by the same advance, up to and
 // including ENDID, and never into the used-up end of the node-ID range.
-bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool) {
+bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* rangeEnd) {
   PoolLine lines[LINE_COUNT] = {{"NODEID", 6, false, {}}, {"SN", 8, false, {}}, {"ENDID", 6, false, {}}};
   if (!ReadPoolLines(file, lines)) return false;
   if (!lines[LINE_NODEID].found) {
@@ -126,6 +126,7 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool) {
     AdvanceNodeId(id.NodeId);
     if (id.HasSn) AdvanceSerial(id.Sn);
   }
+  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && Value48(id.NodeId) <= end;
   if (pool->empty()) {
     if (NodeIdRangeUsedUp(id.NodeId)) {
       PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,
@@ -145,8 +146,9 @@ int AddPool(LedgerConnection* ledger, const LedgerOptions& o) {
     return 1;
   }
   std::vector<LEDGER_IDENTITY> pool;
-  if (!BuildPool(o.poolFile.c_str(), &pool)) return 1;
-  if (LedgerAddPool(ledger, o.poolName, o.poolFile, pool) != LEDGER_OK) return 1;
+  bool rangeEnd = false;
+  if (!BuildPool(o.poolFile.c_str(), &pool, &rangeEnd)) return 1;
+  if (LedgerAddPool(ledger, o.poolName, o.poolFile, pool, rangeEnd) != LEDGER_OK) return 1;
   PlatPrintf("\n Ledger: pool %s holds %zu identities, NODEID %s to %s, from %s.\n", o.poolName.c_str(),
              pool.size(), LedgerMacText(pool.front().NodeId).c_str(), LedgerMacText(pool.back().NodeId).c_str(),
              o.poolFile.c_str());

@@ -6,17 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "hw/chip_models.h"
 #include "platform/platform.h"
 
 namespace {
 
-const SHORT kOk = 0;
-const SHORT kFailed = 1;
-// The EEPROM write's status when its configuration cannot be read, and when
-// the file's node ID is past its ENDID: the ledger's failures end the same.
-const SHORT kEepromNoConfig = 11;
 
 struct LedgerRun {
   LedgerOptions options;
@@ -100,32 +96,37 @@ void LedgerRunConfigure(const LedgerOptions& options) {
 
 SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   const LedgerOptions& o = g_run.options;
-  if (!o.given) return kOk;
+  if (!o.given) return STATUS_OK;
   if (o.pool.empty()) {
     PlatPrintf("\n Error: --ledger names the ledger and --pool the pool a write takes its identity from;"
                " without --pool the run would use the configuration file.\n");
-    return kFailed;
+    return STATUS_FAILED;
   }
-  if (!RequestFitsLedger(Adapter)) return kFailed;
+  if (!RequestFitsLedger(Adapter)) return STATUS_FAILED;
   LedgerStatus status = LedgerConnect(o.conninfo, true, &g_run.ledger);
-  if (status == LEDGER_NOT_BUILT) return kFailed;
-  if (status != LEDGER_OK) return kEepromNoConfig;
+  if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
+  // The EEPROM write's status for a configuration it cannot read.
+  if (status != LEDGER_OK) return STATUS_NO_EEPROM;
   g_run.station = LedgerStationName();
   status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  // The pool ends where the file it was made from ends: as that file would.
   if (status == LEDGER_EXHAUSTED) {
-    // The pool ends where the file it was made from ends: as that file would.
     ReportEndIdPassed();
     PlatPrintf("\n Ledger: pool %s has no free identity left.\n", o.pool.c_str());
+  } else if (status == LEDGER_RANGE_USED_UP) {
+    PlatPrintf("\n Error: the NODEID range is used up: pool %s ends at the end of its block;", o.pool.c_str());
+    PlatPrintf(" no identity is left to hand out.\n");
+    PlatPrintf(" The board was not programmed.\n");
   }
   if (status != LEDGER_OK) {
     LedgerEndRun();
-    return kEepromNoConfig;
+    return status == LEDGER_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
   }
   g_run.reserved = true;
   PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
              LedgerMacText(g_run.reservation.identity.NodeId).c_str(), SnText(g_run.reservation.identity).c_str(),
              o.pool.c_str(), g_run.station.c_str());
-  return kOk;
+  return STATUS_OK;
 }
 
 const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
@@ -135,10 +136,10 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
 }
 
 SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
-  if (!g_run.reserved) return kOk;
+  if (!g_run.reserved) return STATUS_OK;
   if (!boardHoldsIdentity) {
     GiveBack("the board does not hold it");
-    return kOk;
+    return STATUS_OK;
   }
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   g_run.reserved = false;
@@ -147,10 +148,10 @@ SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
     PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
                " so no other board gets it. Do not release it.\n",
                mac.c_str());
-    return kFailed;
+    return STATUS_FAILED;
   }
   PlatPrintf("\n Ledger: %s recorded as used in pool %s.\n", mac.c_str(), g_run.reservation.pool.c_str());
-  return kOk;
+  return STATUS_OK;
 }
 
 void LedgerEndRun(void) {

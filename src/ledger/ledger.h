@@ -25,7 +25,8 @@ enum LedgerStatus {
   LEDGER_REFUSED,       // the server answered and refused the connection
   LEDGER_NO_SCHEMA,     // the database holds no ledger (run --ledger-init)
   LEDGER_NO_POOL,       // no pool of that name
-  LEDGER_EXHAUSTED,     // the pool has no free identity left
+  LEDGER_EXHAUSTED,     // the pool has no free identity left (it ended at its file's ENDID)
+  LEDGER_RANGE_USED_UP, // the same for a pool that ended at the end of its node-ID range
   LEDGER_FAILED,        // a query failed, or the ledger does not say what it should
 };
 
@@ -93,13 +94,15 @@ void LedgerClose(LedgerConnection* ledger);
 LedgerStatus LedgerInitSchema(LedgerConnection* ledger);
 
 // ---- Pools --------------------------------------------------------------------
-// Adds a pool with its identities in handing-out order, all or nothing.
+// Adds a pool with its identities in handing-out order, all or nothing;
+// rangeEnd: it ends at the end of its node-ID range rather than at an ENDID.
 LedgerStatus LedgerAddPool(LedgerConnection* ledger, const std::string& name, const std::string& source,
-                           const std::vector<LEDGER_IDENTITY>& identities);
+                           const std::vector<LEDGER_IDENTITY>& identities, bool rangeEnd);
 
 // ---- A station's identity ------------------------------------------------------
 // Reserves the next free identity of the pool for this station, in one
 // transaction that skips rows other stations are taking at the same moment.
+// An exhausted pool prints nothing: the caller says it as its flow would.
 LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, const std::string& station,
                            LedgerReservation* out);
 // The board holds the identity now: it is used, with the board's details.

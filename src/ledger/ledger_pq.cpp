@@ -37,6 +37,7 @@ const char kSchemaSql[] =
     "  name text PRIMARY KEY,"
     "  source_file text NOT NULL,"
     "  size integer NOT NULL,"
+    "  ends_at text NOT NULL CHECK (ends_at IN ('endid', 'range')),"
     "  created_at timestamptz NOT NULL DEFAULT now());"
     "CREATE TABLE IF NOT EXISTS ethburn.identities ("
     "  id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
@@ -223,10 +224,11 @@ LedgerStatus CheckSchema(LedgerConnection* ledger) {
   return LEDGER_OK;
 }
 
-bool PoolExists(LedgerConnection* ledger, const std::string& pool, bool* exists) {
-  PGresult* res = ExecParams(ledger, "SELECT 1 FROM ethburn.pools WHERE name = $1", {pool});
+// Where a pool ends: "endid", "range", or empty when there is no such pool.
+bool PoolEnd(LedgerConnection* ledger, const std::string& pool, std::string* end) {
+  PGresult* res = ExecParams(ledger, "SELECT ends_at FROM ethburn.pools WHERE name = $1", {pool});
   bool ok = ResultOk(ledger, res);
-  *exists = ok && PQntuples(res) > 0;
+  *end = ok && PQntuples(res) > 0 ? Text(res, 0, 0) : "";
   PQclear(res);
   return ok;
 }
@@ -370,10 +372,11 @@ LedgerStatus LedgerInitSchema(LedgerConnection* ledger) {
 }
 
 LedgerStatus LedgerAddPool(LedgerConnection* ledger, const std::string& name, const std::string& source,
-                           const std::vector<LEDGER_IDENTITY>& identities) {
+                           const std::vector<LEDGER_IDENTITY>& identities, bool rangeEnd) {
   if (!Run(ledger, "BEGIN")) return LEDGER_FAILED;
-  PGresult* res = ExecParams(ledger, "INSERT INTO ethburn.pools (name, source_file, size) VALUES ($1, $2, $3)",
-                             {name, source, std::to_string(identities.size())});
+  PGresult* res =
+      ExecParams(ledger, "INSERT INTO ethburn.pools (name, source_file, size, ends_at) VALUES ($1, $2, $3, $4)",
+                 {name, source, std::to_string(identities.size()), rangeEnd ? "range" : "endid"});
   if (PQresultStatus(res) != PGRES_COMMAND_OK) {
     if (Field(res, PG_DIAG_SQLSTATE) == "23505") {
       PlatPrintf("\n Error: the ledger has a pool named %s already.\n", name.c_str());
@@ -409,13 +412,13 @@ LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, co
   if (PQntuples(res) == 0) {
     PQclear(res);
     Rollback(ledger);
-    bool exists = false;
-    if (!PoolExists(ledger, pool, &exists)) return LEDGER_FAILED;
-    if (!exists) {
+    std::string end;
+    if (!PoolEnd(ledger, pool, &end)) return LEDGER_FAILED;
+    if (end.empty()) {
       PlatPrintf("\n Error: the ledger has no pool named %s.\n", pool.c_str());
       return LEDGER_NO_POOL;
     }
-    return LEDGER_EXHAUSTED;
+    return end == "range" ? LEDGER_RANGE_USED_UP : LEDGER_EXHAUSTED;
   }
   LedgerReservation r;
   r.id = atoll(Text(res, 0, 0).c_str());

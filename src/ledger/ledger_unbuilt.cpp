@@ -23,7 +23,7 @@ LedgerStatus LedgerConnect(const std::string&, bool, LedgerConnection** out) {
 void LedgerClose(LedgerConnection*) {}
 LedgerStatus LedgerInitSchema(LedgerConnection*) { return NotBuilt(); }
 LedgerStatus LedgerAddPool(LedgerConnection*, const std::string&, const std::string&,
-                           const std::vector<LEDGER_IDENTITY>&) {
+                           const std::vector<LEDGER_IDENTITY>&, bool) {
   return NotBuilt();
 }
 LedgerStatus LedgerReserve(LedgerConnection*, const std::string&, const std::string&, LedgerReservation*) {

@@ -229,43 +229,58 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
 
 // One station, the same boards and command lines: the ledger made from the
 // file hands out what the file itself does, a failed write's identity goes to
-// the next board in both, and both end the same way when the range is used.
+// the next board in both, and both end the same way when the file's range is
+// used: at its ENDID, or at the end of the node-ID block.
 TEST_F(LedgerProduction, OneStationGetsTheFilesIdentitiesInTheFilesOrder) {
-  const std::string cfg = F3Cfg("02 C0 DE 30 00 FD", "02 C0 DE 30 01 02", "46 33 2D 30 30 30 30 FE");
-  MakePool("F3", cfg);
-  const int kBoards = 8;  // six identities, a failed write, one board too many
-  const int kFaultBoard = 2;
-  TempDir fromFile, fromLedger;
-  for (TempDir* d : {&fromFile, &fromLedger}) {
-    d->Write("F3.cfg", cfg);
-    for (int k = 0; k < kBoards; ++k) {
-      d->Write("board_" + std::to_string(k) + ".json", BoardJson(k, k == kFaultBoard ? R"(, "fail_words": [7])" : ""));
+  struct Case {
+    const char* pool;
+    std::string cfg;
+    int faultBoard;
+    std::vector<std::string> identities;  // per board; empty: none
+    int lastStatus;
+    const char* lastMessage;
+  };
+  const std::vector<Case> cases = {
+      {"ENDID", F3Cfg("02 C0 DE 30 00 FD", "02 C0 DE 30 01 02", "46 33 2D 30 30 30 30 FE"), 2,
+       {"02:C0:DE:30:00:FD 46332D30303030FE", "02:C0:DE:30:00:FE 46332D30303030FF", "",
+        "02:C0:DE:30:00:FF 46332D3030303100", "02:C0:DE:30:01:00 46332D3030303101",
+        "02:C0:DE:30:01:01 46332D3030303102", "02:C0:DE:30:01:02 46332D3030303103", ""},
+       11, "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n"},
+      {"BLOCK", F3Cfg("02 C0 DE FF FF FC", "02 C0 DF 00 00 00", "46 33 2D 30 FF FF FF FE"), 1,
+       {"02:C0:DE:FF:FF:FC 46332D30FFFFFFFE", "", "02:C0:DE:FF:FF:FD 46332D30FFFFFFFF",
+        "02:C0:DE:FF:FF:FE 46332D3000000000", ""},
+       3, "\n Error: the NODEID range is used up: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pool);
+    MakePool(c.pool, c.cfg);
+    const int boards = static_cast<int>(c.identities.size());
+    TempDir fromFile, fromLedger;
+    for (TempDir* d : {&fromFile, &fromLedger}) {
+      d->Write("F3.cfg", c.cfg);
+      for (int k = 0; k < boards; ++k) {
+        d->Write("board_" + std::to_string(k) + ".json", BoardJson(k, k == c.faultBoard ? R"(, "fail_words": [7])" : ""));
+      }
     }
-  }
-  std::vector<std::string> fileIds, ledgerIds;
-  for (int k = 0; k < kBoards; ++k) {
-    SCOPED_TRACE("board " + std::to_string(k));
-    RunResult f = Program(fromFile, k, "");
-    RunResult l = Program(fromLedger, k, "F3");
-    EXPECT_EQ(l.exitCode, f.exitCode) << f.out << l.out;
-    fileIds.push_back(BoardIdentity(fromFile, k));
-    ledgerIds.push_back(BoardIdentity(fromLedger, k));
-    if (k == kBoards - 1) {
-      const std::string endId = "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n";
-      EXPECT_EQ(f.exitCode, 11);
-      EXPECT_NE(f.out.find(endId), std::string::npos) << f.out;
-      EXPECT_NE(l.out.find(endId), std::string::npos) << l.out;
+    std::vector<std::string> fileIds, ledgerIds;
+    for (int k = 0; k < boards; ++k) {
+      SCOPED_TRACE("board " + std::to_string(k));
+      RunResult f = Program(fromFile, k, "");
+      RunResult l = Program(fromLedger, k, c.pool);
+      EXPECT_EQ(l.exitCode, f.exitCode) << f.out << l.out;
+      fileIds.push_back(BoardIdentity(fromFile, k));
+      ledgerIds.push_back(BoardIdentity(fromLedger, k));
+      if (k == boards - 1) {
+        EXPECT_EQ(f.exitCode, c.lastStatus);
+        EXPECT_NE(f.out.find(c.lastMessage), std::string::npos) << f.out;
+        EXPECT_NE(l.out.find(c.lastMessage), std::string::npos) << l.out;
+      }
     }
+    EXPECT_EQ(ledgerIds, fileIds);
+    EXPECT_EQ(ledgerIds, c.identities);
+    EXPECT_EQ(fromLedger.Read("F3.cfg"), c.cfg);
+    EXPECT_FALSE(fromLedger.Exists("F3.bak"));
   }
-  EXPECT_EQ(ledgerIds, fileIds);
-  EXPECT_EQ(ledgerIds, (std::vector<std::string>{"02:C0:DE:30:00:FD 46332D30303030FE",
-                                                 "02:C0:DE:30:00:FE 46332D30303030FF", "",
-                                                 "02:C0:DE:30:00:FF 46332D3030303100",
-                                                 "02:C0:DE:30:01:00 46332D3030303101",
-                                                 "02:C0:DE:30:01:01 46332D3030303102",
-                                                 "02:C0:DE:30:01:02 46332D3030303103", ""}));
-  EXPECT_EQ(fromLedger.Read("F3.cfg"), cfg);
-  EXPECT_FALSE(fromLedger.Exists("F3.bak"));
 }
 
 // Every layout takes the ledger's identity where the file's lines would have
