@@ -8,6 +8,7 @@
 
 #include "core/status.h"
 #include "eeprom/config_reader.h"
+#include "efuse/efuse_flow.h"
 #include "hw/chip_models.h"
 #include "platform/platform.h"
 
@@ -25,27 +26,42 @@ struct LedgerRun {
 
 LedgerRun g_run;
 
-bool IsEepromWrite(PMP_ADAPTER Adapter) {
-  return !(Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) && Adapter->PgAction == ActionWriteEEPROM;
+// The writes that take their identity from the ledger: the EEPROM write and
+// the eFuse write from a configuration file.
+bool IsLedgerWrite(PMP_ADAPTER Adapter) {
+  if (Adapter->PgAction != ActionWriteEEPROM || (Adapter->PgMode & PG_MODE_FLASH)) return false;
+  return !(Adapter->PgMode & PG_MODE_EFUSE) || !Adapter->ReadCfgFromEEPROM;
 }
 
 // What a write that takes its identity from the ledger may not be asked.
 bool RequestFitsLedger(PMP_ADAPTER Adapter) {
-  if (Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) {
-    PlatPrintf("\n Error: --pool serves the EEPROM write (/eeprom /w); the eFuse and flash writes take their"
-               " identity from their files.\n");
+  if (Adapter->PgMode & PG_MODE_FLASH) {
+    PlatPrintf("\n Error: --pool serves the EEPROM and eFuse writes (/w); the flash write takes its identity"
+               " from its file.\n");
     return false;
   }
-  if (!IsEepromWrite(Adapter)) {
-    PlatPrintf("\n Error: --pool gives a board its identity in a write (/w); this run writes none.\n");
+  if (!IsLedgerWrite(Adapter)) {
+    PlatPrintf("\n Error: --pool gives a board its identity in a write from a configuration file (/w);"
+               " this run writes none.\n");
     return false;
   }
-  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr) {
-    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg and /nicmac keep the"
-               " board's own.\n");
+  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr || Adapter->ForceWrEfuseSn) {
+    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg, /nicmac and /efwsn keep"
+               " the board's own.\n");
     return false;
   }
   return true;
+}
+
+// The statuses the mode's write ends with when its configuration file cannot
+// be opened, and when the file's range is used up: a ledger that cannot
+// give an identity ends the run the same way.
+SHORT NoConfigStatus(PMP_ADAPTER Adapter) {
+  return (Adapter->PgMode & PG_MODE_EFUSE) ? STATUS_FILE_NOT_OPENED : STATUS_NO_EEPROM;
+}
+SHORT PoolEndStatus(PMP_ADAPTER Adapter, LedgerStatus status) {
+  if ((Adapter->PgMode & PG_MODE_EFUSE) || status == LEDGER_RANGE_USED_UP) return STATUS_BAD_OPERAND;
+  return STATUS_NO_EEPROM;
 }
 
 std::string SnText(const LEDGER_IDENTITY& id) {
@@ -105,8 +121,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   if (!RequestFitsLedger(Adapter)) return STATUS_FAILED;
   LedgerStatus status = LedgerConnect(o.conninfo, true, &g_run.ledger);
   if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
-  // The EEPROM write's status for a configuration it cannot read.
-  if (status != LEDGER_OK) return STATUS_NO_EEPROM;
+  if (status != LEDGER_OK) return NoConfigStatus(Adapter);
   g_run.station = LedgerStationName();
   status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
   // The pool ends where the file it was made from ends: as that file would.
@@ -120,7 +135,8 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   }
   if (status != LEDGER_OK) {
     LedgerEndRun();
-    return status == LEDGER_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
+    if (status == LEDGER_EXHAUSTED || status == LEDGER_RANGE_USED_UP) return PoolEndStatus(Adapter, status);
+    return NoConfigStatus(Adapter);
   }
   g_run.reserved = true;
   PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
@@ -152,6 +168,19 @@ SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
   }
   PlatPrintf("\n Ledger: %s recorded as used in pool %s.\n", mac.c_str(), g_run.reservation.pool.c_str());
   return STATUS_OK;
+}
+
+SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) {
+  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
+  if (!id) return PgEfuse(Adapter);
+  Adapter->GivenIdentity = GIVEN_IDENTITY{1, 0, *id};
+  SHORT status = PgEfuse(Adapter);
+  if (status == STATUS_OK) return LedgerRunBoardResult(Adapter, true);
+  // Records take effect as they are burned: once the flow has begun to burn
+  // the identity, a failure leaves it on the board in part or whole, and the
+  // ledger keeps it reserved for the operator to check.
+  if (!Adapter->GivenIdentity.OnBoard) LedgerRunBoardResult(Adapter, false);
+  return status;
 }
 
 void LedgerEndRun(void) {

@@ -25,6 +25,8 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void);
 // The write is over: the board holds the identity, or it does not. 0, or the
 // status to end with when the ledger could not record it.
 SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity);
+// The eFuse write (PgEfuse) with the run's ledger identity, when it has one.
+SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);
 

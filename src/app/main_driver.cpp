@@ -277,7 +277,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
         Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
       }
     } else if (Adapter->PgMode & PG_MODE_EFUSE) {
-      Adapter->ReturnValue = PgEfuse(Adapter);
+      Adapter->ReturnValue = PgEfuseWithLedger(Adapter);
       DecG11LEDDrivingCap(Adapter);
       if (Adapter->ReturnValue != STATUS_OK) {
         PlatPrintf("\n PG EFuse is Failed!!!");

@@ -229,6 +229,23 @@ typedef struct _CFG_ADVANCE {
   UCHAR NodeId[6];    // the identity the board gets, as the file gave it
 } CFG_ADVANCE;
 
+// One board's identity: the node ID (MAC address, first byte most
+// significant) and the serial number in the order of the SN line.
+typedef struct _BOARD_IDENTITY {
+  UCHAR NodeId[6];
+  BOOLEAN HasSn;  // none: the board's serial number is left as it is
+  UCHAR Sn[8];
+} BOARD_IDENTITY;
+
+// An identity for this board from outside its configuration file (the
+// identity ledger): the flow takes it in place of the file's NODEID and SN
+// lines, and the file is not advanced.
+typedef struct _GIVEN_IDENTITY {
+  BOOLEAN Active;
+  BOOLEAN OnBoard;  // the flow has begun to put it on the board
+  BOARD_IDENTITY Identity;
+} GIVEN_IDENTITY;
+
 typedef struct _MP_ADAPTER {
   UCHAR bus;
   UCHAR dev;
@@ -393,6 +410,7 @@ typedef struct _MP_ADAPTER {
   CFG_ID_LINE CfgNodeIdLine;
   CFG_ID_LINE CfgSnLine;
   CFG_ADVANCE CfgAdvance;
+  GIVEN_IDENTITY GivenIdentity;
   // An eFuse access timed out in this run; with EfuseOneTimeout (the flow's
   // choice) every later access then fails at once, without another wait and
   // prompt.

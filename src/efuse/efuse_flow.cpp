@@ -197,7 +197,11 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
 // take effect as they are burned. So the file names the next board before
 // this board's node ID or serial number is burned; a run cut short between
 // the two skips an identity instead of handing the same one to two boards.
-BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) { return CommitCfgAdvance(Adapter); }
+// An identity from the ledger is the board's from here on, whatever follows.
+BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) {
+  if (Adapter->GivenIdentity.Active) Adapter->GivenIdentity.OnBoard = 1;
+  return CommitCfgAdvance(Adapter);
+}
 
 // Voids the earlier records of every Config register the configuration sets.
 // FALSE when the table cannot be read back afterwards.

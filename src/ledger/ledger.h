@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types.h"
+#include "core/adapter.h"
 
 // Statuses of the ledger operations; every failure has printed its message.
 enum LedgerStatus {
@@ -49,13 +49,8 @@ struct LedgerOptions {
   std::string mac;        // --ledger-release MAC
 };
 
-// One identity: the node ID (MAC address, first byte most significant) and
-// the serial number in the order of the configuration file's SN line.
-struct LEDGER_IDENTITY {
-  UCHAR NodeId[6];
-  BOOLEAN HasSn;  // a pool made from a file without an SN line has none
-  UCHAR Sn[8];
-};
+// One identity of a pool, as a board takes it.
+typedef BOARD_IDENTITY LEDGER_IDENTITY;
 
 // An identity this station holds reserved.
 struct LedgerReservation {

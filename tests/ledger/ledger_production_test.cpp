@@ -324,6 +324,66 @@ TEST_F(LedgerProduction, EveryLayoutTakesTheIdentityWhereTheFileWouldPutIt) {
   }
 }
 
+// The eFuse write takes the ledger's identity in place of the file's, as the
+// file would have given it. Its records take effect as they are burned: a
+// write that fails before the identity is burned gives it back, one that
+// fails while it is burned leaves it reserved, never handed out again.
+TEST_F(LedgerProduction, TheEfuseWriteTakesTheLedgersIdentity) {
+  const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/g8ef/";
+  const std::string cfg = ReadFile(folder + "G8EF.cfg");
+  std::string poolCfg = cfg;
+  size_t end = poolCfg.find("FF FF\n", poolCfg.find("ENDID"));
+  ASSERT_NE(end, std::string::npos);
+  poolCfg.replace(end, 5, "00 08");
+  MakePool("G8", poolCfg);
+  const std::string stationCfg = WithLastValue(WithLastValue(cfg, "\nNODEID", "05"), "\nSN", "99");
+  // Burns that never take, at the given array positions.
+  auto failing = [&](int first, int last) {
+    std::string burns;
+    for (int p = first; p <= last; ++p) burns += (burns.empty() ? "" : ", ") + std::string(R"({"pos": )") +
+                                                 std::to_string(p) + R"(, "times": 99})";
+    std::string board = ReadFile(folder + "board.json");
+    board.replace(board.find(R"("file": "efuse.bin")"), 19, R"("file": "efuse.bin", "fail_burns": [)" + burns + "]");
+    return board;
+  };
+  struct Case {
+    const char* what;
+    std::string board;
+    int status;
+    const char* ledger;  // what the run says of its identity
+  };
+  const Case cases[] = {
+      {"first board", ReadFile(folder + "board.json"), 0, "\n Ledger: 02:C0:DE:80:00:01 recorded as used in pool G8.\n"},
+      {"fails before the identity", failing(24, 34), 48, "\n Ledger: 02:C0:DE:80:00:02 is back in pool G8"},
+      {"fails in the identity", failing(36, 44), 48, "\n Ledger: 02:C0:DE:80:00:02 stays reserved"},
+      {"next board", ReadFile(folder + "board.json"), 0, "\n Ledger: 02:C0:DE:80:00:03 recorded as used in pool G8.\n"},
+  };
+  TempDir fromFile;
+  fromFile.Write("board.json", ReadFile(folder + "board.json"));
+  fromFile.Write("G8EF.cfg", cfg);
+  RunResult f = RunTool(BinPath("g1burn"), {"--programmer", "sim:board.json", "/efuse", "/w"}, "", fromFile.path());
+  ASSERT_EQ(f.exitCode, 0) << f.out;
+  for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    TempDir station;
+    station.Write("board.json", c.board);
+    station.Write("G8EF.cfg", stationCfg);
+    RunResult l = RunTool(BinPath("g1burn"), {"--programmer", "sim:board.json", "--ledger", Url(), "--pool", "G8",
+                                              "/efuse", "/w"},
+                          "", station.path());
+    EXPECT_EQ(l.exitCode, c.status) << l.out;
+    EXPECT_NE(l.out.find(c.ledger), std::string::npos) << l.out;
+    EXPECT_EQ(station.Read("G8EF.cfg"), stationCfg);
+    // The first board's array is what the file itself burns.
+    if (k == 0) {
+      EXPECT_EQ(station.Read("efuse.bin"), fromFile.Read("efuse.bin"));
+    }
+  }
+  EXPECT_EQ(Sql("SELECT state FROM ethburn.identities WHERE seq <= 4 ORDER BY seq"),
+            (std::vector<std::string>{"used", "reserved", "used", "free"}));
+}
+
 // The ledger's errors end the run before the board is touched at all, with
 // the status of a configuration that cannot be read, and so do requests that
 // a ledger identity cannot serve (status 1).
@@ -353,8 +413,9 @@ TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
        "holds no identity ledger"},
       {"not a write", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/r"}, 1, "this run writes none"},
       {"keeps the MAC", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/w", "/manchg"}, 1,
-       "/manchg, /snnchg and /nicmac keep the board's own"},
-      {"eFuse", {"--ledger", Url(), "--pool", "ONE"}, {"/efuse", "/w"}, 1, "--pool serves the EEPROM write"},
+       "/manchg, /snnchg, /nicmac and /efwsn keep the board's own"},
+      {"flash", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/wr"}, 1, "--pool serves the EEPROM and eFuse writes"},
+      {"eFuse from the EEPROM", {"--ledger", Url(), "--pool", "ONE"}, {"/efuse", "/effreep"}, 1, "this run writes none"},
       {"no pool given", {"--ledger", Url()}, {"/eeprom", "/w"}, 1, "without --pool the run would use"},
   };
   for (const Case& c : cases) {
