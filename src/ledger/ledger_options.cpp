@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ledger/ledger.h"
@@ -61,11 +62,11 @@ const OptionSpec* FindOption(const char* arg, const char** value) {
   return nullptr;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Two hexadecimal digits; -1 for anything else.
+int HexPair(const char* p) {
+  if (!isxdigit(static_cast<unsigned char>(p[0])) || !isxdigit(static_cast<unsigned char>(p[1]))) return -1;
+  char pair[3] = {p[0], p[1], '\0'};
+  return static_cast<int>(strtoul(pair, nullptr, 16));
 }
 
 }  // namespace
@@ -157,11 +158,10 @@ bool LedgerParseMac(const char* text, UCHAR* mac) {
   if (!plain && separator != ':' && separator != '-') return false;
   for (int k = 0; k < 6; ++k) {
     const char* p = text + (plain ? 2 * k : 3 * k);
-    int high = HexDigit(p[0]);
-    int low = HexDigit(p[1]);
-    if (high < 0 || low < 0) return false;
+    int value = HexPair(p);
+    if (value < 0) return false;
     if (!plain && k < 5 && p[2] != separator) return false;
-    mac[k] = static_cast<UCHAR>(high << 4 | low);
+    mac[k] = static_cast<UCHAR>(value);
   }
   return true;
 }

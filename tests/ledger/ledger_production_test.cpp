@@ -76,11 +76,13 @@ std::string ReservedMac(const std::string& out) {
   return at == std::string::npos ? "" : out.substr(at + mark.size(), 17);
 }
 
-// The file with the last value of the line that starts with `line` replaced.
+// The file with the last values of the line that starts with `line` replaced
+// (a pool made from an example needs only its first identities; a station's
+// file that names other values shows that the ledger's went to the board).
 std::string WithLastValue(std::string cfg, const std::string& line, const std::string& value) {
   size_t at = cfg.find(line);
   size_t end = at == std::string::npos ? at : cfg.find('\n', at + 1);
-  if (end != std::string::npos && end >= 2) cfg.replace(end - 2, 2, value);
+  if (end != std::string::npos && end >= value.size()) cfg.replace(end - value.size(), value.size(), value);
   return cfg;
 }
 
@@ -299,12 +301,7 @@ TEST_F(LedgerProduction, EveryLayoutTakesTheIdentityWhereTheFileWouldPutIt) {
     SCOPED_TRACE(c.folder);
     const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/" + c.folder + "/";
     const std::string cfg = ReadFile(folder + c.cfg);
-    // The pool needs only the file's first identities.
-    std::string poolCfg = cfg;
-    size_t end = poolCfg.find("FF FF\n", poolCfg.find("ENDID"));
-    ASSERT_NE(end, std::string::npos);
-    poolCfg.replace(end, 5, "00 08");
-    MakePool(c.folder, poolCfg);
+    MakePool(c.folder, WithLastValue(cfg, "\nENDID", "00 08"));
     const std::string stationCfg = WithLastValue(WithLastValue(cfg, "\nNODEID", "05"), "\nSN", "99");
     ASSERT_NE(stationCfg, cfg);
     TempDir fromFile, fromLedger;
@@ -331,11 +328,7 @@ TEST_F(LedgerProduction, EveryLayoutTakesTheIdentityWhereTheFileWouldPutIt) {
 TEST_F(LedgerProduction, TheEfuseWriteTakesTheLedgersIdentity) {
   const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/g8ef/";
   const std::string cfg = ReadFile(folder + "G8EF.cfg");
-  std::string poolCfg = cfg;
-  size_t end = poolCfg.find("FF FF\n", poolCfg.find("ENDID"));
-  ASSERT_NE(end, std::string::npos);
-  poolCfg.replace(end, 5, "00 08");
-  MakePool("G8", poolCfg);
+  MakePool("G8", WithLastValue(cfg, "\nENDID", "00 08"));
   const std::string stationCfg = WithLastValue(WithLastValue(cfg, "\nNODEID", "05"), "\nSN", "99");
   // Burns that never take, at the given array positions.
   auto failing = [&](int first, int last) {
