@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_flow.h"
+#include "flash/flash_flow.h"
 #include "hw/chip_models.h"
 #include "platform/platform.h"
 
@@ -26,28 +27,29 @@ struct LedgerRun {
 
 LedgerRun g_run;
 
-// The writes that take their identity from the ledger: the EEPROM write and
-// the eFuse write from a configuration file.
+// The writes that take their identity from the ledger: the EEPROM write,
+// the eFuse write from a configuration file and the flash write (/wr).
 bool IsLedgerWrite(PMP_ADAPTER Adapter) {
-  if (Adapter->PgAction != ActionWriteEEPROM || (Adapter->PgMode & PG_MODE_FLASH)) return false;
+  if (Adapter->PgMode & PG_MODE_FLASH) return Adapter->FlashAction == ActionWriteFlash;
+  if (Adapter->PgAction != ActionWriteEEPROM) return false;
   return !(Adapter->PgMode & PG_MODE_EFUSE) || !Adapter->ReadCfgFromEEPROM;
 }
 
 // What a write that takes its identity from the ledger may not be asked.
 bool RequestFitsLedger(PMP_ADAPTER Adapter) {
-  if (Adapter->PgMode & PG_MODE_FLASH) {
-    PlatPrintf("\n Error: --pool serves the EEPROM and eFuse writes (/w); the flash write takes its identity"
-               " from its file.\n");
+  if ((Adapter->PgMode & PG_MODE_FLASH) && (Adapter->PgMode & PG_MODE_EFUSE)) {
+    PlatPrintf("\n Error: --pool gives one write its identity; this run writes the flash and then the eFuse.\n");
     return false;
   }
   if (!IsLedgerWrite(Adapter)) {
-    PlatPrintf("\n Error: --pool gives a board its identity in a write from a configuration file (/w);"
-               " this run writes none.\n");
+    PlatPrintf("\n Error: --pool gives a board its identity in a write from a configuration file (/w, or /wr"
+               " of the flash); this run writes none.\n");
     return false;
   }
-  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr || Adapter->ForceWrEfuseSn) {
-    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg, /nicmac and /efwsn keep"
-               " the board's own.\n");
+  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr || Adapter->ForceWrEfuseSn ||
+      Adapter->nodashmac) {
+    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg, /nicmac, /efwsn and"
+               " /nodashmac keep the board's own.\n");
     return false;
   }
   return true;
@@ -55,12 +57,14 @@ bool RequestFitsLedger(PMP_ADAPTER Adapter) {
 
 // The statuses the mode's write ends with when its configuration file cannot
 // be opened, and when the file's range is used up: a ledger that cannot
-// give an identity ends the run the same way.
+// give an identity ends the run the same way. The flash write, whose file
+// has no ENDID, ends as the eFuse write does (its files not opened: 5).
+bool FileStatusesOfEfuse(PMP_ADAPTER Adapter) { return (Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) != 0; }
 SHORT NoConfigStatus(PMP_ADAPTER Adapter) {
-  return (Adapter->PgMode & PG_MODE_EFUSE) ? STATUS_FILE_NOT_OPENED : STATUS_NO_EEPROM;
+  return FileStatusesOfEfuse(Adapter) ? STATUS_FILE_NOT_OPENED : STATUS_NO_EEPROM;
 }
 SHORT PoolEndStatus(PMP_ADAPTER Adapter, LedgerStatus status) {
-  if ((Adapter->PgMode & PG_MODE_EFUSE) || status == LEDGER_RANGE_USED_UP) return STATUS_BAD_OPERAND;
+  if (FileStatusesOfEfuse(Adapter) || status == LEDGER_RANGE_USED_UP) return STATUS_BAD_OPERAND;
   return STATUS_NO_EEPROM;
 }
 
@@ -170,18 +174,27 @@ SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
   return STATUS_OK;
 }
 
-SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) {
+namespace {
+
+// A flow that puts the run's ledger identity on the board in place of its
+// file's. Its parts take effect as they are written: once the flow has begun
+// to write the identity, a failure may leave it on the board in part or
+// whole, and the ledger keeps it reserved for the operator to check.
+SHORT WithLedgerIdentity(PMP_ADAPTER Adapter, SHORT (*flow)(PMP_ADAPTER)) {
   const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
-  if (!id) return PgEfuse(Adapter);
+  if (!id) return flow(Adapter);
   Adapter->GivenIdentity = GIVEN_IDENTITY{1, 0, *id};
-  SHORT status = PgEfuse(Adapter);
+  SHORT status = flow(Adapter);
   if (status == STATUS_OK) return LedgerRunBoardResult(Adapter, true);
-  // Records take effect as they are burned: once the flow has begun to burn
-  // the identity, a failure leaves it on the board in part or whole, and the
-  // ledger keeps it reserved for the operator to check.
   if (!Adapter->GivenIdentity.OnBoard) LedgerRunBoardResult(Adapter, false);
   return status;
 }
+
+}  // namespace
+
+SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgEfuse); }
+
+SHORT PgFlashWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgFlash); }
 
 void LedgerEndRun(void) {
   if (g_run.reserved) {

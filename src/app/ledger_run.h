@@ -27,6 +27,9 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void);
 SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity);
 // The eFuse write (PgEfuse) with the run's ledger identity, when it has one.
 SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter);
+// The flash flow (PgFlash) with the run's ledger identity, when it has one:
+// the flash write (/wr) takes its node ID.
+SHORT PgFlashWithLedger(PMP_ADAPTER Adapter);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);
 

@@ -266,7 +266,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 
     if (Adapter->PgMode & PG_MODE_FLASH) {
       if (ModelFacts(Adapter).hasFlash) {
-        Adapter->ReturnValue = PgFlash(Adapter);
+        Adapter->ReturnValue = PgFlashWithLedger(Adapter);
         if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
           Adapter->ReturnValue = PgEfuse(Adapter);
           DecG11LEDDrivingCap(Adapter);

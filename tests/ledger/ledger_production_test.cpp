@@ -93,15 +93,6 @@ uint64_t PortAccesses(const TempDir& station, int k) {
 
 class LedgerProduction : public LedgerTest {
  protected:
-  void MakePool(const std::string& name, const std::string& cfg) {
-    TempDir dir;
-    dir.Write("pool.cfg", cfg);
-    RunResult init = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-init"}, "");
-    ASSERT_EQ(init.exitCode, 0) << init.out;
-    RunResult add = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-add-pool", name, "pool.cfg"}, "",
-                            dir.path());
-    ASSERT_EQ(add.exitCode, 0) << add.out;
-  }
   // One board programmed at a station, from the file or from the ledger.
   RunResult Program(const TempDir& station, int k, const std::string& pool) {
     std::vector<std::string> args = {"--programmer", "sim:board_" + std::to_string(k) + ".json"};
@@ -406,8 +397,15 @@ TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
        "holds no identity ledger"},
       {"not a write", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/r"}, 1, "this run writes none"},
       {"keeps the MAC", {"--ledger", Url(), "--pool", "ONE"}, {"/eeprom", "/w", "/manchg"}, 1,
-       "/manchg, /snnchg, /nicmac and /efwsn keep the board's own"},
-      {"flash", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/wr"}, 1, "--pool serves the EEPROM and eFuse writes"},
+       "/manchg, /snnchg, /nicmac, /efwsn and /nodashmac keep the board's own"},
+      {"keeps the flash's MAC", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/wr", "/nodashmac"}, 1,
+       "/nodashmac keep the board's own"},
+      {"flash, exhausted", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/wr"}, 3,
+       "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n"},
+      {"flash, no server", {"--ledger", noServer, "--pool", "ONE"}, {"/flash", "/wr"}, 5, "cannot be reached"},
+      {"flash report", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/info"}, 1, "this run writes none"},
+      {"flash and eFuse", {"--ledger", Url(), "--pool", "ONE"}, {"/flash", "/efuse", "/w", "/wr"}, 1,
+       "this run writes the flash and then the eFuse"},
       {"eFuse from the EEPROM", {"--ledger", Url(), "--pool", "ONE"}, {"/efuse", "/effreep"}, 1, "this run writes none"},
       {"no pool given", {"--ledger", Url()}, {"/eeprom", "/w"}, 1, "without --pool the run would use"},
   };

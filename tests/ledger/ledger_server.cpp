@@ -143,6 +143,17 @@ void LedgerTest::EndStationSessions() const {
       " AND datname = current_database() AND pid <> pg_backend_pid()");
 }
 
+void LedgerTest::MakePool(const std::string& name, const std::string& cfg) const {
+  testsupport::TempDir dir;
+  dir.Write("pool.cfg", cfg);
+  testsupport::RunResult init =
+      testsupport::RunTool(testsupport::BinPath("ethburn"), {"--ledger", url_, "--ledger-init"}, "");
+  ASSERT_EQ(init.exitCode, 0) << init.out;
+  testsupport::RunResult add = testsupport::RunTool(
+      testsupport::BinPath("ethburn"), {"--ledger", url_, "--ledger-add-pool", name, "pool.cfg"}, "", dir.path());
+  ASSERT_EQ(add.exitCode, 0) << add.out;
+}
+
 std::string LedgerTest::Host() const { return Rewritten(admin_, "", true); }
 
 }  // namespace ledgertest

@@ -42,6 +42,9 @@ class LedgerTest : public ::testing::Test {
   const std::string& AdminUrl() const { return admin_; }
   // The server's socket folder and port, for connection strings of its own.
   std::string Host() const;
+  // Creates the ledger and adds the pool NAME made from a configuration file
+  // of that content.
+  void MakePool(const std::string& name, const std::string& cfg) const;
   // The first value of each row.
   std::vector<std::string> Sql(const std::string& sql) const { return Query(url_, sql); }
   // Waits until the server has ended the sessions of the stations (the
