@@ -118,7 +118,8 @@ struct BoardRun {
 // board's EEPROM does not take a word, one station loses power in the middle
 // of a write. Every other board gets a distinct identity; together with the
 // one the lost station holds they are the pool's first ones, in pool order,
-// none skipped; the failed board's identity went to another board.
+// none skipped; the failed board's identity went to another board (or to
+// the lost station).
 TEST_F(LedgerProduction, EightStationsShareOnePool) {
   const std::string cfg = F3Cfg("02 C0 DE 30 00 F0", "02 C0 DE 30 03 00", "46 33 2D 30 00 00 00 F0");
   MakePool("LINE", cfg);
@@ -200,7 +201,10 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
   EXPECT_EQ(sorted.size(), static_cast<size_t>(kStations * kBoards - 2));
   EXPECT_EQ(InState("used"), sorted);
-  EXPECT_EQ(std::count_if(good.begin(), good.end(), [&](const std::string& id) { return id.rfind(faultMac, 0) == 0; }),
+  // The failed board's identity went to the next board that asked: a good
+  // one, or the lost station's when that one asked first.
+  EXPECT_EQ(std::count_if(good.begin(), good.end(), [&](const std::string& id) { return id.rfind(faultMac, 0) == 0; }) +
+                (cutMac == faultMac ? 1 : 0),
             1);
   // The used and the one reserved are the first of the pool, none skipped.
   EXPECT_EQ(Sql("SELECT count(*) || ' ' || max(seq) FROM ethburn.identities WHERE state <> 'free'"),
