@@ -199,6 +199,14 @@ enum EfuseItemIndex {
 };
 #pragma pack(pop)
 
+// The program's own: array bytes read since the last burn, for the walks of
+// the record stream. Every burn drops it; read-back checks never use it.
+typedef struct _EFUSE_READ_CACHE {
+  USHORT ioaddr;  // the controller the bytes were read from
+  BOOLEAN valid[EFUSE_BYTES];
+  UCHAR bytes[EFUSE_BYTES];
+} EFUSE_READ_CACHE;
+
 // Where the configuration reader took an identity (the NODEID or SN values)
 // from: the value tokens of the line it used, by byte offset in the file, so
 // that serial production writes back exactly those values and nothing else.
@@ -409,6 +417,7 @@ typedef struct _MP_ADAPTER {
   // prompt.
   BOOLEAN EfuseAccessTimedOut;
   BOOLEAN EfuseOneTimeout;
+  EFUSE_READ_CACHE EfuseCache;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Notes an identity for the traceability log; a null part stays as it was.

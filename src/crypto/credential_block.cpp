@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "crypto/inet_checksum.h"
 #include "crypto/mbed_tls.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 

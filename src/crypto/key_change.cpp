@@ -6,7 +6,7 @@
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 

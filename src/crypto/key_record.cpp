@@ -5,7 +5,7 @@
 
 #include "core/settings.h"
 #include "crypto/credential_block.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 

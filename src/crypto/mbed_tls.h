@@ -8,3 +8,4 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/sha1.h>
+#include <mbedtls/x509_crt.h>

@@ -1,9 +1,353 @@
-// The eFuse programming mode. Not yet available in this build.
+// The eFuse programming mode: the array read into the item tables, the one
+// action the command line chose, the MACDBG record, the closing checks and
+// the run bookkeeping that every run ends with.
 #include "efuse/efuse_flow.h"
 
+#include "core/status.h"
+#include "eeprom/eeprom_flow.h"
+#include "eeprom/node_id_files.h"
+#include "efuse/efuse_cfg_write.h"
+#include "efuse/efuse_closing_checks.h"
+#include "efuse/efuse_items.h"
+#include "efuse/efuse_patches.h"
+#include "efuse/efuse_records.h"
+#include "efuse/efuse_replace.h"
+#include "efuse/efuse_writers.h"
+#include "hw/chip_models.h"
+#include "hw/efuse_cells.h"
+#include "hw/flash_sectors.h"
+#include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
-SHORT PgEfuse(PMP_ADAPTER) {
-  PlatPrintf("\n eFuse programming is not available in this build.");
-  return 1;
+namespace {
+
+const SHORT kOk = STATUS_OK;
+const SHORT kStatusDiffers = STATUS_FAILED;
+const SHORT kStatusBadOperand = STATUS_BAD_OPERAND;
+const SHORT kStatusPatchFailed = STATUS_EFUSE_FAILED;
+const SHORT kStatusWriteFailed = STATUS_RECORD_WRITE;
+const SHORT kStatusCrcNotBlank = STATUS_PATCH_NOT_BLANK;
+const SHORT kStatusUnsupported = STATUS_UNSUPPORTED_ACTION;
+const SHORT kStatusNodeId = STATUS_MAC_WRITE;
+const SHORT kStatusVidDid = STATUS_VID_DID_WRITE;
+const SHORT kStatusSvidSmid = STATUS_SVID_SMID_WRITE;
+const SHORT kStatusClearFailed = STATUS_CLEAR_PARA;
+
+// The newest configuration version this tool programs.
+const USHORT kCfgVersion = EFUSE_CONFIG_VERSION;
+
+// The CRC patch of the G6 revisions, in the leading bytes before the stream.
+const UCHAR kCrcPatch[4] = {0xB1, 0x82, 0x4A, 0x29};
+const USHORT kCrcPatchAt = 1;
+
+struct RunState {
+  SHORT rcode = kOk;
+  bool bCmdRecongized = true;
+  BOOLEAN dumpEfueContentToScreen = 0;
+};
+
+// The models with a flash keep the eFuse configuration version in it.
+bool KeepsVersionInFlash(PMP_ADAPTER Adapter) { return ModelFacts(Adapter).hasFlash != 0; }
+
+const char* Text(const char* s) { return s ? s : ""; }
+unsigned long Hex(ULONG v) { return static_cast<unsigned long>(v); }
+
+void PrintNodeId(const UCHAR* id) {
+  PlatPrintf("\n NODE ID: %2.2X %2.2X %2.2X %2.2X %2.2X %2.2X", id[0], id[1], id[2], id[3], id[4], id[5]);
+}
+
+void ViewMac(PMP_ADAPTER Adapter) {
+  const EFUSE_KEY_TABLE* nic = Adapter->NicEfuseTable;
+  DumpEFuse(Adapter, 0, 0);
+  const UCHAR* sv = nic[EFUSE_ITEM_SVID].data;
+  const UCHAR* sm = nic[EFUSE_ITEM_SMID].data;
+  const UCHAR* id = nic[EFUSE_ITEM_NODEID].data;
+  PlatPrintf("\n SVID=%2.2X%2.2X ", sv[1], sv[0]);
+  PlatPrintf("SDID=%2.2X%2.2X ", sm[1], sm[0]);
+  PlatPrintf("MAC_Address=%2.2X %2.2X %2.2X %2.2X %2.2X %2.2X", id[0], id[1], id[2], id[3], id[4], id[5]);
+}
+
+SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
+  if (WriteOtpData2EFuse(Adapter, 0) != 0) {
+    PlatPrintf("\n Write Mac Address To EFuse is Failed!!!");
+    return kStatusNodeId;
+  }
+  Auto_Load_EEPROM(Adapter);
+  Update_MAC_NODEID(Adapter);
+  PlatPrintf("\n Write Mac Address = ");
+  for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
+  PlatPrintf(" Successfully");
+  return kOk;
+}
+
+SHORT WriteIdPair(PMP_ADAPTER Adapter, USHORT first, const char* firstText, const char* secondText,
+                  const char* success, const char* failure, SHORT failStatus) {
+  if (WriteOtpData2EFuse(Adapter, first) != 0 || WriteOtpData2EFuse(Adapter, first + 1) != 0) {
+    PlatPrintf("%s", failure);
+    return failStatus;
+  }
+  PlatPrintf(success, firstText, secondText);
+  Auto_Load_EEPROM(Adapter);
+  return kOk;
+}
+
+SHORT CardReaderAction(PMP_ADAPTER Adapter) {
+  unsigned long value = Hex(Adapter->CRValueToWrite);
+  unsigned long offset = Hex(Adapter->CROffsetToWrite);
+  if (EfuseWriteCardReaderMacIo(Adapter, Adapter->CROffsetToWrite, Adapter->CRValueToWrite)) {
+    PlatPrintf("\n Write 0x%lX to Offset 0x%lX Successfully.", value, offset);
+    return kOk;
+  }
+  PlatPrintf("\n Write 0x%lX to Offset 0x%lX Failed.", value, offset);
+  return kStatusWriteFailed;
+}
+
+SHORT GphyAction(PMP_ADAPTER Adapter) {
+  const ULONG page = Adapter->GphyPageNum;
+  bool ok = page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, page, 0);
+  ok = ok && EfuseWriteGPhyReg(Adapter, Adapter->GphyReg, Adapter->GphyValue, 0);
+  ok = ok && (page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, 0, 0));
+  PlatPrintf(ok ? "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Successfully."
+                : "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Failed.",
+             Hex(page), Hex(Adapter->GphyValue), Hex(Adapter->GphyReg));
+  return ok ? kOk : kStatusWriteFailed;
+}
+
+SHORT EphyAction(PMP_ADAPTER Adapter) {
+  bool ok = EfuseWriteEPhyReg(Adapter, static_cast<USHORT>(Adapter->EphyReg), static_cast<USHORT>(Adapter->EphyValue),
+                              0);
+  PlatPrintf(ok ? "\n EPhy Write 0x%lX to Offset 0x%lX Successfully." : "\n EPhy Write 0x%lX to Offset 0x%lX Failed.",
+             Hex(Adapter->EphyValue), Hex(Adapter->EphyReg));
+  return ok ? kOk : kStatusWriteFailed;
+}
+
+SHORT MacIoAction(PMP_ADAPTER Adapter) {
+  bool ok = EfuseWriteGMacIOReg(Adapter, Adapter->MacIoReg, Adapter->MacIoValue, 1, 0);
+  PlatPrintf(ok ? "\n MacIo Write Byte 0x%lX to Offset 0x%lX Successfully."
+                : "\n MacIo Write Byte 0x%lX to Offset 0x%lX Failed.",
+             Hex(Adapter->MacIoValue), Hex(Adapter->MacIoReg));
+  return ok ? kOk : kStatusWriteFailed;
+}
+
+SHORT CrcPatchAction(PMP_ADAPTER Adapter, RunState& run) {
+  if (!ModelFacts(Adapter).efusePhyCrcPatch) {
+    PlatPrintf("\n The Command is Not Supported For This Ethernet Controller.");
+    return kStatusUnsupported;
+  }
+  bool blank = true;
+  for (USHORT pos = 0; pos < Adapter->EfuseSkipByte && pos < EFUSE_BYTES; ++pos) {
+    if (EFuseRead(Adapter, pos) != 0xFF) blank = false;
+  }
+  if (!blank) {
+    bool present = true;
+    for (USHORT k = 0; k < 4; ++k) {
+      if (EFuseRead(Adapter, static_cast<USHORT>(kCrcPatchAt + k)) != kCrcPatch[k]) present = false;
+    }
+    if (present) {
+      PlatPrintf("\n This Ethernet Controller Already Has This Patch.");
+      return kOk;
+    }
+    PlatPrintf("\n The First 8 Bytes of This Ethernet Controller are Not All 0xFF.");
+    return kStatusCrcNotBlank;
+  }
+  for (USHORT k = 0; k < 4; ++k) {
+    USHORT pos = static_cast<USHORT>(kCrcPatchAt + k);
+    // A byte that did not take gets one more burn.
+    if (EFuseWrite(Adapter, pos, kCrcPatch[k]) != 0 && EFuseWrite(Adapter, pos, kCrcPatch[k]) != 0) {
+      PlatPrintf("\n Fail to Write This Patch on Byte %d.", pos);
+      return kStatusWriteFailed;
+    }
+  }
+  run.dumpEfueContentToScreen = 1;
+  PlatPrintf("\n Patch Successfully!!!");
+  return kOk;
+}
+
+SHORT CompareAction(PMP_ADAPTER Adapter) {
+  SHORT status = SetEFuseTableFromNic(Adapter);
+  if (status == kOk) status = SetEFuseTableFromCfg(Adapter);
+  if (status != kOk) return status;
+  PlatPrintf("\n Compare \"%s\" with efuse content.", Text(Adapter->CfgCmpFileName));
+  if (ChangedItemFind(Adapter) == 0) {
+    PlatPrintf("\n Compare Successfully!!!");
+    return kOk;
+  }
+  PlatPrintf("\n Compare Failed!!!");
+  PlatPrintf("\n");
+  for (int i = 0; i < EFUSE_ITEM_COUNT; ++i) {
+    const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[i];
+    const EFUSE_KEY_TABLE& nic = Adapter->NicEfuseTable[i];
+    if (!cfg.bItemInTable || !cfg.bItemNeedChg) continue;
+    PlatPrintf("\n Item: %s", cfg.key_word_token);
+    PlatPrintf("\n From CFG:");
+    for (unsigned k = 0; k < cfg.dataLength && k < sizeof cfg.data; ++k) PlatPrintf(" 0x%02X", cfg.data[k]);
+    PlatPrintf("\n From EFUSE:");
+    if (nic.bItemInTable) {
+      for (unsigned k = 0; k < nic.dataLength && k < sizeof nic.data; ++k) PlatPrintf(" 0x%02X", nic.data[k]);
+    } else {
+      PlatPrintf(" Not Found");
+    }
+    PlatPrintf("\n");
+  }
+  return kStatusDiffers;
+}
+
+// The eFuse has no signature that makes an identity valid later: the records
+// take effect as they are burned. So the file names the next board before
+// this board's node ID or serial number is burned; a run cut short between
+// the two skips an identity instead of handing the same one to two boards.
+BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) { return CommitCfgAdvance(Adapter); }
+
+// Voids the earlier records of every Config register the configuration sets.
+// FALSE when the table cannot be read back afterwards.
+bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
+  bool cleared = false;
+  for (int n = 0; n < 6; ++n) {
+    const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[EFUSE_ITEM_CONFIG0 + n];
+    if (!cfg.bItemInTable || !cfg.bItemNeedChg) continue;
+    ClearPreConfigValue(Adapter, static_cast<USHORT>(REG_CONFIG0 + n), cfg.data[0], 0);
+    cleared = true;
+  }
+  return !cleared || SetEFuseTableFromNic(Adapter) == kOk;
+}
+
+// The configuration version the models with a flash keep there. The flash
+// is taken for the read: while the management processor owns it, what the
+// program reads is no version.
+USHORT ConfigurationVersion(PMP_ADAPTER Adapter) {
+  if (!KeepsVersionInFlash(Adapter)) return kCfgVersion;
+  EnableFlashConfiguration(Adapter);
+  int version = ReadEfuseVersionFromFlash(Adapter);
+  DisableFlashConfiguration(Adapter);
+  return static_cast<USHORT>(version);
+}
+
+// Programs the configuration table into the array.
+SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
+  // A newer version than this tool's, or an erased flash (-1), is not
+  // programmed over.
+  USHORT version = ConfigurationVersion(Adapter);
+  if (version <= kCfgVersion) {
+    const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
+    // The next identity must be recordable before this board is touched.
+    if (serialProduction) {
+      SHORT advance = PrepareCfgAdvance(Adapter);
+      if (advance != CFG_ADVANCE_OK) {
+        PlatPrintf(" The board was not programmed.\n");
+        return advance == CFG_ADVANCE_RANGE_USED_UP ? kStatusBadOperand : kStatusPatchFailed;
+      }
+    }
+    if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != kOk) return kStatusPatchFailed;
+    if (ChangedItemFind(Adapter) && Adapter->HwSuppAsfEepCfg == 1 && !ClearPreviousConfig(Adapter)) {
+      return kStatusPatchFailed;
+    }
+    SHORT status = kOk;
+    if (ChangedItemFind(Adapter)) {
+      status = serialProduction ? WriteCfgToEFuseWith(Adapter, CommitBeforeIdentity, nullptr)
+                                : WriteCfgToEFuse(Adapter);
+    } else {
+      PlatPrintf("\n No Item Need To Be Modified!!!");
+    }
+    if (status == kOk) {
+      run.dumpEfueContentToScreen = 1;
+      if (serialProduction) {
+        // Commits the advance here when no identity was burned.
+        Update_P1CFG(Adapter);
+        if (Adapter->CfgAdvance.Failed) status = kStatusPatchFailed;
+      }
+      if (status == kOk) Auto_Load_EEPROM(Adapter);
+    }
+    run.rcode = status;
+  }
+  if (KeepsVersionInFlash(Adapter)) WriteEfuseVersionToFlash(Adapter, kCfgVersion);
+  return run.rcode;
+}
+
+SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
+  switch (Adapter->PgAction) {
+    case ActionReadEEPROM:
+      PlatPrintf("\n Start to Dump and Parse EFuse Content");
+      DumpEFuse(Adapter, 1, 0);
+      ParseEFuseInfoFromNic(Adapter);
+      return kOk;
+    case ActionWriteEEPROM: return WriteConfigurationAction(Adapter, run);
+    case ActionViewAdapters:
+      PrintNodeId(Adapter->NicEfuseTable[EFUSE_ITEM_NODEID].data);
+      PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
+      PlatPrintf(" IRQ:%02X", Adapter->irq);
+      return kOk;
+    case ActionViewMACAdapters: ViewMac(Adapter); return kOk;
+    case ActionWriteNODEID: return WriteNodeIdAction(Adapter);
+    case ActionWriteVIDDID:
+      return WriteIdPair(Adapter, 1, Adapter->VID, Adapter->DID, "\n Write VID: %s, DID: %s Successfully.",
+                         "\n Failed to write VID or DID.\n", kStatusVidDid);
+    case ActionWriteSVIDSMID:
+      return WriteIdPair(Adapter, 3, Adapter->SVID, Adapter->SMID, "\n Write SVID: %s, SMID: %s Successfully.",
+                         "\n Failed to write SVID or SMID.\n", kStatusSvidSmid);
+    case ActionAutoLoadEEPROM:
+      PlatPrintf("\n Efuse Autoload.");
+      Auto_Load_EEPROM(Adapter);
+      return kOk;
+    case ActionDumpEfuseContent:
+      PlatPrintf("\n Start Dump EFuse Content.");
+      run.dumpEfueContentToScreen = 1;
+      return kOk;
+    case ActionEfuseWriteCardReaderMacIo: return CardReaderAction(Adapter);
+    case ActionEfuseWriteGPhyReg: return GphyAction(Adapter);
+    case ActionEfuseWriteEPhyReg: return EphyAction(Adapter);
+    case ActionEfuseWriteMacIoRegByte: return MacIoAction(Adapter);
+    case ActionEfusePatchPhyCrc: return CrcPatchAction(Adapter, run);
+    case ActionEfuseClrPara:
+      PlatPrintf("\n Clear Efuse Parameters. ClrPara = 0x%lX", Hex(Adapter->ClrPara));
+      return EfuseClearPara(Adapter, Adapter->ClrPara) == 1 ? kOk : kStatusClearFailed;
+    case ActionCompareCfg: return CompareAction(Adapter);
+    default:
+      PlatPrintf("\n Unsupported Command in EFuse Mode.");
+      PlatPrintf("\n Please Type \"/h\" for more information.");
+      run.bCmdRecongized = false;
+      return kStatusUnsupported;
+  }
+}
+
+// The tables the actions work on; a non-zero status ends the run.
+SHORT ReadTables(PMP_ADAPTER Adapter) {
+  InitEFuseTable(Adapter);
+  SHORT status = SetEFuseTableFromNic(Adapter);
+  if (status == kOk && Adapter->PgAction == ActionWriteEEPROM) {
+    status = Adapter->ReadCfgFromEEPROM ? SetEFuseTableFromEeprom(Adapter) : SetEFuseTableFromCfg(Adapter);
+  }
+  return status;
+}
+
+}  // namespace
+
+SHORT PgEfuse(PMP_ADAPTER Adapter) {
+  PlatPrintf("\n Use EFuse");
+  EFuseDropCache(Adapter);
+  const USHORT recLastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
+  Adapter->EfuseEndOfAutloadPos = recLastEndByte;
+
+  Adapter->CfgAdvance = CFG_ADVANCE{};
+  RunState run;
+  run.rcode = ReadTables(Adapter);
+  if (run.rcode != kOk) return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
+  // Bytes behind the end marker that are not blank: recorded in the array
+  // even by a run that burns nothing else.
+  if (CheckNICEfuseContent(Adapter) == 1) SetHwIoErr(Adapter, EFUSE_IO_ERR_PRE_READ);
+
+  run.rcode = RunAction(Adapter, run);
+
+  bool closingChecks = true;
+  if (run.rcode == kOk && Adapter->EfuseWrMacDbg == 1 &&
+      !IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_MACDBG, Adapter->MacDbgValue, 1, 0) &&
+      !EfuseWriteGMacIOReg(Adapter, REG_MACDBG, Adapter->MacDbgValue, 1, 0)) {
+    run.rcode = kStatusWriteFailed;
+    closingChecks = false;
+  }
+  if (closingChecks && run.rcode == kOk && run.bCmdRecongized) {
+    run.rcode = EfuseClosingChecks(Adapter, recLastEndByte, run.dumpEfueContentToScreen);
+  }
+  AbandonCfgAdvance(Adapter);
+  return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
 }

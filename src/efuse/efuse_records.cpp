@@ -142,7 +142,7 @@ BOOLEAN OtpGmacCfgRegisters(UCHAR header, USHORT* firstReg, UCHAR* count) {
 void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
   memset(r, 0, sizeof *r);
   r->pos = pos;
-  r->header = EfuseReadAt(Adapter, pos);
+  r->header = EfuseReadCachedAt(Adapter, pos);
   r->kind = ParseEFuseOtpType(Adapter, r->header);
   r->valid = TRUE;
   r->headerSize = 1;
@@ -165,7 +165,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
     default: {
       // Two-byte headers.
       r->headerSize = 2;
-      UCHAR b1 = EfuseReadAt(Adapter, pos + 1u);
+      UCHAR b1 = EfuseReadCachedAt(Adapter, pos + 1u);
       r->header16 = static_cast<USHORT>((b0 << 8) | b1);
       switch (r->kind) {
         case OtpEmacCfgAccess:
@@ -211,7 +211,7 @@ void OtpDecodeRecord(PMP_ADAPTER Adapter, USHORT pos, POTP_RECORD r) {
 }
 
 UCHAR OtpRecordData(PMP_ADAPTER Adapter, const OTP_RECORD* record, unsigned k) {
-  return EfuseReadAt(Adapter, record->pos + record->headerSize + k);
+  return EfuseReadCachedAt(Adapter, record->pos + record->headerSize + k);
 }
 
 ULONG OtpRecordValue(PMP_ADAPTER Adapter, const OTP_RECORD* record) {

@@ -12,8 +12,9 @@ const USHORT kLastContentByte = 252;
 const USHORT kInternalBlockV1End = 63;     // version 1: the block is bytes 0-63
 const USHORT kInternalBlockV2Start = 192;  // version 2 and up: bytes 192-255
 
+// Bytes read since the last burn are not read again.
 void ReadArray(PMP_ADAPTER Adapter, UCHAR* bytes) {
-  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseRead(Adapter, static_cast<USHORT>(pos));
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseReadCached(Adapter, static_cast<USHORT>(pos));
 }
 
 void PrintRange(const UCHAR* bytes, unsigned first, unsigned last) {
@@ -132,7 +133,7 @@ SHORT CheckNICEfuseContent(PMP_ADAPTER Adapter) {
     if (Adapter->HwSuppInternalEfuseVer >= 2 && Adapter->EfuseWrByteLimit < last) last = Adapter->EfuseWrByteLimit;
     for (unsigned pos = end; pos <= last; ++pos) {
       if (IsBookkeepingByte(Adapter, pos)) continue;
-      UCHAR value = EFuseRead(Adapter, static_cast<USHORT>(pos));
+      UCHAR value = EFuseReadCached(Adapter, static_cast<USHORT>(pos));
       if (value != 0xFF) {
         VdlPrintValue(Adapter, "NIC Efuse Content Byte ", static_cast<USHORT>(pos));
         VdlPrintValue(Adapter, "is ", value);

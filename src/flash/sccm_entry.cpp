@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/status.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "platform/file_replace.h"

@@ -84,6 +84,15 @@ enum EepCapaPatch {
   CAPA_PATCH_2B_45,  // byte 0x2B <- 0x64, byte 0x45 <- 0x34
 };
 
+// How the eFuse closing checks change the supply voltage through the PHY's
+// regulator registers to read the array again.
+enum EfuseVoltCheck {
+  VOLT_CHECK_NONE,       // compared without a voltage change
+  VOLT_CHECK_TRIM,       // page 2 register 13: the low byte set to 0x50
+  VOLT_CHECK_REGULATOR,  // pages 6 and 1: the regulator level and steps moved down
+  VOLT_CHECK_CORE_STEP,  // page 2 register 13: one step down
+};
+
 // One row per group of models with the same facts. Rows are written with
 // designated fields; a field left out is 0, false, null or the first value
 // of its enumeration. Downstream code reads a fact through ModelFacts() (or
@@ -114,6 +123,8 @@ struct ModelRow {
   BOOLEAN gphyEphyPatchAutoloadFail = 0;
   BOOLEAN forbidRecoveryToGphy = 0;
   USHORT efuseWrByteLimit = 0;      // last byte of the record area; 0 without an eFuse
+  BOOLEAN efusePhyCrcPatch = 0;     // /crc: the PHY CRC patch in the leading bytes
+  EfuseVoltCheck efuseVoltCheck = VOLT_CHECK_NONE;
   BOOLEAN efuseDefaultConfig4 = 0;  // the eFuse configuration gets CONFIG4 when the file has none
   BOOLEAN cardReaderIds = 0;        // a card reader whose subsystem IDs the eFuse keeps (REG_EXT_GMAC_DATA/CMD)
   // other capabilities

@@ -76,6 +76,8 @@ UCHAR TrailingZeros(UCHAR b) {
 
 }  // namespace
 
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg);
+
 USHORT EfuseMaxTblIdx(PMP_ADAPTER Adapter) {
   return MaskAroundAccess(Adapter) ? static_cast<USHORT>(Adapter->EfuseWrByteLimit + 3) : 255;
 }
@@ -148,7 +150,43 @@ UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg) {
   return HalfOf(Decode16Plus1EfuseCmd(Adapter, ReadAccessRegister(Adapter)), reg);
 }
 
+void EFuseDropCache(PMP_ADAPTER Adapter) {
+  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) Adapter->EfuseCache.valid[pos] = 0;
+}
+
+static void CacheByte(PMP_ADAPTER Adapter, USHORT reg, UCHAR value) {
+  EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg > kLastCell) return;
+  if (cache.ioaddr != Adapter->ioaddr) {
+    EFuseDropCache(Adapter);
+    cache.ioaddr = Adapter->ioaddr;
+  }
+  cache.bytes[reg] = value;
+  cache.valid[reg] = 1;
+}
+
+UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg) {
+  const EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  if (reg <= kLastCell && cache.ioaddr == Adapter->ioaddr && cache.valid[reg]) return cache.bytes[reg];
+  return EFuseRead(Adapter, reg);
+}
+
+void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {
+  for (USHORT pos = 0; pos <= kLastCell; ++pos) bytes[pos] = EFuseRead(Adapter, pos);
+}
+
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
+  UCHAR value = EFuseReadUncached(Adapter, reg);
+  // Once an access has timed out, no byte read is taken as the array's.
+  if (Adapter->EfuseAccessTimedOut) {
+    EFuseDropCache(Adapter);
+  } else {
+    CacheByte(Adapter, reg, value);
+  }
+  return value;
+}
+
+static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
   if (GivenUp(Adapter)) return 0x00;  // what a timed-out read gives
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
@@ -190,7 +228,12 @@ UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos) {
   return pos <= kLastCell ? EFuseRead(Adapter, static_cast<USHORT>(pos)) : 0xFF;
 }
 
+UCHAR EfuseReadCachedAt(PMP_ADAPTER Adapter, unsigned pos) {
+  return pos <= kLastCell ? EFuseReadCached(Adapter, static_cast<USHORT>(pos)) : 0xFF;
+}
+
 BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
+  EFuseDropCache(Adapter);
   ULONG command = Encode16Plus1EfuseCmd(Adapter, reg / 2, BurnWord(reg, data));
   if (!Burn(Adapter, command, EFUSE_ACCESS_BURN_V3)) return 1;
   return EFuseRead(Adapter, reg) != data ? 1 : 0;
@@ -199,6 +242,7 @@ BOOLEAN EFuseWriteV3(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
 BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   // There are 256 cells; a position beyond them is never burned.
   if (reg > kLastCell) return 1;
+  EFuseDropCache(Adapter);
   if (Adapter->WinPg2 == 1) {
     WinPgEnableWriteEfuse();
     WinPgWriteEfuse(reg, data);

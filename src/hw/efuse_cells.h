@@ -15,6 +15,14 @@ UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg);
 // The byte at pos; positions beyond the 256 cells read blank (0xFF), so that
 // a length or position taken from the array never reads outside it.
 UCHAR EfuseReadAt(PMP_ADAPTER Adapter, unsigned pos);
+// The byte as last read since the last burn, or read now: for walking the
+// record stream. A burn's read-back and the closing comparison use EFuseRead.
+UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg);
+// The same, beyond the 256 cells reading blank as EfuseReadAt does.
+UCHAR EfuseReadCachedAt(PMP_ADAPTER Adapter, unsigned pos);
+void EFuseDropCache(PMP_ADAPTER Adapter);
+// All 256 bytes read from the cells now.
+void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes);
 // Returns 0 when the byte reads back as burned, 1 otherwise.
 BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data);
 UCHAR EFuseReadV3(PMP_ADAPTER Adapter, USHORT reg);

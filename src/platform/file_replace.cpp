@@ -64,9 +64,9 @@ bool SyncFolder(const std::string& folder, std::string* why) {
   return ok;
 }
 
-}  // namespace
-
-bool PrepareFileReplace(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why) {
+// ownerOnly: the new file is readable and writable by its owner only,
+// whatever the mode of the file it replaces.
+bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why, bool ownerOnly) {
   out->target[0] = '\0';
   out->temp[0] = '\0';
   std::string target = TargetOf(path);
@@ -89,7 +89,9 @@ bool PrepareFileReplace(const char* path, const void* data, size_t size, Prepare
     return false;
   }
   mode_t mode;
-  if (exists) {
+  if (ownerOnly) {
+    mode = 0600;
+  } else if (exists) {
     mode = old.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -106,6 +108,12 @@ bool PrepareFileReplace(const char* path, const void* data, size_t size, Prepare
   }
   Copy(out->temp, sizeof out->temp, name.data());
   return true;
+}
+
+}  // namespace
+
+bool PrepareFileReplace(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why) {
+  return Prepare(path, data, size, out, why, false);
 }
 
 bool CommitFileReplace(PreparedFile* prepared, std::string* why) {
@@ -127,12 +135,24 @@ void AbandonFileReplace(PreparedFile* prepared) {
   prepared->temp[0] = '\0';
 }
 
-bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why) {
+namespace {
+
+bool PrepareAndCommit(const char* path, const void* data, size_t size, std::string* why, bool ownerOnly) {
   std::string reason;
   PreparedFile prepared;
-  bool ok = PrepareFileReplace(path, data, size, &prepared, &reason) && CommitFileReplace(&prepared, &reason);
+  bool ok = Prepare(path, data, size, &prepared, &reason, ownerOnly) && CommitFileReplace(&prepared, &reason);
   if (!ok && why) *why = reason;
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why) {
+  return PrepareAndCommit(path, data, size, why, false);
+}
+
+bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, std::string* why) {
+  return PrepareAndCommit(path, data, size, why, true);
 }
 
 bool ReadWholeFile(const char* path, std::string* content) {

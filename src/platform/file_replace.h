@@ -32,6 +32,11 @@ void AbandonFileReplace(PreparedFile* prepared);
 // any failure; *why, when given, gets the reason.
 bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
 
+// The same for a file that holds a secret (a private key, a generator's
+// state): the new file is readable and writable by its owner only, whatever
+// the mode of the file it replaces.
+bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
+
 // Reads a whole file; false when it cannot be opened or read (a folder, a
 // read error part way through).
 bool ReadWholeFile(const char* path, std::string* content);

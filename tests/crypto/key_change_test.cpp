@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 
 namespace {
 

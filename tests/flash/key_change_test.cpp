@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
-#include "crypto/sha1_stub.h"
+#include "crypto/sha1.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "sim/spi_flash.h"

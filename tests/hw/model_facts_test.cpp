@@ -61,6 +61,13 @@ const ColumnCase kColumns[] = {
     {"capacitance 0x2B", {{VXG8, VXG8revB}}, [](const ModelRow& r) { return r.capaPatch == CAPA_PATCH_2B; }},
     {"cardReaderIds", VXF8, [](const ModelRow& r) { return r.cardReaderIds != 0; }},
     {"efuseDefaultConfig4", {{VXF6revA, VXF6revC}}, [](const ModelRow& r) { return r.efuseDefaultConfig4 != 0; }},
+    {"efusePhyCrcPatch", {{VXG6revA, VXG6revD}}, [](const ModelRow& r) { return r.efusePhyCrcPatch != 0; }},
+    {"efuseVoltCheck trim", {{VXF6revA, VXF8}}, [](const ModelRow& r) { return r.efuseVoltCheck == VOLT_CHECK_TRIM; }},
+    {"efuseVoltCheck regulator", VXF9revC,
+     [](const ModelRow& r) { return r.efuseVoltCheck == VOLT_CHECK_REGULATOR; }},
+    {"efuseVoltCheck core step",
+     {{VXG6revA, VXG8revB}},
+     [](const ModelRow& r) { return r.efuseVoltCheck == VOLT_CHECK_CORE_STEP; }},
     // Consistency between columns.
     {"flash image", {{VXG7revA, VXG7revF}}, [](const ModelRow& r) { return r.flashBin != nullptr; }},
     {"no eFuse record area", kWithoutEfuse, [](const ModelRow& r) { return r.efuseWrByteLimit == 0; }},

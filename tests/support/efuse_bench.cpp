@@ -1,5 +1,7 @@
 #include "support/efuse_bench.h"
 
+#include "hw/efuse_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -181,6 +183,8 @@ std::vector<uint8_t> EfuseBench::Span(unsigned from, unsigned n) const {
 }
 void EfuseBench::Poke(unsigned pos, const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size() && pos + i < sim::EfuseArray::kSize; ++i) impl_->cells.Set(pos + i, bytes[i]);
+  // The cells changed without a burn: what the program read before is stale.
+  EFuseDropCache(&adapter_);
 }
 uint64_t EfuseBench::burns() const { return impl_->array ? impl_->array->burns() : 0; }
 uint16_t& EfuseBench::Phy(unsigned reg) { return impl_->phy[reg & 31]; }

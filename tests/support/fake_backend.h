@@ -24,11 +24,12 @@ class FakeBackend : public PlatformBackend {
   void PciBiosWrite(uint8_t, uint8_t, uint8_t, int, uint16_t) override {}
   void DelayMs(uint32_t ms) override { delayed_ms += ms; }
   bool BiosInt15(uint16_t) override { return true; }
-  time_t Time() override { return 0; }
+  time_t Time() override { return now; }
 
   std::map<uint16_t, uint32_t> reads;  // value per port; all ones otherwise
   std::vector<PortWrite> writes;
   uint64_t delayed_ms = 0;
+  time_t now = 0;  // the clock: fixed, so that random draws repeat
 };
 
 // Installs a FakeBackend for the scope and gives access to it.

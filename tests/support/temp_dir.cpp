@@ -47,6 +47,16 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+ScopedWorkingDir::ScopedWorkingDir(const std::string& path) {
+  saved_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(saved_, ignored);
+}
+
 std::vector<std::string> ListDir(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;

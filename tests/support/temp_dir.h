@@ -25,6 +25,19 @@ class TempDir {
   std::string path_;
 };
 
+// The working directory is the given folder while the object lives (for
+// code that keeps its files in the working directory).
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const std::string& path);
+  ~ScopedWorkingDir();
+  ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+  ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // The names in a folder, sorted, without "." and "..".

@@ -1,0 +1,52 @@
+#include "crypto/random_source.h"
+
+#include <cstring>
+
+#include "crypto/seed_file.h"
+#include "crypto/sha1.h"
+#include "platform/platform.h"
+
+namespace {
+
+void Xor20(UCHAR* out, const UCHAR* a, const UCHAR* b) {
+  for (int i = 0; i < SHA1_DIGEST_LEN; ++i) out[i] = a[i] ^ b[i];
+}
+
+}  // namespace
+
+void SHA1_prng(UCHAR* random, size_t len, UCHAR seed[20]) {
+  UCHAR v[SHA1_DIGEST_LEN], i[SHA1_DIGEST_LEN], x[SHA1_DIGEST_LEN], mix[SHA1_DIGEST_LEN];
+  PlatSrand((unsigned)PlatTime());
+  for (int k = 0; k < SHA1_DIGEST_LEN; ++k) v[k] = (UCHAR)(PlatRand() % 256);
+  SHA_1(seed, SHA1_DIGEST_LEN, i);
+  size_t done = 0;
+  while (done < len) {
+    Xor20(mix, i, v);
+    SHA_1(mix, SHA1_DIGEST_LEN, x);
+    size_t take = len - done < SHA1_DIGEST_LEN ? len - done : SHA1_DIGEST_LEN;
+    memcpy(random + done, x, take);
+    done += take;
+    Xor20(mix, x, i);
+    SHA_1(mix, SHA1_DIGEST_LEN, v);
+  }
+  memcpy(seed, v, SHA1_DIGEST_LEN);
+}
+
+void prbg(FixBI* result, int bitlen) {
+  FixBI_initzero(result);
+  if (bitlen <= 0) return;
+  if (bitlen > FIXBI_DIGITS * 32) bitlen = FIXBI_DIGITS * 32;  // the whole number
+  UCHAR buffer[FIXBI_DIGITS * 4];
+  size_t n = (size_t)(bitlen + 7) / 8;
+  UCHAR seed[SEED_LEN];
+  get_seed(seed);
+  SHA1_prng(buffer, n, seed);
+  put_seed(seed);
+  if (bitlen % 8) buffer[0] &= (UCHAR)((1u << (bitlen % 8)) - 1);
+  // The buffer is a big-endian number.
+  for (size_t b = 0; b < n; ++b) {
+    size_t pos = n - 1 - b;  // byte b counted from the least significant
+    result->dig[b / 4] |= (ULONG)buffer[pos] << (8 * (b % 4));
+  }
+  memset(buffer, 0, sizeof buffer);
+}

@@ -1,0 +1,30 @@
+#include "scenario/efuse_harness.h"
+
+namespace efusetest {
+
+std::string Board(const std::string& model, const std::string& efuseKeys, const std::string& deviceKeys) {
+  std::string extra = efuseKeys.empty() ? "" : ", " + efuseKeys;
+  std::string device = deviceKeys.empty() ? "" : ", " + deviceKeys;
+  return R"({ "bridges": [ { "dev": 28, "fun": 0, "secondary": 1, "subordinate": 1 } ],
+  "devices": [ { "bus": 1, "dev": 0, "fun": 0, "model": ")" +
+         model + R"(", "eeprom": { "type": "none" },
+      "efuse": { "file": "efuse.bin")" +
+         extra + " }" + device + R"( } ],
+  "stats": "stats.json" })";
+}
+
+Bytes Array(unsigned at, const Bytes& records) {
+  Bytes cells(256, 0xFF);
+  for (size_t k = 0; k < records.size() && at + k < cells.size(); ++k) cells[at + k] = records[k];
+  return cells;
+}
+
+Bytes Span(const Bytes& cells, unsigned at, unsigned n) {
+  Bytes out;
+  for (unsigned k = 0; k < n && at + k < cells.size(); ++k) out.push_back(cells[at + k]);
+  return out;
+}
+
+std::string Cfg(const std::string& lines) { return "VERSION = 1.004\n" + lines; }
+
+}  // namespace efusetest
