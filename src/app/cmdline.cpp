@@ -9,7 +9,11 @@
 #include <cstring>
 
 #include "core/status.h"
+#include "eeprom/config_reader.h"
 #include "eeprom/node_id_files.h"
+#include "flash/flash_config_file.h"
+#include "flash/flash_config_table.h"
+#include "flash/settings_sector.h"
 #include "platform/platform.h"
 
 namespace {
@@ -251,6 +255,155 @@ SHORT OptEraseSector(ParseState& s) {
   return SetFlashAction(s, ActionEraseFlashSector);
 }
 
+// ---- Management settings --------------------------------------------------------
+// Each of them joins the DASH-setting action, so any number combine in one run.
+
+const int kDashMacBytes = 6;
+const int kAddressParts = 4;
+const int kAddressPartDigits = 3;  // "255"
+
+SHORT JoinDashAction(ParseState& s, ULONG bit) {
+  s.adapter->PgOptions |= bit;
+  s.adapter->FlashAction = ActionSetDASHFunction;
+  return STATUS_OK;
+}
+
+// A whole dotted address, four decimal numbers: a shorter or mistyped text
+// would otherwise become an address with zeros in it (e.g. "10.0.0" or
+// "foo") and go to the board unnoticed.
+bool WholeDottedAddress(const char* text) {
+  int parts = 0;
+  int digits = 0;
+  for (const char* p = text;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > kAddressPartDigits) return false;
+      continue;
+    }
+    if (digits == 0 || (*p != '.' && *p != '\0')) return false;
+    ++parts;
+    digits = 0;
+    if (*p == '\0') break;
+  }
+  return parts == kAddressParts;
+}
+
+SHORT TakeAddress(ParseState& s, UCHAR* ip, ULONG bit) {
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
+  const char* text = s.Operand(1);
+  s.Consume(1);
+  if (!WholeDottedAddress(text) || IPAddrStrToByteArray(text, ip) != 0) {
+    PlatPrintf(" IP address error !\n");
+    return STATUS_BAD_OPERAND;
+  }
+  return JoinDashAction(s, bit);
+}
+
+SHORT OptDashIp(ParseState& s) { return TakeAddress(s, s.adapter->Daship, PG_OPT_DASHIP); }
+SHORT OptAsfIp(ParseState& s) { return TakeAddress(s, s.adapter->Asfip, PG_OPT_ASFIP); }
+SHORT OptDns(ParseState& s) { return TakeAddress(s, s.adapter->Dnsip, PG_OPT_DNS); }
+SHORT OptGateway(ParseState& s) { return TakeAddress(s, s.adapter->Gatewayip, PG_OPT_GATEWAY); }
+SHORT OptSubnet(ParseState& s) { return TakeAddress(s, s.adapter->Subnetip, PG_OPT_SUBNET); }
+
+// A vendor word, upper-cased, into its code; refused with the word's status.
+SHORT TakeVendorWord(ParseState& s, CHAR (*check)(const char*), UCHAR* field, SHORT refused, ULONG bit) {
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
+  char* word = s.Operand(1);
+  s.Consume(1);
+  s.adapter->FlashCfgFileName = FLASH_CFG_DEFAULT_NAME;
+  UpperCase(word);
+  CHAR code = check(word);
+  if (code < 0) return refused;
+  *field = static_cast<UCHAR>(code);
+  return JoinDashAction(s, bit);
+}
+
+SHORT OptBiosVendor(ParseState& s) {
+  return TakeVendorWord(s, chkbiosvendor, &s.adapter->biosvendor, STATUS_BIOS_VENDOR, PG_OPT_BIOSVENDOR);
+}
+SHORT OptBiosType(ParseState& s) {
+  return TakeVendorWord(s, chkbiostype, &s.adapter->biostype, STATUS_BIOS_TYPE, PG_OPT_BIOSTYPE);
+}
+SHORT OptMbVendor(ParseState& s) {
+  return TakeVendorWord(s, chkmbvendor, &s.adapter->mbvendor, STATUS_MB_VENDOR, PG_OPT_MBVENDOR);
+}
+
+// The host name against the field: with the suffix of the configuration
+// file it keeps room for the six suffix characters. Copied with its case.
+SHORT TakeHostName(ParseState& s, const char* name) {
+  s.adapter->FlashCfgFileName = FLASH_CFG_DEFAULT_NAME;
+  size_t length = strlen(name);
+  if (is_hostname_suffix(s.adapter) == 1) {
+    if (length > FLASH_HOSTNAME_WITH_SUFFIX_MAX) {
+      PlatPrintf("Hostname can't exceed 10 characters with hostname suffix ON\n");
+      return STATUS_HOSTNAME_LENGTH;
+    }
+  } else if (length > FLASH_HOSTNAME_BYTES) {
+    PlatPrintf("Hostname can't exceed 16 characters\n");
+    return STATUS_HOSTNAME_LENGTH;
+  }
+  if (length == 0) {
+    PlatPrintf("Hostname can't empty\n");
+    return STATUS_HOSTNAME_LENGTH;
+  }
+  memset(s.adapter->HostName, 0, sizeof s.adapter->HostName);
+  memcpy(s.adapter->HostName, name, length);
+  return STATUS_OK;
+}
+
+SHORT OptHostName(ParseState& s) {
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
+  const char* name = s.Operand(1);
+  s.Consume(1);
+  SHORT status = TakeHostName(s, name);
+  if (status != STATUS_OK) return status;
+  return JoinDashAction(s, PG_OPT_HOSTNAME);
+}
+
+SHORT OptDashMac(ParseState& s) {
+  if (s.Remaining() < kDashMacBytes) return STATUS_BAD_OPERAND;
+  UCHAR bytes[kDashMacBytes];
+  for (int k = 0; k < kDashMacBytes; ++k) {
+    char* operand = s.Operand(k + 1);
+    UpperCase(operand);
+    SHORT value = atoii(operand);
+    if (value < 0 || value > 0xFF) {
+      PlatPrintf(" IP out of range !\n");
+      return STATUS_BAD_OPERAND;
+    }
+    bytes[k] = static_cast<UCHAR>(value);
+  }
+  memcpy(s.adapter->Dashmac, bytes, sizeof bytes);
+  s.Consume(kDashMacBytes);
+  if (s.Remaining() >= 2) {
+    if (strcasecmp(s.Operand(1), "/HN") != 0) return STATUS_BAD_OPERAND;
+    const char* name = s.Operand(2);
+    s.Consume(2);
+    s.adapter->dashmac_hostname = 1;
+    SHORT status = TakeHostName(s, name);
+    if (status != STATUS_OK) return status;
+  }
+  return JoinDashAction(s, PG_OPT_DASHMAC);
+}
+
+// ON or OFF (any case) into a switch; anything else, or nothing, gives 3.
+SHORT TakeOnOff(ParseState& s, BOOLEAN* field, ULONG bit) {
+  if (s.Remaining() < 1) return STATUS_BAD_OPERAND;
+  const char* word = s.Operand(1);
+  s.Consume(1);
+  if (strcasecmp(word, "ON") == 0) {
+    *field = 1;
+  } else if (strcasecmp(word, "OFF") == 0) {
+    *field = 0;
+  } else {
+    return STATUS_BAD_OPERAND;
+  }
+  return JoinDashAction(s, bit);
+}
+
+SHORT OptAsf(ParseState& s) { return TakeOnOff(s, &s.adapter->Asfon, PG_OPT_ASF); }
+SHORT OptDhcpV4(ParseState& s) { return TakeOnOff(s, &s.adapter->Dhcpipv4, PG_OPT_DHCPV4); }
+SHORT OptCert(ParseState& s) { return JoinDashAction(s, PG_OPT_CERT); }
+
 SHORT OptMacIoByte(ParseState& s) {
   ULONG* targets[] = {&s.adapter->MacIoReg, &s.adapter->MacIoValue};
   SHORT status = TakeHex32Operands(s, 2, targets);
@@ -479,6 +632,7 @@ enum Slot {
   kActionSlot,             // PgAction must be 0
   kActionOrWriteSlot,      // PgAction 0 or ActionWriteEEPROM
   kFlashSlot,              // FlashAction must be 0
+  kSettingSlot,            // FlashAction 0 or ActionSetDASHFunction
 };
 
 struct OptionRow {
@@ -519,6 +673,19 @@ const OptionRow kOptions[] = {
     {"/dump", kFlashSlot, OptDumpFlash},
     {"/rd", kFlashSlot, OptReadSector},
     {"/er", kFlashSlot, OptEraseSector},
+    {"/daship", kSettingSlot, OptDashIp},
+    {"/asfip", kSettingSlot, OptAsfIp},
+    {"/dns", kSettingSlot, OptDns},
+    {"/gateway", kSettingSlot, OptGateway},
+    {"/subnet", kSettingSlot, OptSubnet},
+    {"/biosvendor", kSettingSlot, OptBiosVendor},
+    {"/biostype", kSettingSlot, OptBiosType},
+    {"/mbvendor", kSettingSlot, OptMbVendor},
+    {"/hostname", kSettingSlot, OptHostName},
+    {"/dashmac", kSettingSlot, OptDashMac},
+    {"/asf", kSettingSlot, OptAsf},
+    {"/dhcpv4", kSettingSlot, OptDhcpV4},
+    {"/cert", kSettingSlot, OptCert},
     {"/maciob", kActionSlot, OptMacIoByte},
     {"/vdldbg", kNoSlot, OptVdlDbg},
     {"/cfgnchg", kNoSlot, OptCfgNoChange},
@@ -576,6 +743,8 @@ bool SlotFree(PMP_ADAPTER Adapter, Slot slot) {
     case kActionOrWriteSlot:
       return Adapter->PgAction == ActionUnknown || Adapter->PgAction == ActionWriteEEPROM;
     case kFlashSlot: return Adapter->FlashAction == ActionUnknown;
+    case kSettingSlot:
+      return Adapter->FlashAction == ActionUnknown || Adapter->FlashAction == ActionSetDASHFunction;
     case kNoSlot: return true;
   }
   return true;

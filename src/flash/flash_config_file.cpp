@@ -19,6 +19,10 @@ const int kNodeIdBytes = 6;
 
 void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
 
+void ReportNotAdvanced(const char* name, const std::string& why) {
+  PlatPrintf("\n Error: the configuration file %s could not be advanced (%s).\n", name, why.c_str());
+}
+
 // Called for each keyword line of the file with its keyword and value text;
 // false stops the reading.
 typedef bool (*KeywordLine)(char* keyword, char* values, void* context);
@@ -169,6 +173,11 @@ bool StoreItem(int index, char* values, void*) {
   return true;
 }
 
+bool StoreOneItem(int index, char* values, void* context) {
+  if (index == *static_cast<int*>(context)) StoreItem(index, values, nullptr);
+  return true;
+}
+
 struct ValueQuery {
   int type;
   char* str;
@@ -262,6 +271,10 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   return ScanFlashConfig(Adapter, "r+", StoreItem, nullptr);
 }
 
+int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
+  return ScanFlashConfig(Adapter, "r", StoreOneItem, &item);
+}
+
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
   if (type == FLASH_ITEM_AESKEY) str[0] = '\0';
   ValueQuery query = {type, str, 0};
@@ -278,7 +291,9 @@ int is_hostname_suffix(PMP_ADAPTER Adapter) {
   return result;
 }
 
-int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
+int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
+  advance->pending = FALSE;
+  advance->file.temp[0] = '\0';
   const char* name = FlashCfgName(Adapter);
   std::string old;
   if (!ReadWholeFile(name, &old)) {
@@ -322,9 +337,35 @@ int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
     changed = true;
   }
   if (!changed) return 0;
-  if (!ReplaceFileContent(name, updated.data(), updated.size())) {
-    ReportNotOpened(name);
+  std::string why;
+  if (!FileIsWritable(name, &why) ||
+      !PrepareFileReplace(name, updated.data(), updated.size(), &advance->file, &why)) {
+    ReportNotAdvanced(name, why);
+    return 1;
+  }
+  advance->pending = TRUE;
+  return 0;
+}
+
+int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
+  if (!advance->pending) return 0;
+  advance->pending = FALSE;
+  std::string why;
+  if (!CommitFileReplace(&advance->file, &why)) {
+    AbandonFileReplace(&advance->file);
+    ReportNotAdvanced(FlashCfgName(Adapter), why);
     return 1;
   }
   return 0;
+}
+
+void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance) {
+  if (advance->pending) AbandonFileReplace(&advance->file);
+  advance->pending = FALSE;
+}
+
+int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
+  FLASH_CFG_ADVANCE advance;
+  if (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0) return 1;
+  return CommitOOBNodeIDAdvance(Adapter, &advance);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "platform/file_replace.h"
 
 #define FLASH_CFG_DEFAULT_NAME "G7SPI.cfg"
 #define FLASH_AESKEY_MAX 16  // characters of an AESKEY value that are used
@@ -17,6 +18,12 @@ const char* FlashCfgName(PMP_ADAPTER Adapter);
 // opened for reading and updating, or a keyword is unknown (the items read
 // before it stay). Messages as they happen.
 int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
+
+// Reads the file (for reading only) with the same rules and messages but
+// stores the lines of one item only, as SetFlashConfigFromCfg would: a
+// single setting taken from the file leaves every other item as it was.
+// 0 when the whole file was read; 1 as SetFlashConfigFromCfg.
+int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item);
 
 // Reads the file with the same rules for one value:
 //  type 12: the HOSTNAME value into str (16 bytes, zero-padded); a HN_SUFFIX
@@ -39,3 +46,22 @@ int is_hostname_suffix(PMP_ADAPTER Adapter);
 // the file is replaced as a whole, and left as it is without a NODEID line.
 // 0, or 1 when the file cannot be read or replaced (after the message).
 int UpdateOOBNodeID(PMP_ADAPTER Adapter);
+
+// The node-ID advance in two steps, so that a write makes the advanced file
+// before it touches the board and puts it in place before the board holds
+// the identity: a cut in between skips an identity, never reuses one.
+typedef struct _FLASH_CFG_ADVANCE {
+  PreparedFile file;  // the advanced file under a temporary name
+  BOOLEAN pending;    // prepared and not yet renamed into place
+} FLASH_CFG_ADVANCE, *PFLASH_CFG_ADVANCE;
+
+// Writes the advanced file under a temporary name beside the configuration
+// file (nothing without a NODEID line); item 0 then holds the next node ID.
+// 0, or 1 when the file cannot be read or the new one cannot be written
+// (after the message; nothing is left behind).
+int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
+// Renames the prepared file into place. 0, or 1 when it cannot be (after the
+// message; the old file stays).
+int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
+// Removes a prepared file that is not to be committed.
+void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance);

@@ -1,9 +1,55 @@
-// The SPI flash programming mode. Not yet available in this build.
+// The flash flow's frame: trace log off, take-over, identification, the
+// action, hand-back and the management firmware's system state.
 #include "flash/flash_flow.h"
 
+#include "core/status.h"
+#include "flash/flash_actions.h"
+#include "flash/flash_config_table.h"
+#include "hw/flash_sectors.h"
+#include "hw/flash_trace.h"
+#include "hw/mgmt_cpu.h"
 #include "platform/platform.h"
 
-SHORT PgFlash(PMP_ADAPTER) {
-  PlatPrintf("\n Flash programming is not available in this build.");
-  return 1;
+namespace {
+
+const int kTraceOff = -1;
+
+SHORT RunAction(PMP_ADAPTER Adapter) {
+  switch (Adapter->FlashAction) {
+    case ActionWriteFlash: return FlashActionWrite(Adapter);
+    case ActionDumpFlash: return FlashActionDump(Adapter);
+    case ActionReadFlashSector: return FlashActionReadSector(Adapter);
+    case ActionUpdateFlashFirmware: return FlashActionUpdateFirmware(Adapter);
+    case ActionEraseFlashSector: return FlashActionEraseSector(Adapter);
+    case ActionFlashVerify: return FlashActionVerify(Adapter);
+    case ActionOutputSCD: return FlashActionOutputScd(Adapter);
+    case ActionFlashInfo: return FlashActionInfo(Adapter);
+    case ActionSetDASHFunction: return FlashActionSetDash(Adapter);
+    case ActionChangeKey: return FlashActionChangeKey(Adapter);
+    default: return STATUS_OK;  // nothing to do
+  }
+}
+
+}  // namespace
+
+SHORT PgFlash(PMP_ADAPTER Adapter) {
+  DBGLEVELFLASH = kTraceOff;
+  dbgflashopen(dbgflashfilename);
+  PlatPrintf("\n Program Flash \n");
+  EnableFlashConfiguration(Adapter);
+  InitFlashTable();
+
+  UCHAR id[4];
+  ULONG idLength = sizeof id;
+  if (GetFlashInfo(Adapter, id, &idLength) == STATUS_WORD_FAILURE) {
+    PlatPrintf("\n PG Flash is Failed!!!");
+    return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
+  }
+
+  SHORT status = RunAction(Adapter);
+  if (status != STATUS_OK) return status;
+  DisableFlashConfiguration(Adapter);
+  WriteOOBSystemState(Adapter);
+  dbgflashclose();
+  return STATUS_OK;
 }

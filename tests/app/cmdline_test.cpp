@@ -82,9 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{{"/flash", "/wr", "/efuse"}, 3}, StatusCase{{"/flash", "/wr", "/NODASHIP", "/NODASHIP"}, 3},
         StatusCase{{"/flash", "/wr", "/nodaship", "/efuse"}, 3}, StatusCase{{"/flash", "/rd"}, 3},
         StatusCase{{"/flash", "/er"}, 3}, StatusCase{{"/flash", "/changekey", "/key", "abc"}, 3},
-        // 4: unknown options, the management settings among them for now
-        StatusCase{{"/x"}, 4}, StatusCase{{"/ww"}, 4}, StatusCase{{"w"}, 4}, StatusCase{{"/daship", "1.2.3.4"}, 4},
-        StatusCase{{"/hostname", "abc"}, 4},
+        // the management settings: their slot, operands and words
+        StatusCase{{"/flash", "/dump", "/daship", "1.2.3.4"}, 1}, StatusCase{{"/flash", "/cert", "/info"}, 1},
+        StatusCase{{"/daship"}, 3}, StatusCase{{"/daship", "1.2.3.256"}, 3}, StatusCase{{"/dns", "1.2.3"}, 3},
+        StatusCase{{"/gateway", "foo"}, 3}, StatusCase{{"/subnet", "1.2.3.4.5"}, 3},
+        StatusCase{{"/asfip", "1.2.3.4x"}, 3}, StatusCase{{"/daship", "1..2.3"}, 3},
+        StatusCase{{"/dashmac", "00", "11", "22", "33", "44", "5"}, 3},
+        StatusCase{{"/dashmac", "00", "11", "22", "33", "44"}, 3},
+        StatusCase{{"/dashmac", "00", "11", "22", "33", "44", "55", "/asf", "on"}, 3},
+        StatusCase{{"/dashmac", "0g", "11", "22", "33", "44", "55"}, 3}, StatusCase{{"/asf"}, 3},
+        StatusCase{{"/asf", "maybe"}, 3}, StatusCase{{"/dhcpv4", "1"}, 3}, StatusCase{{"/hostname"}, 3},
+        StatusCase{{"/biosvendor"}, 3}, StatusCase{{"/mbvendor"}, 3}, StatusCase{{"/biosvendor", "award"}, 25},
+        StatusCase{{"/biostype", "bios"}, 26}, StatusCase{{"/mbvendor", "acme"}, 27},
+        // 4: unknown options
+        StatusCase{{"/x"}, 4}, StatusCase{{"/ww"}, 4}, StatusCase{{"w"}, 4}, StatusCase{{"/daship2", "1.2.3.4"}, 4},
         // 5: node-ID files that cannot be opened
         StatusCase{{"/mapmac", "/nonexistent/x.map"}, 5}, StatusCase{{"/fmac", "1", "/nonexistent/x.txt"}, 5},
         // accepted
@@ -250,6 +261,98 @@ TEST(ParseArg, FlashActions) {
   p = Parse({"/flash", "/b"});
   EXPECT_EQ(p.adapter.PgAction, ActionBinEEPROM);
   EXPECT_EQ(p.adapter.FlashAction, ActionBinEEPROM);
+}
+
+TEST(ParseArg, ManagementSettingsCombineInOneAction) {
+  Parsed p = Parse({"/flash", "/daship", "192.168.0.2", "/dns", "192.168.0.1", "/cert"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.FlashAction, ActionSetDASHFunction);
+  EXPECT_EQ(p.adapter.PgOptions, 0x10014u);
+  EXPECT_EQ(std::vector<UCHAR>(p.adapter.Daship, p.adapter.Daship + 4), (std::vector<UCHAR>{192, 168, 0, 2}));
+  EXPECT_EQ(std::vector<UCHAR>(p.adapter.Dnsip, p.adapter.Dnsip + 4), (std::vector<UCHAR>{192, 168, 0, 1}));
+
+  p = Parse({"/flash", "/asfip", "10.0.0.9", "/gateway", "10.0.0.1", "/subnet", "255.255.0.0", "/asf", "Off",
+             "/dhcpv4", "on", "/biosvendor", "phoenix", "/biostype", "Legacy", "/mbvendor", "samsung"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgOptions, 0x8u | 0x20 | 0x40 | 0x200 | 0x100 | 0x1000 | 0x2000 | 0x4000);
+  EXPECT_EQ(p.adapter.Asfip[3], 9);
+  EXPECT_EQ(p.adapter.Gatewayip[3], 1);
+  EXPECT_EQ(p.adapter.Subnetip[1], 255);
+  EXPECT_EQ(p.adapter.Asfon, 0);
+  EXPECT_EQ(p.adapter.Dhcpipv4, 1);
+  EXPECT_EQ(p.adapter.biosvendor, 1);
+  EXPECT_EQ(p.adapter.biostype, 0);
+  EXPECT_EQ(p.adapter.mbvendor, 4);
+
+  p = Parse({"/flash", "/daship", "1.2.3.999"});
+  EXPECT_EQ(p.status, 3);
+  EXPECT_NE(p.out.find(" IP address error !\n"), std::string::npos);
+}
+
+TEST(ParseArg, DashMacTakesSixBytesAndAnOptionalHostName) {
+  testsupport::TempDir dir;
+  testsupport::ScopedWorkingDir cwd(dir.path());
+  dir.Write("G7SPI.cfg", "HN_SUFFIX = OFF\n");
+  Parsed p = Parse({"/flash", "/dashmac", "00", "11", "22", "33", "44", "55"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgOptions, 0x80u);
+  EXPECT_EQ(std::vector<UCHAR>(p.adapter.Dashmac, p.adapter.Dashmac + 6),
+            (std::vector<UCHAR>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+  EXPECT_EQ(p.adapter.dashmac_hostname, 0);
+
+  p = Parse({"/flash", "/dashmac", "0a", "bB", "22", "33", "44", "55", "/hn", "Station"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.Dashmac[0], 0x0A);
+  EXPECT_EQ(p.adapter.Dashmac[1], 0xBB);
+  EXPECT_EQ(p.adapter.dashmac_hostname, 1);
+  EXPECT_STREQ(p.adapter.HostName, "Station");
+
+  // Seven operands: the seventh is the next option.
+  p = Parse({"/flash", "/dashmac", "00", "11", "22", "33", "44", "55", "/cert"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.adapter.PgOptions, 0x10080u);
+
+  p = Parse({"/flash", "/dashmac", "00", "11", "22", "33", "44", "5"});
+  EXPECT_EQ(p.status, 3);
+  EXPECT_NE(p.out.find(" IP out of range !\n"), std::string::npos);
+}
+
+TEST(ParseArg, HostNameLengthFollowsTheSuffixOfTheConfigurationFile) {
+  testsupport::TempDir dir;
+  testsupport::ScopedWorkingDir cwd(dir.path());
+  struct Case {
+    const char* config;  // nullptr: no file
+    std::string name;
+    SHORT status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"HN_SUFFIX = ON\n", std::string(10, 'a'), 0, ""},
+      {"HN_SUFFIX = ON\n", std::string(11, 'a'), 24, "Hostname can't exceed 10 characters with hostname suffix ON\n"},
+      {nullptr, std::string(11, 'a'), 24, "Hostname can't exceed 10 characters with hostname suffix ON\n"},
+      {"HN_SUFFIX = OFF\nHN_SUFFIX = ON\n", std::string(16, 'a'), 0, ""},
+      {"HOSTNAME = x\n", std::string(17, 'a'), 24, "Hostname can't exceed 16 characters\n"},
+      {"HN_SUFFIX = OFF\n", "", 24, "Hostname can't empty\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.config) {
+      dir.Write("G7SPI.cfg", c.config);
+    } else {
+      remove("G7SPI.cfg");
+    }
+    const std::vector<std::string> lines[] = {
+        {"/flash", "/hostname", c.name},
+        {"/flash", "/dashmac", "00", "11", "22", "33", "44", "55", "/HN", c.name},
+    };
+    for (const std::vector<std::string>& args : lines) {
+      Parsed p = Parse(args);
+      EXPECT_EQ(p.status, c.status) << args[1] << " " << c.name;
+      EXPECT_NE(p.out.find(c.message), std::string::npos) << p.out;
+      if (c.status == 0) {
+        EXPECT_EQ(std::string(p.adapter.HostName, strnlen(p.adapter.HostName, 16)), c.name);
+      }
+    }
+  }
 }
 
 TEST(ParseArg, UuidPairsAreStoredLastByteFirst) {

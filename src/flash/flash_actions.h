@@ -1,0 +1,32 @@
+// The actions of the flash flow and the sector helpers they share. Each
+// action runs with the flash taken over and identified; on success the flow
+// hands it back, on failure the action has done what its exit asks.
+#pragma once
+
+#include "core/adapter.h"
+
+// Hands the flash back (nothing else) and returns status.
+SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status);
+
+// " %c Proceeding.....%2d.0%%\r" after sector index i of total (the dump's
+// line has a blank before the carriage return).
+void FlashProgressLine(ULONG i, ULONG total, BOOLEAN dump);
+
+// A whole sector (4096 bytes) read from or written to the flash.
+BOOLEAN FlashReadWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* data);
+BOOLEAN FlashWriteWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, const UCHAR* data);
+
+// Page 0 of sector 0 carries the chip's image signature (with acceptMarker
+// also the write marker); otherwise prints the empty-flash message.
+BOOLEAN FlashImagePresent(PMP_ADAPTER Adapter, BOOLEAN acceptMarker);
+
+SHORT FlashActionWrite(PMP_ADAPTER Adapter);
+SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter);
+SHORT FlashActionVerify(PMP_ADAPTER Adapter);
+SHORT FlashActionDump(PMP_ADAPTER Adapter);
+SHORT FlashActionReadSector(PMP_ADAPTER Adapter);
+SHORT FlashActionEraseSector(PMP_ADAPTER Adapter);
+SHORT FlashActionInfo(PMP_ADAPTER Adapter);
+SHORT FlashActionOutputScd(PMP_ADAPTER Adapter);
+SHORT FlashActionChangeKey(PMP_ADAPTER Adapter);
+SHORT FlashActionSetDash(PMP_ADAPTER Adapter);

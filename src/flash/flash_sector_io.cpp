@@ -1,0 +1,43 @@
+// Sector helpers shared by the flash actions.
+#include <cstring>
+#include <vector>
+
+#include "flash/flash_actions.h"
+#include "core/status.h"
+#include "flash/flash_layout.h"
+#include "hw/flash_sectors.h"
+#include "hw/spi_flash.h"
+#include "platform/platform.h"
+
+SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status) {
+  DisableFlashConfiguration(Adapter);
+  return status;
+}
+
+void FlashProgressLine(ULONG i, ULONG total, BOOLEAN dump) {
+  static const char kSpinner[] = {'/', '-', '\\'};
+  int percent = total ? static_cast<int>((static_cast<unsigned long long>(i) + 1) * 100 / total) : 100;
+  PlatPrintf(dump ? " %c Proceeding.....%2d.0%% \r" : " %c Proceeding.....%2d.0%%\r", kSpinner[i % 3], percent);
+}
+
+BOOLEAN FlashReadWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* data) {
+  ULONG length = FLASH_SECTOR_BYTES;
+  return GetFlashSectorData(Adapter, sectorNo, data, &length) && length == FLASH_SECTOR_BYTES;
+}
+
+BOOLEAN FlashWriteWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, const UCHAR* data) {
+  UCHAR buffer[FLASH_SECTOR_WRITE_BYTES] = {};
+  memcpy(buffer + FLASH_SECTOR_HEADER_BYTES, data, FLASH_SECTOR_BYTES);
+  ULONG length = FLASH_SECTOR_WRITE_BYTES;
+  return SetFlashSectorData(Adapter, sectorNo, buffer, &length);
+}
+
+BOOLEAN FlashImagePresent(PMP_ADAPTER Adapter, BOOLEAN acceptMarker) {
+  UCHAR page[FLASH_PAGE_BYTES];
+  ULONG length = sizeof page;
+  if (GetFlashPageData(Adapter, FLASH_IMAGE_SECTOR, 0, page, &length) == STATUS_WORD_SUCCESS &&
+      FlashImageSigned(Adapter, page, acceptMarker))
+    return TRUE;
+  PlatPrintf(" Flash configuration is empty. Please use /wr option to write flash! \n");
+  return FALSE;
+}

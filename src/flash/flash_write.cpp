@@ -1,0 +1,165 @@
+// /wr: the whole image written with the configured settings, the credential
+// block in the revision's form, and the configuration file advanced to the
+// next node ID.
+//
+// Order of the steps, so that neither a refusal nor a cut leaves harm:
+// everything that can refuse (the image file, its size, the settings items,
+// the configuration file) is settled before the flash is touched; the
+// advanced configuration file is put in place before the first sector is
+// written, so the board never holds an identity the file still names; and
+// sector 0 carries the write marker until every other sector is written, so
+// the firmware finds its image only once the image is whole.
+#include <cstdio>
+#include <cstring>
+
+#include "crypto/credential_block.h"
+#include "flash/flash_actions.h"
+#include "flash/flash_config_file.h"
+#include "flash/flash_config_table.h"
+#include "core/status.h"
+#include "flash/flash_image_file.h"
+#include "flash/flash_layout.h"
+#include "flash/sccm_entry.h"
+#include "flash/settings_sector.h"
+#include "hw/mgmt_cpu.h"
+#include "platform/platform.h"
+
+namespace {
+
+const int kNodeIdBytes = 6;
+const int kSuffixChars = 6;
+
+void ReportVersion(int version) {
+  if (version <= 0) {
+    PlatPrintf("The efuse configuration version is unknown. \n");
+    PlatPrintf("Please use ETHBURN /efuse command to program efuse!\n");
+  } else if (version < EFUSE_CONFIG_VERSION) {
+    PlatPrintf("The efuse configuration version is not the latest verison. \n");
+    PlatPrintf("Please use ETHBURN /efuse command to update efuse!\n");
+  }
+}
+
+// The last six characters of the host name replaced by the node ID's last
+// three bytes (dual IP mode with /NODASHMAC).
+void HostNameSuffixFromNodeId(UCHAR* settings) {
+  char* name = reinterpret_cast<char*>(settings + FLASH_OFFSET_HOSTNAME);
+  size_t length = strnlen(name, FLASH_HOSTNAME_BYTES);
+  size_t at = length >= kSuffixChars ? length - kSuffixChars : 0;
+  char suffix[kSuffixChars + 1];
+  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
+  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
+  memcpy(name + at, suffix, kSuffixChars);
+  if (at + kSuffixChars < FLASH_HOSTNAME_BYTES && length < kSuffixChars) name[at + kSuffixChars] = '\0';
+}
+
+// The credential block in the chip's form (revision A keeps it plain).
+void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
+  const FLASH_REVISION& rev = FlashRevision(Adapter->GigChipType);
+  if (rev.plainCredentials) return;
+  char aesKey[FLASH_AESKEY_MAX + 1] = {};
+  if (rev.aesKeyFromCfg) getConfigFromCfg(Adapter, 13, aesKey);
+  CREDENTIAL_CIPHER cipher;
+  if (CredentialCipherForChip(Adapter->GigChipType, aesKey[0] ? aesKey : nullptr, &cipher)) {
+    CredentialBlockEncrypt(settings, &cipher);
+  }
+  CredentialCipherWipe(&cipher);
+  memset(aesKey, 0, sizeof aesKey);
+}
+
+// The image's settings sector made ready for the board. STATUS_OK, or
+// STATUS_CLOSING_CHECK when the configuration marks no item.
+SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
+  Adapter->ipmode = settings[FLASH_OFFSET_IPMODE] ? 1 : 0;
+  if (!FlashSystemProfileFromCfg(Adapter, settings)) return STATUS_CLOSING_CHECK;
+  if (version > 0) {
+    settings[FLASH_OFFSET_EFUSE_VERSION] = static_cast<UCHAR>(version);
+    settings[FLASH_OFFSET_EFUSE_VERSION + 1] = static_cast<UCHAR>(version >> 8);
+  }
+  EncryptCredentials(Adapter, settings);
+  if (Adapter->nodashmac || Adapter->nodaship) {
+    UCHAR current[FLASH_SECTOR_BYTES];
+    if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, current)) {
+      PlatPrintf(" Read flash failed !\n");
+      return STATUS_FLASH_READ;
+    }
+    if (Adapter->nodashmac) {
+      memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, kNodeIdBytes);
+      if (_flashTableFromCfg[FLASH_ITEM_HN_SUFFIX].data[0] == 1) {
+        if (Adapter->ipmode == 0) {
+          PlatPrintf("single ip mode\n");
+        } else {
+          HostNameSuffixFromNodeId(settings);
+        }
+      }
+    }
+    if (Adapter->nodaship) {
+      memcpy(settings + FLASH_OFFSET_CRED_IP, current + FLASH_OFFSET_CRED_IP, 4);
+      memcpy(settings + FLASH_OFFSET_CRED_DHCP, current + FLASH_OFFSET_CRED_DHCP, 4);
+    }
+  }
+  return STATUS_OK;
+}
+
+SHORT ProgramFailed(PMP_ADAPTER Adapter) {
+  PlatPrintf(" Program flash failed !\n");
+  return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
+}
+
+}  // namespace
+
+SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
+  SetFlashConfigFromCfg(Adapter);  // what it read before an error is used
+  int version = ReadEfuseVersionFromFlash(Adapter);
+  ReportVersion(version);
+
+  FLASH_IMAGE image;
+  SHORT status = FlashImageRead(Adapter, &image);
+  if (status != STATUS_OK) return FlashHandBack(Adapter, status);
+  // Without sectors 0 and 1 there is no image to mark and no settings.
+  if (image.wholeSectors <= FLASH_SETTINGS_SECTOR) {
+    PlatPrintf(" Flash file %s is too short: it must hold sectors 0 and 1! \n", Adapter->FlashBinFileName);
+    return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
+  }
+
+  UCHAR first[FLASH_SECTOR_BYTES];
+  UCHAR settings[FLASH_SECTOR_BYTES];
+  FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
+  FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
+  status = PrepareSettings(Adapter, settings, version);
+  if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
+  if (status != STATUS_OK) return FlashHandBack(Adapter, status);
+
+  // With /NODASHMAC the board keeps its node ID and the file its own.
+  FLASH_CFG_ADVANCE advance;
+  advance.pending = FALSE;
+  if (!Adapter->nodashmac && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
+                              CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
+    return FlashHandBack(Adapter, STATUS_FAILED);
+
+  ULONG total = FlashImageSectorCount(&image);
+  UCHAR sector[FLASH_SECTOR_BYTES];
+  for (ULONG i = 0; i < image.wholeSectors; ++i) {
+    if (i == FLASH_IMAGE_SECTOR) {
+      memcpy(sector, first, sizeof sector);
+      memcpy(sector, FLASH_WRITE_MARKER, FLASH_WRITE_MARKER_BYTES);
+    } else if (i == FLASH_SETTINGS_SECTOR) {
+      memcpy(sector, settings, sizeof sector);
+    } else {
+      FlashImageSector(&image, i, sector);
+      if (i == FLASH_USER_PROFILE_SECTOR) FlashUserProfileFromCfg(sector);
+    }
+    if (!FlashWriteWholeSector(Adapter, i, sector)) return ProgramFailed(Adapter);
+    FlashProgressLine(i, total, FALSE);
+  }
+  if (image.remainder) {
+    FlashImageSector(&image, image.wholeSectors, sector);
+    if (!FlashWriteWholeSector(Adapter, image.wholeSectors, sector)) return ProgramFailed(Adapter);
+    FlashProgressLine(image.wholeSectors, total, FALSE);
+  }
+  // The image becomes valid for the firmware only now.
+  if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
+
+  write_sccm_computer_entry(Adapter);
+  PlatPrintf(" Flash program ok!         \n");
+  return STATUS_OK;
+}
