@@ -212,6 +212,13 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
   if (Adapter->PgMode & PG_MODE_FLASH) {
     if (ModelFacts(Adapter).hasFlash) {
       Adapter->ReturnValue = PgFlash(Adapter);
+      // The flash action has its line in the log before the eFuse action
+      // starts; without it the board goes no further.
+      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
+          !TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK)) {
+        Adapter->ReturnValue = STATUS_FAILED;
+        return false;
+      }
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
         Adapter->ReturnValue = PgEfuse(Adapter);
         DecG11LEDDrivingCap(Adapter);

@@ -41,6 +41,7 @@ struct TraceLog {
   std::chrono::steady_clock::time_point wallStart;
   bool virtualKnown = false;
   unsigned long long virtualStartUs = 0;
+  bool flashStepDone = false;  // this adapter's flash line is written
 };
 
 TraceLog g_log;
@@ -49,17 +50,18 @@ std::string ActionName(Action action) {
   return action <= ActionChangeKey ? kActionNames[action] : "Unknown";
 }
 
+// /flash /efuse runs two actions on an adapter, each with its own line: the
+// flash action's, then (once it has been written) the eFuse action's.
+bool FlashStep(PMP_ADAPTER Adapter) { return (Adapter->PgMode & PG_MODE_FLASH) && !g_log.flashStepDone; }
+
 std::string ModeText(PMP_ADAPTER Adapter) {
-  if (Adapter->PgMode & PG_MODE_FLASH) return (Adapter->PgMode & PG_MODE_EFUSE) ? "flash+efuse" : "flash";
+  if (FlashStep(Adapter)) return "flash";
   if (Adapter->PgMode & PG_MODE_EFUSE) return "efuse";
   return "eeprom";
 }
 
 std::string ActionText(PMP_ADAPTER Adapter) {
-  if (!(Adapter->PgMode & PG_MODE_FLASH)) return ActionName(Adapter->PgAction);
-  std::string text = ActionName(Adapter->FlashAction);
-  if (Adapter->PgMode & PG_MODE_EFUSE) text += "+" + ActionName(Adapter->PgAction);
-  return text;
+  return ActionName(FlashStep(Adapter) ? Adapter->FlashAction : Adapter->PgAction);
 }
 
 // "2026-12-22T07:26:23.123Z"
@@ -120,13 +122,33 @@ bool TraceLogOpen(ULONG editionBits) {
   return true;
 }
 
+namespace {
+
+void StartTimes() {
+  g_log.wallStart = std::chrono::steady_clock::now();
+  g_log.virtualKnown = PlatVirtualTimeUs(&g_log.virtualStartUs);
+}
+
+}  // namespace
+
 void TraceLogBeginAdapter(PMP_ADAPTER Adapter) {
   Adapter->IdentityFile = nullptr;
   Adapter->IdentityBefore = RUN_IDENTITY{};
   Adapter->IdentityAfter = RUN_IDENTITY{};
+  g_log.flashStepDone = false;
   if (g_log.fd < 0) return;
-  g_log.wallStart = std::chrono::steady_clock::now();
-  g_log.virtualKnown = PlatVirtualTimeUs(&g_log.virtualStartUs);
+  StartTimes();
+}
+
+bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status) {
+  bool written = TraceLogEndAdapter(Adapter, index, status);
+  g_log.flashStepDone = true;
+  // The eFuse action notes its own file and identity; the board's MAC
+  // address before it is the one the adapter answered with.
+  Adapter->IdentityFile = nullptr;
+  Adapter->IdentityAfter = RUN_IDENTITY{};
+  if (g_log.fd >= 0) StartTimes();
+  return written;
 }
 
 void TraceLogNoteBoard(PMP_ADAPTER Adapter) {

@@ -15,6 +15,10 @@ bool TraceLogOpen(ULONG editionBits);
 void TraceLogBeginAdapter(PMP_ADAPTER Adapter);
 // Once its location and I/O base are loaded: the MAC address it answers with.
 void TraceLogNoteBoard(PMP_ADAPTER Adapter);
+// /flash /efuse: between the two actions, writes the flash action's line;
+// the line at the end of the turn is then the eFuse action's. False as
+// TraceLogEndAdapter.
+bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status);
 // At the end of its turn: writes its line. False, with a message, when the
 // line could not be written whole and synced.
 bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status);
