@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@
 
 #include "platform/file_lock.h"
 #include "scenario/eeprom_harness.h"
+#include "scenario/efuse_harness.h"
+#include "sim/controller.h"
 #include "support/run_tool.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -313,6 +316,120 @@ TEST(LineStations, PlatformOptionsTheRunCannotUseStopIt) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.Read("F3.cfg"), F3Cfg("02"));  // the board was programmed all the same
+}
+
+// What a saved G7 or G8 board carries: the node ID of its flash settings,
+// or the MAC address its eFuse records load at power-up.
+std::string CarriedMac(const std::string& part, const std::string& model, const std::string& path) {
+  std::vector<uint8_t> image = ReadImage(path);
+  if (part == "flash") return image.size() >= 4096 + 118 ? Mac(Bytes(image, 4096 + 112, 6)) : "short image";
+  testsupport::Scenario s(efusetest::Board(model));
+  s.WriteBytes("efuse.bin", image);
+  eepromtest::InProcess board(s);
+  std::array<uint8_t, 6> mac = board.controller().Mac();
+  return Mac(std::vector<uint8_t>(mac.begin(), mac.end()));
+}
+
+// The eFuse and flash configuration files on a line: two stations at once,
+// each on its own board, programming board after board from one sample
+// folder. Each file hands every node ID to one board, in order, and ends
+// naming the next; the log has a line for each action, whose identity is
+// the one in that board's saved flash or eFuse. /flash /efuse writes two
+// files in one run, the flash action's line first.
+TEST(LineStations, TwoStationsShareTheEfuseOrFlashConfigurationFile) {
+  struct Step {
+    const char* part;  // "flash" or "efuse": the saved part and the line's mode
+    const char* cfg;
+    const char* prefix;     // of the node IDs the file hands out, in the log's form
+    const char* nextLine;   // the file's NODEID line after the runs
+  };
+  struct Case {
+    const char* sample;
+    const char* model;
+    std::vector<std::string> args;
+    std::vector<Step> steps;
+  };
+  const Step efuse = {"efuse", "G8EF.cfg", "02:C0:DE:80:00:0", "\nNODEID  = 02 C0 DE 80 00 09\n"};
+  const Step flash = {"flash", "G7SPI.cfg", "02:47:37:00:00:0", "\nNODEID     = 02 47 37 00 00 09\n"};
+  const Step flashEfuse = {"efuse", "G7EF.cfg", "02:47:37:80:00:0", "\nNODEID  = 02 47 37 80 00 09\n"};
+  const Case cases[] = {
+      {"g8ef", "VXG8", {"/efuse", "/w"}, {efuse}},
+      {"g7b", "VXG7revB", {"/flash", "/wr"}, {flash}},
+      {"g7b", "VXG7revB", {"/flash", "/efuse", "/w", "/wr"}, {flash, flashEfuse}},
+  };
+  const int kStations = 2;
+  const int kRuns = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir dir;
+    for (const std::string& name : testsupport::ListDir(std::string(ETHBURN_EXAMPLES_DIR) + "/" + c.sample)) {
+      if (name != "board.json") dir.Write(name, testsupport::ReadFile(std::string(ETHBURN_EXAMPLES_DIR) + "/" + c.sample + "/" + name));
+    }
+    ASSERT_EQ(mkdir(dir.Path("boards").c_str(), 0755), 0);
+    std::vector<std::string> boards;
+    for (int k = 0; k < kStations; ++k) {
+      const std::string n = std::to_string(k);
+      std::string keys = R"("eeprom": {"type": "none"}, "efuse": {"file": "efuse)" + n + R"(.bin"})";
+      if (c.steps[0].part == std::string("flash")) {
+        keys += R"(, "flash": {"jedec": "EF 30 14", "file": "flash)" + n + R"(.bin"}, "mgmt": {"running": false})";
+      }
+      boards.push_back("board" + n + ".json");
+      dir.Write(boards.back(), testsupport::OneControllerBoard(c.model, keys));
+    }
+
+    std::vector<RunResult> last(kStations, RunResult{-1, "", ""});
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kStations; ++k) {
+      threads.emplace_back([&, k] {
+        const std::string n = std::to_string(k);
+        std::vector<std::string> args = {"--programmer", "sim:" + boards[k], "--log", "line.log"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (int j = 0; j < kRuns; ++j) {
+          last[k] = testsupport::RunTool(testsupport::BinPath("g1burn"), args, "", dir.path(), 120);
+          if (last[k].exitCode != 0) return;
+          for (const Step& step : c.steps) {
+            const std::string saved = "boards/" + n + "-" + std::to_string(j) + "." + step.part;
+            if (rename(dir.Path(step.part + n + ".bin").c_str(), dir.Path(saved).c_str()) != 0) last[k].exitCode = -2;
+          }
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const RunResult& r : last) ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    std::map<std::string, std::string> carried;  // "k-j.part" -> MAC
+    for (const Step& step : c.steps) {
+      std::set<std::string> got;
+      std::set<std::string> want;
+      for (int k = 0; k < kStations; ++k) {
+        for (int j = 0; j < kRuns; ++j) {
+          const std::string saved = std::to_string(k) + "-" + std::to_string(j) + "." + step.part;
+          carried[saved] = CarriedMac(step.part, c.model, dir.Path("boards/" + saved));
+          EXPECT_TRUE(got.insert(carried[saved]).second) << carried[saved] << " twice";
+          want.insert(step.prefix + std::to_string(k * kRuns + j + 1));
+        }
+      }
+      EXPECT_EQ(got, want) << step.cfg;
+      EXPECT_NE(dir.Read(step.cfg).find(step.nextLine), std::string::npos) << dir.Read(step.cfg);
+    }
+
+    // Each station's lines in its own order, a line for each step of a run.
+    std::vector<Json> lines = LogLines(dir, "line.log");
+    ASSERT_EQ(lines.size(), kStations * kRuns * c.steps.size());
+    std::vector<size_t> seen(kStations, 0);
+    for (const Json& line : lines) {
+      SCOPED_TRACE(line.dump());
+      const int k = line.value("programmer", "") == "sim:" + boards[1] ? 1 : 0;
+      ASSERT_EQ(line.value("programmer", ""), "sim:" + boards[k]);
+      const Step& step = c.steps[seen[k] % c.steps.size()];
+      const std::string saved = std::to_string(k) + "-" + std::to_string(seen[k]++ / c.steps.size()) + "." + step.part;
+      EXPECT_EQ(line.value("status", -1), 0);
+      EXPECT_EQ(line.value("mode", ""), step.part);
+      EXPECT_EQ(line.value("action", ""), step.part == std::string("flash") ? "WriteFlash" : "WriteEEPROM");
+      EXPECT_EQ(line.value("config", ""), step.cfg);
+      EXPECT_EQ(line["after"]["mac"], Json(carried[saved]));
+    }
+  }
 }
 
 }  // namespace
