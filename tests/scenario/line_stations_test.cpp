@@ -231,51 +231,86 @@ TEST(LineStations, AStationKilledWhileHoldingTheFileBlocksNoOne) {
 }
 
 // A station that finds the file held past its --lock-wait says so, ends with
-// the configuration-file status and changes nothing: no part, no file. A
-// stop signal ends the wait at once. Once the file is free the same run is
-// the normal one.
+// its mode's status of a configuration file that cannot be opened and
+// changes nothing: no part, no file. A stop signal ends the wait at once.
+// Once the file is free the same run is the normal one.
 TEST(LineStations, AStationThatWaitsPastItsTimeChangesNothing) {
   struct Case {
     const char* name;
+    const char* sample;  // nullptr: an F3 board of its own with F3.cfg
+    const char* cfg;
+    std::string edition;
+    std::vector<std::string> args;
     std::string topKeys;
     std::vector<std::string> wait;
-    const char* message;
+    int status;
+    std::string message;
+    const char* advanced;  // in the file after the normal run
   };
+  const std::string waited = " is held by another station; it was not free within 0.2 s.\n The board was not programmed.\n";
   const Case cases[] = {
-      {"the wait runs out", "", {"--lock-wait", "0.2"},
-       "\n Waiting for F3.cfg: another station holds it.\n Error: F3.cfg is held by another station; it was not free "
-       "within 0.2 s.\n The board was not programmed.\n\n PG EEPROM is Failed!!!"},
-      {"a stop signal ends it", R"("signal_after": 1, "signal": "SIGINT")", {},
-       "\n Error: the wait for F3.cfg was stopped.\n The board was not programmed.\n\n PG EEPROM is Failed!!!"},
+      {"the wait runs out", nullptr, "F3.cfg", "f1burn", {"/eeprom", "/w"}, "", {"--lock-wait", "0.2"}, 11,
+       "\n Waiting for F3.cfg: another station holds it.\n Error: F3.cfg" + waited + "\n PG EEPROM is Failed!!!",
+       "NODEID = 02 C0 DE 30 00 02"},
+      {"a stop signal ends it", nullptr, "F3.cfg", "f1burn", {"/eeprom", "/w"}, R"("signal_after": 1, "signal": "SIGINT")",
+       {}, 11, "\n Error: the wait for F3.cfg was stopped.\n The board was not programmed.\n\n PG EEPROM is Failed!!!",
+       nullptr},
+      {"in eFuse mode", "g8ef", "G8EF.cfg", "g1burn", {"/efuse", "/w"}, "", {"--lock-wait", "0.2"}, 5,
+       "\n Use EFuse\n Waiting for G8EF.cfg: another station holds it.\n Error: G8EF.cfg" + waited +
+           "\n PG EFuse is Failed!!!",
+       "NODEID  = 02 C0 DE 80 00 02"},
+      {"in flash mode", "g7b", "G7SPI.cfg", "g1burn", {"/flash", "/wr"}, "", {"--lock-wait", "0.2"}, 1,
+       "\n Program Flash \n\n Waiting for G7SPI.cfg: another station holds it.\n Error: G7SPI.cfg" + waited,
+       "NODEID     = 02 47 37 00 00 02"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string cfg = F3Cfg("01");
-    dir.Write("F3.cfg", cfg);
-    std::string board = StationBoard(dir, 0, c.topKeys);
+    std::string board = "board.json";
+    if (c.sample) {
+      const std::string from = std::string(ETHBURN_EXAMPLES_DIR) + "/" + c.sample + "/";
+      for (const std::string& name : testsupport::ListDir(from)) dir.Write(name, testsupport::ReadFile(from + name));
+    } else {
+      dir.Write("F3.cfg", F3Cfg("01"));
+      board = StationBoard(dir, 0, c.topKeys);
+    }
+    const std::vector<std::string> files = testsupport::ListDir(dir.path());
+    const std::string cfg = dir.Read(c.cfg);
     FILE_LOCK held = {};
     std::string why;
-    ASSERT_EQ(LockFileExclusive(dir.Path("F3.cfg").c_str(), 0, &held, &why, nullptr), FILE_LOCK_TAKEN) << why;
+    ASSERT_EQ(LockFileExclusive(dir.Path(c.cfg).c_str(), 0, &held, &why, nullptr), FILE_LOCK_TAKEN) << why;
 
-    std::vector<std::string> extra = c.wait;
-    extra.insert(extra.end(), {"--log", "line.log"});
-    RunResult r = RunStation(dir, board, extra);
-    EXPECT_EQ(r.exitCode, 11) << r.out;
+    std::vector<std::string> args = {"--programmer", "sim:" + board, "--log", "line.log"};
+    args.insert(args.end(), c.wait.begin(), c.wait.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = testsupport::RunTool(testsupport::BinPath(c.edition), args, "", dir.path(), 120);
+    EXPECT_EQ(r.exitCode, c.status) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("93C46 is Selected"), std::string::npos) << r.out;
-    EXPECT_EQ(dir.Read("F3.cfg"), cfg);
-    EXPECT_EQ(testsupport::ListDir(dir.path()), (std::vector<std::string>{"F3.cfg", board, "line.log"}));
+    EXPECT_EQ(dir.Read(c.cfg), cfg);
+    std::vector<std::string> expected = files;
+    expected.push_back("line.log");
+    if (c.sample) {
+      // The sample boards count what they do.
+      expected.push_back("stats.json");
+      Json stats = Json::parse(dir.Read("stats.json"));
+      for (const char* count : {"eeprom_word_writes", "efuse_burns", "flash_page_programs", "flash_sector_erases"}) {
+        EXPECT_EQ(stats[count], Json(0)) << count;
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testsupport::ListDir(dir.path()), expected) << "no part saved, no file made";
     std::vector<Json> lines = LogLines(dir, "line.log");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["status"], Json(11));
+    EXPECT_EQ(lines[0]["status"], Json(c.status));
+    EXPECT_EQ(lines[0]["config"], Json(c.cfg));
     EXPECT_TRUE(lines[0]["after"].is_null());
 
     UnlockFile(&held);
-    if (!c.topKeys.empty()) continue;
-    r = RunStation(dir, board, c.wait);
+    if (!c.advanced) continue;
+    r = testsupport::RunTool(testsupport::BinPath(c.edition), args, "", dir.path(), 120);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(dir.Read("F3.cfg"), F3Cfg("02"));
+    EXPECT_NE(dir.Read(c.cfg).find(c.advanced), std::string::npos) << dir.Read(c.cfg);
   }
 }
 
