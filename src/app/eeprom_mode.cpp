@@ -179,6 +179,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         PlatPrintf("\n Write NodeID = ");
         for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
+        NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
       }
       return STATUS_OK;
     case ActionWriteVIDDID:

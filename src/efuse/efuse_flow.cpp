@@ -81,6 +81,7 @@ SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Write Mac Address = ");
   for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
   PlatPrintf(" Successfully");
+  NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
   return kOk;
 }
 
