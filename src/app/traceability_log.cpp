@@ -42,6 +42,7 @@ struct TraceLog {
   bool virtualKnown = false;
   unsigned long long virtualStartUs = 0;
   bool flashStepDone = false;  // this adapter's flash line is written
+  bool turnEnded = false;      // its flash line failed: the eFuse action does not run
 };
 
 TraceLog g_log;
@@ -136,6 +137,7 @@ void TraceLogBeginAdapter(PMP_ADAPTER Adapter) {
   Adapter->IdentityBefore = RUN_IDENTITY{};
   Adapter->IdentityAfter = RUN_IDENTITY{};
   g_log.flashStepDone = false;
+  g_log.turnEnded = false;
   if (g_log.fd < 0) return;
   StartTimes();
 }
@@ -143,6 +145,7 @@ void TraceLogBeginAdapter(PMP_ADAPTER Adapter) {
 bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status) {
   bool written = TraceLogEndAdapter(Adapter, index, status);
   g_log.flashStepDone = true;
+  g_log.turnEnded = !written;
   // The eFuse action notes its own file and identity; the board's MAC
   // address before it is the one the adapter answered with.
   Adapter->IdentityFile = nullptr;
@@ -159,7 +162,7 @@ void TraceLogNoteBoard(PMP_ADAPTER Adapter) {
 }
 
 bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status) {
-  if (g_log.fd < 0) return true;
+  if (g_log.fd < 0 || g_log.turnEnded) return true;
   char pci[16];
   snprintf(pci, sizeof pci, "%02X:%02X.%X", Adapter->BusAry[index], Adapter->DevAry[index] & 0x1F,
            Adapter->FunAry[index] & 0x7);

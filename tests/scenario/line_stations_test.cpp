@@ -351,6 +351,23 @@ TEST(LineStations, PlatformOptionsTheRunCannotUseStopIt) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.Read("F3.cfg"), F3Cfg("02"));  // the board was programmed all the same
+
+  // /flash /efuse: without the flash action's line the eFuse action does not
+  // start, and the run says so once.
+  TempDir g7;
+  const std::string from = std::string(ETHBURN_EXAMPLES_DIR) + "/g7b/";
+  for (const std::string& name : testsupport::ListDir(from)) g7.Write(name, testsupport::ReadFile(from + name));
+  const std::string efuseCfg = g7.Read("G7EF.cfg");
+  r = testsupport::RunTool(testsupport::BinPath("g1burn"),
+                           {"--programmer", "sim:board.json", "--log", "/dev/full", "/flash", "/efuse", "/w", "/wr"}, "",
+                           g7.path(), 120);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const std::string error = "did not take the line of this adapter";
+  ASSERT_NE(r.out.find(error), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(error, r.out.find(error) + 1), std::string::npos) << r.out;
+  EXPECT_NE(g7.Read("G7SPI.cfg").find("\nNODEID     = 02 47 37 00 00 02\n"), std::string::npos);
+  EXPECT_EQ(g7.Read("G7EF.cfg"), efuseCfg);
+  EXPECT_FALSE(g7.Exists("efuse.bin"));
 }
 
 // What a saved G7 or G8 board carries: the node ID of its flash settings,
