@@ -155,6 +155,8 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
   return &g_run.reservation.identity;
 }
 
+bool LedgerRunHasIdentity(void) { return g_run.reserved; }
+
 SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
   if (!g_run.reserved) return STATUS_OK;
   if (!boardHoldsIdentity) {

@@ -22,6 +22,9 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter);
 // The identity for the board, or nullptr when this run takes none from the
 // ledger.
 const LEDGER_IDENTITY* LedgerRunTakeIdentity(void);
+// Whether this run holds an identity from the ledger (its configuration
+// file then gives no identity and is not advanced).
+bool LedgerRunHasIdentity(void);
 // The write is over: the board holds the identity, or it does not. 0, or the
 // status to end with when the ledger could not record it.
 SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity);

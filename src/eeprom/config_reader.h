@@ -51,3 +51,7 @@ enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
 // The message of a node ID past the end of its range.
 void ReportEndIdPassed(void);
+// Where value i of the SN line goes in an image whose serial number starts
+// at offset; and the serial number of an image in the order of the SN line.
+unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);
+void SerialNumberOfImage(PMP_ADAPTER Adapter, const UCHAR* image, UCHAR* sn);
