@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ledger/ledger_server.h"
+#include "platform/file_lock.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -370,6 +371,54 @@ TEST_F(LedgerProduction, TheEfuseWriteTakesTheLedgersIdentity) {
   }
   EXPECT_EQ(Sql("SELECT state FROM ethburn.identities WHERE seq <= 4 ORDER BY seq"),
             (std::vector<std::string>{"used", "reserved", "used", "free"}));
+}
+
+// The traceability log records the ledger's identity as what the board got,
+// as it records the file's. A station with a ledger identity does not lock
+// its configuration file, which it does not advance: one that another
+// station holds does not stop it.
+TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
+  MakePool("LOG", F3Cfg("02 C0 DE 30 00 40", "02 C0 DE 30 00 4F", "46 33 2D 30 30 30 30 40"));
+  const std::string g7b = std::string(ETHBURN_EXAMPLES_DIR) + "/g7b/";
+  MakePool("DASH", ReadFile(g7b + "G7SPI.cfg") + "ENDID = 02 47 37 00 00 0F\n");
+  struct Case {
+    const char* what;
+    const char* edition;
+    const char* cfg;
+    std::vector<std::string> args;
+    nlohmann::json after;
+  };
+  const Case cases[] = {
+      {"EEPROM", "f1burn", "F3.cfg", {"--pool", "LOG", "/eeprom", "/w"},
+       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}}},
+      {"flash", "ethburn", "G7SPI.cfg", {"--pool", "DASH", "/flash", "/wr"},
+       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir station;
+    if (std::string(c.cfg) == "F3.cfg") {
+      station.Write("F3.cfg", F3Cfg("02 C0 DE 30 00 99", "02 C0 DE 30 00 FF", "46 33 2D 30 30 30 30 99"));
+      station.Write("board.json", BoardJson(0));
+    } else {
+      for (const char* name : {"board.json", "G7SPI.cfg", "G7SPI.bin"}) station.Write(name, ReadFile(g7b + name));
+    }
+    const std::string cfg = station.Read(c.cfg);
+    FILE_LOCK held = {};
+    std::string why;
+    ASSERT_EQ(LockFileExclusive(station.Path(c.cfg).c_str(), 0, &held, &why, nullptr), FILE_LOCK_TAKEN) << why;
+    std::vector<std::string> args = {"--programmer", "sim:board.json", "--log", "line.log", "--lock-wait", "0",
+                                     "--ledger", Url()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunTool(BinPath(c.edition), args, "", station.path());
+    UnlockFile(&held);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    nlohmann::json line = nlohmann::json::parse(station.Read("line.log"), nullptr, false);
+    ASSERT_TRUE(line.is_object()) << station.Read("line.log");
+    EXPECT_EQ(line["after"], c.after);
+    EXPECT_EQ(line["status"], 0);
+    EXPECT_EQ(station.Read(c.cfg), cfg);
+  }
 }
 
 // The ledger's errors end the run before the board is touched at all, with
