@@ -381,6 +381,8 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
   MakePool("LOG", F3Cfg("02 C0 DE 30 00 40", "02 C0 DE 30 00 4F", "46 33 2D 30 30 30 30 40"));
   const std::string g7b = std::string(ETHBURN_EXAMPLES_DIR) + "/g7b/";
   MakePool("DASH", ReadFile(g7b + "G7SPI.cfg") + "ENDID = 02 47 37 00 00 0F\n");
+  const std::string g8ef = std::string(ETHBURN_EXAMPLES_DIR) + "/g8ef/";
+  MakePool("G8", WithLastValue(ReadFile(g8ef + "G8EF.cfg"), "\nENDID", "00 08"));
   struct Case {
     const char* what;
     const char* edition;
@@ -393,6 +395,8 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
        {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}}},
       {"flash", "ethburn", "G7SPI.cfg", {"--pool", "DASH", "/flash", "/wr"},
        {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}}},
+      {"eFuse", "g1burn", "G8EF.cfg", {"--pool", "G8", "/efuse", "/w"},
+       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,6 +404,8 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     if (std::string(c.cfg) == "F3.cfg") {
       station.Write("F3.cfg", F3Cfg("02 C0 DE 30 00 99", "02 C0 DE 30 00 FF", "46 33 2D 30 30 30 30 99"));
       station.Write("board.json", BoardJson(0));
+    } else if (std::string(c.cfg) == "G8EF.cfg") {
+      for (const char* name : {"board.json", "G8EF.cfg"}) station.Write(name, ReadFile(g8ef + name));
     } else {
       for (const char* name : {"board.json", "G7SPI.cfg", "G7SPI.bin"}) station.Write(name, ReadFile(g7b + name));
     }
