@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ledger_run.h"
 #include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
@@ -35,9 +36,24 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
   WritePortUchar(Adapter, REG_CONFIG1, config1 | CONFIG1_VPD_ENABLE);
 }
 
+// With --pool the identity comes from the ledger instead of the file's
+// NODEID and SN lines, and the file is not advanced.
+void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
+  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
+  if (!id) return;
+  memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, 6);
+  if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
+  // The file's identity lines are not this board's: nothing to check or
+  // advance in them.
+  Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+  Adapter->CfgSnLine = CFG_ID_LINE{};
+  Adapter->KeepCurCfgFile = 1;
+}
+
 SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
+    LedgerRunBoardResult(Adapter, false);
     return STATUS_FAILED;
   }
   // The next identity must be recordable before this board takes one.
@@ -62,13 +78,14 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
   }
   // A verified write leaves a valid image: the board holds the identity.
   if (verified == STATUS_OK) Adapter->IdentityAfter = given;
+  SHORT ledger = LedgerRunBoardResult(Adapter, verified == STATUS_OK);
   if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
     // The EEPROM holds the identity and the file is past it; the board's
     // eFuse lacks its patch.
     PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
     return STATUS_EFUSE_FAILED;
   }
-  return verified;
+  return verified != STATUS_OK ? verified : ledger;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
@@ -212,9 +229,9 @@ void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
 }
 
 // Serial production: the configuration file's identity goes to this board
-// and the file is advanced past it.
+// and the file is advanced past it (not with an identity from the ledger).
 bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile;
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile && !LedgerRunHasIdentity();
 }
 
 // Everything up to the action; a non-zero status ends the flow.
@@ -245,6 +262,7 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
   SetEepromTableFromNic(Adapter);
   NoteSerialNumberBefore(Adapter);
   if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return STATUS_NO_EEPROM;
+  if (Adapter->PgAction == ActionWriteEEPROM) TakeLedgerIdentity(Adapter);
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
   if (Adapter->PgAction == ActionReadEEPROM || Adapter->PgAction == ActionWriteEEPROM ||

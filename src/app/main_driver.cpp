@@ -7,6 +7,7 @@
 #include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
+#include "app/ledger_run.h"
 #include "app/texts.h"
 #include "app/traceability_log.h"
 #include "core/settings.h"
@@ -211,7 +212,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
 
   if (Adapter->PgMode & PG_MODE_FLASH) {
     if (ModelFacts(Adapter).hasFlash) {
-      Adapter->ReturnValue = PgFlash(Adapter);
+      Adapter->ReturnValue = PgFlashWithLedger(Adapter);
       // The flash action has its line in the log before the eFuse action
       // starts; without it the board goes no further.
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
@@ -229,7 +230,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
       Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
     }
   } else if (Adapter->PgMode & PG_MODE_EFUSE) {
-    Adapter->ReturnValue = PgEfuse(Adapter);
+    Adapter->ReturnValue = PgEfuseWithLedger(Adapter);
     DecG11LEDDrivingCap(Adapter);
     if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n PG EFuse is Failed!!!");
@@ -273,6 +274,12 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);
     return STATUS_FAILED;
+  }
+  // A write from the ledger holds its identity before any part is touched.
+  rcode = LedgerBeginRun(Adapter);
+  if (rcode != STATUS_OK) {
+    FreeAdapter(Adapter);
+    return rcode;
   }
   ExpandEditionFamilies(Adapter);
   if (FindAdapters(Adapter) == 0) {
@@ -320,6 +327,8 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 }
 
 int RunProgram(int argc, char** argv, ULONG editionBits) {
+  LedgerOptions ledger;
+  if (!LedgerTakeOptions(&argc, argv, &ledger)) return STATUS_FAILED;
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
@@ -333,14 +342,24 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
     PlatPrintf("%s", PlatformHelpText());
+    PlatPrintf("%s", LedgerHelpText());
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
     return STATUS_OK;
   }
+  if (ledger.command != LEDGER_CMD_NONE) {
+    int code = RunLedgerCommand(ledger, argc);
+    PlatformRelease();
+    fflush(stdout);
+    return code;
+  }
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
+  LedgerRunConfigure(ledger);
   SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  // The ledger learns of a run that ended without a board.
+  LedgerEndRun();
   TraceLogClose();
   PlatformRelease();
   fflush(stdout);

@@ -230,6 +230,22 @@ typedef struct _CFG_ADVANCE {
   UCHAR NodeId[6];    // the identity the board gets, as the file gave it
 } CFG_ADVANCE;
 
+// One board's identity: the node ID (MAC address, first byte most
+// significant) and the serial number in the order of the SN line.
+typedef struct _BOARD_IDENTITY {
+  UCHAR NodeId[6];
+  BOOLEAN HasSn;  // none: the board's serial number is left as it is
+  UCHAR Sn[8];
+} BOARD_IDENTITY;
+
+// An identity for this board from outside its configuration file (the
+// identity ledger): the flow takes it in place of the file's NODEID and SN
+// lines, and the file is not advanced.
+typedef struct _GIVEN_IDENTITY {
+  BOOLEAN Active;
+  BOOLEAN OnBoard;  // the flow has begun to put it on the board
+  BOARD_IDENTITY Identity;
+} GIVEN_IDENTITY;
 // An identity as the traceability log records it: the node ID (MAC
 // address) and the serial number in the order of the SN line, each only
 // when known.
@@ -404,6 +420,7 @@ typedef struct _MP_ADAPTER {
   CFG_ID_LINE CfgNodeIdLine;
   CFG_ID_LINE CfgSnLine;
   CFG_ADVANCE CfgAdvance;
+  GIVEN_IDENTITY GivenIdentity;
   // The identity file this run holds against the other stations of a line,
   // from the read of its identity until it was advanced or the run failed.
   FILE_LOCK CfgLock;

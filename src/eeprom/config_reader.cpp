@@ -190,6 +190,13 @@ USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
 
 }  // namespace
 
+void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n) {
+  for (unsigned i = 0; i < n && i < 8; ++i) {
+    unsigned at = SerialNumberByteAt(Adapter, offset, i);
+    if (at < EEPROM_TABLE_BYTES) image[at] = values[i];
+  }
+}
+
 unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
   unsigned got = 0;
   for (; got < n; ++got) {
@@ -243,11 +250,15 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
     endValue = (endValue << 8) | end[k];
   }
   if (nodeValue > endValue) {
-    PlatPrintf("\nFail: Current NODEID wrap the \n");
-    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    ReportEndIdPassed();
     return ENDID_WRAPPED;
   }
   return ENDID_OK;
+}
+
+void ReportEndIdPassed(void) {
+  PlatPrintf("\nFail: Current NODEID wrap the \n");
+  PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
 }
 
 char* eat_white(char* keyword) {

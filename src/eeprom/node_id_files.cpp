@@ -30,6 +30,8 @@ bool UseEfuseNodeId(PMP_ADAPTER Adapter) {
   return Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].bItemInTable || Adapter->PgAction == ActionWriteNODEID;
 }
 
+}  // namespace
+
 // Node ID: bytes 5 and 4 wrap after 0xFF and carry; byte 3 wraps after 0xFF
 // and carries no further. Bytes 0-2 never change.
 void AdvanceNodeId(UCHAR* id) {
@@ -53,6 +55,12 @@ void AdvanceSerial(UCHAR* sn) {
     sn[k] = 0;
   }
 }
+
+// The device part (bytes 3-5) of a node ID at its last value marks a used-up
+// range: the advance never wraps into addresses already handed out.
+bool NodeIdRangeUsedUp(const UCHAR* id) { return id[3] == 0xFF && id[4] == 0xFF && id[5] == 0xFF; }
+
+namespace {
 
 // The serial number to advance, in the order of the SN line. The image is
 // put into that order in place where it holds the number otherwise.
@@ -142,10 +150,6 @@ std::string HexText(const UCHAR* bytes, int n) {
   }
   return text;
 }
-
-// The device part (bytes 3-5) of a node ID at its last value marks a used-up
-// range: the advance never wraps into addresses already handed out.
-bool NodeIdRangeUsedUp(const UCHAR* id) { return id[3] == 0xFF && id[4] == 0xFF && id[5] == 0xFF; }
 
 void ReportNotAdvanced(const char* cfg, const std::string& why) {
   PlatPrintf("\n Error: the configuration file %s cannot be advanced to the next identity (%s).\n", cfg,

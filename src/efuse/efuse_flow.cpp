@@ -212,7 +212,11 @@ void NoteIdentity(const EFUSE_KEY_TABLE* table, RUN_IDENTITY* identity) {
 // take effect as they are burned. So the file names the next board before
 // this board's node ID or serial number is burned; a run cut short between
 // the two skips an identity instead of handing the same one to two boards.
-BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) { return CommitCfgAdvance(Adapter); }
+// An identity from the ledger is the board's from here on, whatever follows.
+BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) {
+  if (Adapter->GivenIdentity.Active) Adapter->GivenIdentity.OnBoard = 1;
+  return CommitCfgAdvance(Adapter);
+}
 
 // Voids the earlier records of every Config register the configuration sets.
 // FALSE when the table cannot be read back afterwards.
@@ -327,9 +331,10 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
 }
 
 // Serial production: the configuration file's identity goes to this board
-// and the file is advanced past it.
+// and the file is advanced past it (not with an identity given from outside).
 bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM && !Adapter->KeepCurCfgFile;
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM && !Adapter->KeepCurCfgFile &&
+         !Adapter->GivenIdentity.Active;
 }
 
 // The tables the actions work on; a non-zero status ends the run.

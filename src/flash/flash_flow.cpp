@@ -53,8 +53,10 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
 }
 
 // Serial production: /wr gives the board the file's node ID and advances
-// the file past it.
-bool AdvancesTheFile(PMP_ADAPTER Adapter) { return Adapter->FlashAction == ActionWriteFlash && !Adapter->nodashmac; }
+// the file past it (not with a node ID given from outside).
+bool AdvancesTheFile(PMP_ADAPTER Adapter) {
+  return Adapter->FlashAction == ActionWriteFlash && !Adapter->nodashmac && !Adapter->GivenIdentity.Active;
+}
 
 }  // namespace
 
