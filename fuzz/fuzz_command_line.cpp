@@ -1,6 +1,7 @@
-// The command line: every option and its values (addresses, node IDs, UUIDs,
-// host names, numbers, file names), one argument per input line, in the
-// edition the first byte picks.
+// The command line: the ledger's options taken out first, as a run does,
+// then every option and its values (addresses, node IDs, UUIDs, host names,
+// numbers, file names), one argument per input line, in the edition the
+// first byte picks.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app/cmdline.h"
 #include "fuzz_support.h"
+#include "ledger/ledger.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietConsole();
@@ -32,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  LedgerOptions ledger;
+  if (!LedgerTakeOptions(&argc, argv.data(), &ledger)) return 0;
   MP_ADAPTER a{};
   a.PgSuppNic = kEditions[data[0] % 5];
-  ParseArg(&a, static_cast<int>(args.size()), argv.data());
+  ParseArg(&a, argc, argv.data());
   return 0;
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ledger_run.h"
 #include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
+#include "eeprom/identity_lock.h"
 #include "eeprom/node_id_files.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
@@ -34,9 +36,24 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
   WritePortUchar(Adapter, REG_CONFIG1, config1 | CONFIG1_VPD_ENABLE);
 }
 
+// With --pool the identity comes from the ledger instead of the file's
+// NODEID and SN lines, and the file is not advanced.
+void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
+  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
+  if (!id) return;
+  memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, 6);
+  if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
+  // The file's identity lines are not this board's: nothing to check or
+  // advance in them.
+  Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+  Adapter->CfgSnLine = CFG_ID_LINE{};
+  Adapter->KeepCurCfgFile = 1;
+}
+
 SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
+    LedgerRunBoardResult(Adapter, false);
     return STATUS_FAILED;
   }
   // The next identity must be recordable before this board takes one.
@@ -45,6 +62,11 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     PlatPrintf(" The board was not programmed.\n");
     return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
   }
+  // The identity this board gets, as the image holds it before the write.
+  RUN_IDENTITY given = {};
+  UCHAR sn[8];
+  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
+  NoteRunIdentity(&given, Adapter->EepromTable + Adapter->EepRegNodeId, sn);
   SHORT verified;
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
@@ -54,13 +76,16 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     WritetoEEPROM_SC(Adapter);
     verified = Verify_EEPROM_SC(Adapter, 1);
   }
+  // A verified write leaves a valid image: the board holds the identity.
+  if (verified == STATUS_OK) Adapter->IdentityAfter = given;
+  SHORT ledger = LedgerRunBoardResult(Adapter, verified == STATUS_OK);
   if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
     // The EEPROM holds the identity and the file is past it; the board's
     // eFuse lacks its patch.
     PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
     return STATUS_EFUSE_FAILED;
   }
-  return verified;
+  return verified != STATUS_OK ? verified : ledger;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
@@ -171,6 +196,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         PlatPrintf("\n Write NodeID = ");
         for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
+        NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
       }
       return STATUS_OK;
     case ActionWriteVIDDID:
@@ -192,6 +218,20 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
       PlatPrintf("\n Please Type \"/h\" for more information.");
       return STATUS_FAILED;
   }
+}
+
+// The serial number a signed EEPROM carries, for the log.
+void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
+  if (Adapter->EepromTable[0] != 0x37 || Adapter->EepromTable[1] != 0x6E) return;
+  UCHAR sn[8];
+  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
+  NoteRunIdentity(&Adapter->IdentityBefore, nullptr, sn);
+}
+
+// Serial production: the configuration file's identity goes to this board
+// and the file is advanced past it (not with an identity from the ledger).
+bool AdvancesTheFile(PMP_ADAPTER Adapter) {
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile && !LedgerRunHasIdentity();
 }
 
 // Everything up to the action; a non-zero status ends the flow.
@@ -220,7 +260,9 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
   WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
   if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
   SetEepromTableFromNic(Adapter);
+  NoteSerialNumberBefore(Adapter);
   if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return STATUS_NO_EEPROM;
+  if (Adapter->PgAction == ActionWriteEEPROM) TakeLedgerIdentity(Adapter);
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
   if (Adapter->PgAction == ActionReadEEPROM || Adapter->PgAction == ActionWriteEEPROM ||
@@ -235,6 +277,13 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
+  if (Adapter->PgAction == ActionWriteEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
+  // The file is this station's from the read of its identity until it names
+  // the next one: another station sharing it waits, then reads that one.
+  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
+    PlatPrintf(" The board was not programmed.\n");
+    return STATUS_NO_EEPROM;
+  }
   // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
   // access flag ends it after one time-out.
   Adapter->EfuseOneTimeout = 1;
@@ -245,9 +294,10 @@ SHORT PgEeprom(PMP_ADAPTER Adapter) {
   }
   Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
-  if (result == STATUS_NO_MEMORY) return result;
   if (result == STATUS_OK) result = RunAction(Adapter);
   AbandonCfgAdvance(Adapter);
+  UnlockIdentityFile(Adapter);
+  if (result == STATUS_NO_MEMORY) return result;
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);
     if (Adapter->EfuseIoStatus) WrEfuseIoErrToNic(Adapter);

@@ -101,17 +101,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
   }
   UCHAR values[8];
   unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
-  for (unsigned i = 0; i < got; ++i) {
-    unsigned at;
-    if (r.adapter->UseOtpEeprom) {
-      at = offset + 7 - i;
-    } else if (ModelFacts(r.adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) {
-      at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
-    } else {
-      at = offset + i;
-    }
-    StoreByte(r, at, values[i]);
-  }
+  for (unsigned i = 0; i < got; ++i) StoreByte(r, SerialNumberByteAt(r.adapter, offset, i), values[i]);
 }
 
 void CheckEndId(Reader& r, char** cursor) {
@@ -200,6 +190,13 @@ USHORT KeyOffset(PMP_ADAPTER Adapter, const EepromKeyword& key) {
 
 }  // namespace
 
+void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n) {
+  for (unsigned i = 0; i < n && i < 8; ++i) {
+    unsigned at = SerialNumberByteAt(Adapter, offset, i);
+    if (at < EEPROM_TABLE_BYTES) image[at] = values[i];
+  }
+}
+
 unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
   unsigned got = 0;
   for (; got < n; ++got) {
@@ -253,11 +250,15 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
     endValue = (endValue << 8) | end[k];
   }
   if (nodeValue > endValue) {
-    PlatPrintf("\nFail: Current NODEID wrap the \n");
-    PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
+    ReportEndIdPassed();
     return ENDID_WRAPPED;
   }
   return ENDID_OK;
+}
+
+void ReportEndIdPassed(void) {
+  PlatPrintf("\nFail: Current NODEID wrap the \n");
+  PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
 }
 
 char* eat_white(char* keyword) {
@@ -380,4 +381,17 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
     if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, REG_PG_VERSION, version, 2)) return 1;
   }
   return 0;
+}
+
+unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i) {
+  if (Adapter->UseOtpEeprom) return offset + 7 - i;
+  if (ModelFacts(Adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) return (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
+  return offset + i;
+}
+
+void SerialNumberOfImage(PMP_ADAPTER Adapter, const UCHAR* image, UCHAR* sn) {
+  for (unsigned i = 0; i < 8; ++i) {
+    unsigned at = SerialNumberByteAt(Adapter, Adapter->EepRegSn, i);
+    sn[i] = at < EEPROM_TABLE_BYTES ? image[at] : 0xFF;
+  }
 }

@@ -33,6 +33,9 @@ SHORT atoii(const char* ptr);
 // token that is not two hexadecimal digits reads as 0xFF); returns how many
 // the line had.
 unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n);
+// Stores the first n (at most 8) values of an SN line in the image as the
+// model's layout keeps the serial number at offset.
+void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n);
 // The same for an identity line (NODEID, SN), noting in *where the file
 // offset of each token: line is the text as read, lineStart its offset in
 // the file. The record then names this line.
@@ -46,3 +49,9 @@ bool ConfigFileReadToEnd(FILE* file, const char* name);
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
+// The message of a node ID past the end of its range.
+void ReportEndIdPassed(void);
+// Where value i of the SN line goes in an image whose serial number starts
+// at offset; and the serial number of an image in the order of the SN line.
+unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);
+void SerialNumberOfImage(PMP_ADAPTER Adapter, const UCHAR* image, UCHAR* sn);

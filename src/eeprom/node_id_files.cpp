@@ -16,6 +16,7 @@
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -28,6 +29,8 @@ bool EfuseMode(PMP_ADAPTER Adapter) { return (Adapter->PgMode & PG_MODE_EFUSE) !
 bool UseEfuseNodeId(PMP_ADAPTER Adapter) {
   return Adapter->CfgEfuseTable[EFUSE_ITEM_NODEID].bItemInTable || Adapter->PgAction == ActionWriteNODEID;
 }
+
+}  // namespace
 
 // Node ID: bytes 5 and 4 wrap after 0xFF and carry; byte 3 wraps after 0xFF
 // and carries no further. Bytes 0-2 never change.
@@ -52,6 +55,12 @@ void AdvanceSerial(UCHAR* sn) {
     sn[k] = 0;
   }
 }
+
+// The device part (bytes 3-5) of a node ID at its last value marks a used-up
+// range: the advance never wraps into addresses already handed out.
+bool NodeIdRangeUsedUp(const UCHAR* id) { return id[3] == 0xFF && id[4] == 0xFF && id[5] == 0xFF; }
+
+namespace {
 
 // The serial number to advance, in the order of the SN line. The image is
 // put into that order in place where it holds the number otherwise.
@@ -141,10 +150,6 @@ std::string HexText(const UCHAR* bytes, int n) {
   }
   return text;
 }
-
-// The device part (bytes 3-5) of a node ID at its last value marks a used-up
-// range: the advance never wraps into addresses already handed out.
-bool NodeIdRangeUsedUp(const UCHAR* id) { return id[3] == 0xFF && id[4] == 0xFF && id[5] == 0xFF; }
 
 void ReportNotAdvanced(const char* cfg, const std::string& why) {
   PlatPrintf("\n Error: the configuration file %s cannot be advanced to the next identity (%s).\n", cfg,
@@ -299,6 +304,9 @@ BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter) {
     return 0;
   }
   adv.Committed = 1;
+  // The file names the next identity: a station waiting for it may go on
+  // while this one finishes its board.
+  UnlockFile(&Adapter->CfgLock);
   return 1;
 }
 

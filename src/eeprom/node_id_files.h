@@ -4,6 +4,14 @@
 #include "core/adapter.h"
 
 void Update_MAC_NODEID(PMP_ADAPTER Adapter);
+// The advance of serial production from one board to the next: the node ID
+// (6 bytes, first most significant) and the serial number (8 bytes in the
+// order of the SN line). Every source of identities uses these.
+void AdvanceNodeId(UCHAR* id);
+void AdvanceSerial(UCHAR* sn);
+// A node ID whose device part (bytes 3-5) is FF FF FF ends its range: it is
+// never handed out, and nothing comes after it.
+bool NodeIdRangeUsedUp(const UCHAR* id);
 // Serial production: the configuration file names the identity (NODEID, SN)
 // the next board gets, and every flow that hands one out follows one rule:
 // a cut at any point leaves either a board without a valid identity or a
@@ -22,7 +30,8 @@ enum CfgAdvanceResult : SHORT {
 SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter);
 // Renames both into place and syncs their folders; TRUE when the file names
 // the next identity (or the operator keeps the file). On FALSE a message was
-// printed and CfgAdvance.Failed is set.
+// printed and CfgAdvance.Failed is set. Once the file is advanced, the
+// run's lock on it (CfgLock) is released.
 BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter);
 // Removes what a prepared advance left; harmless when nothing is pending.
 void AbandonCfgAdvance(PMP_ADAPTER Adapter);

@@ -184,6 +184,19 @@ void AdjustForModel(PMP_ADAPTER Adapter) {
     for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
     EfuseSetItem(t, EFUSE_ITEM_NODEID, mac, 6);
   }
+  // An identity from the ledger replaces the file's: nothing in the file's
+  // identity lines is checked or advanced.
+  const GIVEN_IDENTITY& given = Adapter->GivenIdentity;
+  if (given.Active && Adapter->PgAction != ActionCompareCfg) {
+    EfuseSetItem(t, EFUSE_ITEM_NODEID, given.Identity.NodeId, 6);
+    if (given.Identity.HasSn) {
+      EfuseSetItem(t, EFUSE_ITEM_SN, given.Identity.Sn, 4);
+      EfuseSetItem(t, EFUSE_ITEM_SNHIGH, given.Identity.Sn + 4, 4);
+    }
+    Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+    Adapter->CfgSnLine = CFG_ID_LINE{};
+    Adapter->KeepCurCfgFile = 1;
+  }
 }
 
 }  // namespace

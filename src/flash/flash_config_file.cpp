@@ -268,7 +268,8 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   }
   // Opened for updating as well: the node ID is advanced in this file after
   // a write, and a file that cannot be written is refused before anything is.
-  return ScanFlashConfig(Adapter, "r+", StoreItem, nullptr);
+  // A run whose identity is given from outside does not advance it.
+  return ScanFlashConfig(Adapter, Adapter->GivenIdentity.Active ? "r" : "r+", StoreItem, nullptr);
 }
 
 int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {

@@ -15,8 +15,9 @@ const char* FlashCfgName(PMP_ADAPTER Adapter);
 
 // Reads the file into the item table (InitFlashTable first). 0 when the whole
 // file was read; 1 when the run is not in flash mode, the file cannot be
-// opened for reading and updating, or a keyword is unknown (the items read
-// before it stay). Messages as they happen.
+// opened for reading and updating (for reading only when the run's identity
+// is given from outside: the file is then not advanced), or a keyword is
+// unknown (the items read before it stay). Messages as they happen.
 int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
 
 // Reads the file (for reading only) with the same rules and messages but

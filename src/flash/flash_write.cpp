@@ -9,10 +9,16 @@
 // written, so the board never holds an identity the file still names; and
 // sector 0 carries the write marker until every other sector is written, so
 // the firmware finds its image only once the image is whole.
+//
+// With an identity given from outside (the identity ledger) the node ID is
+// that identity, the configuration file is not advanced, and the settings
+// sector is read back at the end: only a board that holds the identity as
+// written is reported as holding it.
 #include <cstdio>
 #include <cstring>
 
 #include "crypto/credential_block.h"
+#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
@@ -100,6 +106,42 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
   return STATUS_OK;
 }
 
+bool AnySettingMarked() {
+  for (int i = 0; i < FLASH_ITEM_COUNT; ++i) {
+    if (_flashTableFromCfg[i].bItemNeedChg && _flashTableFromCfg[i].sector == FLASH_SETTINGS_SECTOR) return true;
+  }
+  return false;
+}
+
+// The given identity's node ID in place of the file's (before the settings
+// are applied, so that a host-name suffix follows it too). STATUS_OK, or
+// STATUS_CLOSING_CHECK when the file marks no item: as without it.
+SHORT TakeGivenNodeId(PMP_ADAPTER Adapter) {
+  if (!AnySettingMarked()) return STATUS_CLOSING_CHECK;
+  FLASH_CONFIG_TABLE& item = _flashTableFromCfg[FLASH_ITEM_NODEID];
+  memcpy(item.data, Adapter->GivenIdentity.Identity.NodeId, kNodeIdBytes);
+  item.dataLength = kNodeIdBytes;
+  item.bItemNeedChg = 1;
+  return STATUS_OK;
+}
+
+// The settings sector as the flash holds it now, against what was written.
+SHORT VerifySettings(PMP_ADAPTER Adapter, const UCHAR* settings) {
+  UCHAR current[FLASH_SECTOR_BYTES];
+  if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, current)) {
+    PlatPrintf(" Read flash failed !\n");
+    return STATUS_FLASH_READ;
+  }
+  for (ULONG k = 0; k < FLASH_SECTOR_BYTES; ++k) {
+    if (current[k] != settings[k]) {
+      PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(FLASH_SETTINGS_SECTOR),
+                 static_cast<long>(k));
+      return STATUS_FLASH_VERIFY;
+    }
+  }
+  return STATUS_OK;
+}
+
 SHORT ProgramFailed(PMP_ADAPTER Adapter) {
   PlatPrintf(" Program flash failed !\n");
   return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
@@ -125,16 +167,22 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   UCHAR settings[FLASH_SECTOR_BYTES];
   FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
   FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
-  status = PrepareSettings(Adapter, settings, version);
+  const bool given = Adapter->GivenIdentity.Active;
+  status = given ? TakeGivenNodeId(Adapter) : STATUS_OK;
+  if (status == STATUS_OK) status = PrepareSettings(Adapter, settings, version);
   if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
   if (status != STATUS_OK) return FlashHandBack(Adapter, status);
 
-  // With /NODASHMAC the board keeps its node ID and the file its own.
+  // With /NODASHMAC the board keeps its node ID and the file its own; a
+  // given identity is not the file's.
   FLASH_CFG_ADVANCE advance;
   advance.pending = FALSE;
-  if (!Adapter->nodashmac && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
+  if (!Adapter->nodashmac && !given && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
                               CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
     return FlashHandBack(Adapter, STATUS_FAILED);
+  // The file names the next node ID: a station waiting for it may go on
+  // while this one writes its board.
+  UnlockIdentityFile(Adapter);
 
   ULONG total = FlashImageSectorCount(&image);
   UCHAR sector[FLASH_SECTOR_BYTES];
@@ -144,6 +192,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       memcpy(sector, FLASH_WRITE_MARKER, FLASH_WRITE_MARKER_BYTES);
     } else if (i == FLASH_SETTINGS_SECTOR) {
       memcpy(sector, settings, sizeof sector);
+      if (given) Adapter->GivenIdentity.OnBoard = 1;
     } else {
       FlashImageSector(&image, i, sector);
       if (i == FLASH_USER_PROFILE_SECTOR) FlashUserProfileFromCfg(sector);
@@ -158,7 +207,13 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   }
   // The image becomes valid for the firmware only now.
   if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
+  if (given) {
+    status = VerifySettings(Adapter, settings);
+    if (status != STATUS_OK) return FlashHandBack(Adapter, status);
+  }
 
+  // The node ID the board's settings now carry.
+  NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
   write_sccm_computer_entry(Adapter);
   PlatPrintf(" Flash program ok!         \n");
   return STATUS_OK;

@@ -42,8 +42,11 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1
   echo "$info" | grep -q "Version: $version" || fail "package version"
   # Every library the executable needs is a dependency of the package.
   depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-  # The package that holds each library the executable loads is a dependency.
-  for path in $(ldd "$prefix/bin/ethburn" | awk '$3 ~ /^\// {print $3}'); do
+  # The package that holds each library the executable links is a dependency
+  # (the libraries those load come with their own packages' dependencies).
+  needed=$(objdump -p "$prefix/bin/ethburn" | awk '$1 == "NEEDED" {print $2}')
+  for path in $(ldd "$prefix/bin/ethburn" | awk -v needed="$needed" \
+      'BEGIN {n = split(needed, l, "\n"); for (i = 1; i <= n; i++) want[l[i]] = 1} $3 ~ /^\// && ($1 in want) {print $3}'); do
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || true)
     owner=${owner%%:*}
     [ -n "$owner" ] || continue

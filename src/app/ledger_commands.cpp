@@ -1,0 +1,200 @@
+// The ledger's operator commands, and a pool made from a configuration file
+// exactly as serial production would hand its identities out.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/ledger_run.h"
+#include "eeprom/config_lines.h"
+#include "eeprom/config_reader.h"
+#include "eeprom/node_id_files.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The identity lines of a configuration file.
+struct PoolLine {
+  const char* keyword;
+  unsigned values;
+  bool found;
+  UCHAR data[8];
+};
+
+enum { LINE_NODEID, LINE_SN, LINE_ENDID, LINE_COUNT };
+
+unsigned long long Value48(const UCHAR* id) {
+  unsigned long long v = 0;
+  for (int k = 0; k < 6; ++k) v = v << 8 | id[k];
+  return v;
+}
+
+std::string HexText(const UCHAR* bytes, int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) {
+    char pair[4];
+    snprintf(pair, sizeof pair, k ? " %02X" : "%02X", bytes[k]);
+    text += pair;
+  }
+  return text;
+}
+
+// The values of one identity line: the reader's value rule (the first two
+// characters of a token count), but a value that is not hexadecimal, or a
+// line short of values, is refused rather than read as FF.
+bool ReadLineValues(const char* file, PoolLine& line, char* values) {
+  if (line.found) {
+    PlatPrintf("\n Error: %s has two %s lines; a pool is made from a file with one.\n", file, line.keyword);
+    return false;
+  }
+  line.found = true;
+  char* cursor = values;
+  for (unsigned k = 0; k < line.values; ++k) {
+    char* token = NextConfigToken(&cursor);
+    if (!token) {
+      PlatPrintf("\n Error: the %s line of %s holds fewer than %u values.\n", line.keyword, file, line.values);
+      return false;
+    }
+    SHORT v = atoii(token);
+    if (v < 0) {
+      PlatPrintf("\n Error: value %s of the %s line of %s is not two hexadecimal digits.\n", token, line.keyword,
+                 file);
+      return false;
+    }
+    line.data[k] = static_cast<UCHAR>(v);
+  }
+  return true;
+}
+
+// NODEID, SN and ENDID of a configuration file, by the readers' line and
+// keyword rules (leading blanks skipped, any case, a keyword matched by its
+// beginning); every other line is left to the write that uses the file.
+bool ReadPoolLines(const char* file, PoolLine* lines) {
+  FILE* f = fopen(file, "r");
+  if (!f) {
+    PlatPrintf("\n\n\t Can't open %s !!\n", file);
+    return false;
+  }
+  bool ok = true;
+  char text[CFG_LINE_LIMIT + 1];
+  while (ok && ReadConfigLine(f, text, CFG_LINE_LIMIT)) {
+    if (!PrepareConfigLine(text)) continue;
+    char* values;
+    char* keyword = eat_white(SplitConfigLine(text, &values));
+    for (char* p = keyword; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    for (int k = 0; k < LINE_COUNT; ++k) {
+      if (strncmp(keyword, lines[k].keyword, strlen(lines[k].keyword)) == 0) {
+        ok = ReadLineValues(file, lines[k], values);
+        break;
+      }
+    }
+  }
+  if (ok && ferror(f)) {
+    PlatPrintf("\n Error: %s cannot be read.\n", file);
+    ok = false;
+  }
+  fclose(f);
+  return ok;
+}
+
+// The identities of the file in the order serial production hands them out:
+// from NODEID and SN, each board the next by the same advance, up to and
+// including ENDID, and never into the used-up end of the node-ID range.
+bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* rangeEnd) {
+  PoolLine lines[LINE_COUNT] = {{"NODEID", 6, false, {}}, {"SN", 8, false, {}}, {"ENDID", 6, false, {}}};
+  if (!ReadPoolLines(file, lines)) return false;
+  if (!lines[LINE_NODEID].found) {
+    PlatPrintf("\n Error: %s has no NODEID line.\n", file);
+    return false;
+  }
+  if (!lines[LINE_ENDID].found) {
+    PlatPrintf("\n Error: %s has no ENDID line: a pool ends at the ENDID of its file.\n", file);
+    return false;
+  }
+  LEDGER_IDENTITY id = {};
+  memcpy(id.NodeId, lines[LINE_NODEID].data, 6);
+  id.HasSn = lines[LINE_SN].found;
+  memcpy(id.Sn, lines[LINE_SN].data, 8);
+  if (Value48(id.NodeId) == 0) {
+    PlatPrintf("\n Error: the NODEID of %s is empty.\n", file);
+    return false;
+  }
+  const unsigned long long end = Value48(lines[LINE_ENDID].data);
+  while (Value48(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId)) {
+    pool->push_back(id);
+    AdvanceNodeId(id.NodeId);
+    if (id.HasSn) AdvanceSerial(id.Sn);
+  }
+  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && Value48(id.NodeId) <= end;
+  if (pool->empty()) {
+    if (NodeIdRangeUsedUp(id.NodeId)) {
+      PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,
+                 HexText(id.NodeId, 6).c_str());
+    } else {
+      ReportEndIdPassed();
+      PlatPrintf("\n Error: the NODEID of %s lies beyond its ENDID: no identity is left in it.\n", file);
+    }
+    return false;
+  }
+  return true;
+}
+
+int AddPool(LedgerConnection* ledger, const LedgerOptions& o) {
+  if (!LedgerPoolNameValid(o.poolName)) {
+    PlatPrintf("\n Error: a pool name is 1 to 63 letters, digits, '.', '_' or '-'.\n");
+    return 1;
+  }
+  std::vector<LEDGER_IDENTITY> pool;
+  bool rangeEnd = false;
+  if (!BuildPool(o.poolFile.c_str(), &pool, &rangeEnd)) return 1;
+  if (LedgerAddPool(ledger, o.poolName, o.poolFile, pool, rangeEnd) != LEDGER_OK) return 1;
+  PlatPrintf("\n Ledger: pool %s holds %zu identities, NODEID %s to %s, from %s.\n", o.poolName.c_str(),
+             pool.size(), LedgerMacText(pool.front().NodeId).c_str(), LedgerMacText(pool.back().NodeId).c_str(),
+             o.poolFile.c_str());
+  return 0;
+}
+
+int ListStale(LedgerConnection* ledger) {
+  std::vector<std::string> lines;
+  if (LedgerListStale(ledger, &lines) != LEDGER_OK) return 1;
+  for (const std::string& line : lines) PlatPrintf("%s\n", line.c_str());
+  return 0;
+}
+
+int ReleaseStale(LedgerConnection* ledger, const std::string& text) {
+  UCHAR mac[6];
+  if (!LedgerParseMac(text.c_str(), mac)) {
+    PlatPrintf("\n Error: %s is not a MAC address (six hexadecimal pairs, as 00:E0:4C:10:00:01).\n", text.c_str());
+    return 1;
+  }
+  std::string pool;
+  if (LedgerReleaseStale(ledger, mac, &pool) != LEDGER_OK) return 1;
+  PlatPrintf("\n Ledger: %s is free again in pool %s; the next board gets it.\n", LedgerMacText(mac).c_str(),
+             pool.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int RunLedgerCommand(const LedgerOptions& options, int argc) {
+  if (argc > 1) {
+    PlatPrintf("\n Error: a ledger command runs on its own, without the program's options.\n");
+    return 1;
+  }
+  LedgerConnection* ledger = nullptr;
+  if (LedgerConnect(options.conninfo, options.command != LEDGER_CMD_INIT, &ledger) != LEDGER_OK) return 1;
+  int code = 1;
+  switch (options.command) {
+    case LEDGER_CMD_INIT:
+      code = LedgerInitSchema(ledger) == LEDGER_OK ? 0 : 1;
+      if (code == 0) PlatPrintf("\n Ledger: the identity ledger is ready.\n");
+      break;
+    case LEDGER_CMD_ADD_POOL: code = AddPool(ledger, options); break;
+    case LEDGER_CMD_STALE: code = ListStale(ledger); break;
+    case LEDGER_CMD_RELEASE: code = ReleaseStale(ledger, options.mac); break;
+    case LEDGER_CMD_NONE: break;
+  }
+  LedgerClose(ledger);
+  return code;
+}

@@ -1,0 +1,213 @@
+// The identity of a --pool run: reserved at the start, used or given back by
+// the write flow, and given back at the end when no flow took it.
+#include "app/ledger_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/status.h"
+#include "eeprom/config_reader.h"
+#include "efuse/efuse_flow.h"
+#include "flash/flash_flow.h"
+#include "hw/chip_models.h"
+#include "platform/platform.h"
+
+namespace {
+
+
+struct LedgerRun {
+  LedgerOptions options;
+  LedgerConnection* ledger = nullptr;
+  std::string station;
+  LedgerReservation reservation;
+  bool reserved = false;  // this run holds an identity
+  bool taken = false;     // a flow has it on its way to the board
+};
+
+LedgerRun g_run;
+
+// The writes that take their identity from the ledger: the EEPROM write,
+// the eFuse write from a configuration file and the flash write (/wr).
+bool IsLedgerWrite(PMP_ADAPTER Adapter) {
+  if (Adapter->PgMode & PG_MODE_FLASH) return Adapter->FlashAction == ActionWriteFlash;
+  if (Adapter->PgAction != ActionWriteEEPROM) return false;
+  return !(Adapter->PgMode & PG_MODE_EFUSE) || !Adapter->ReadCfgFromEEPROM;
+}
+
+// What a write that takes its identity from the ledger may not be asked.
+bool RequestFitsLedger(PMP_ADAPTER Adapter) {
+  if ((Adapter->PgMode & PG_MODE_FLASH) && (Adapter->PgMode & PG_MODE_EFUSE)) {
+    PlatPrintf("\n Error: --pool gives one write its identity; this run writes the flash and then the eFuse.\n");
+    return false;
+  }
+  if (!IsLedgerWrite(Adapter)) {
+    PlatPrintf("\n Error: --pool gives a board its identity in a write from a configuration file (/w, or /wr"
+               " of the flash); this run writes none.\n");
+    return false;
+  }
+  if (Adapter->KeepCurMacAddr || Adapter->KeepCurSn || Adapter->UseNicMacAddr || Adapter->ForceWrEfuseSn ||
+      Adapter->nodashmac) {
+    PlatPrintf("\n Error: --pool gives the board a new identity; /manchg, /snnchg, /nicmac, /efwsn and"
+               " /nodashmac keep the board's own.\n");
+    return false;
+  }
+  return true;
+}
+
+// The statuses the mode's write ends with when its configuration file cannot
+// be opened, and when the file's range is used up: a ledger that cannot
+// give an identity ends the run the same way. The flash write, whose file
+// has no ENDID, ends as the eFuse write does (its files not opened: 5).
+bool FileStatusesOfEfuse(PMP_ADAPTER Adapter) { return (Adapter->PgMode & (PG_MODE_EFUSE | PG_MODE_FLASH)) != 0; }
+SHORT NoConfigStatus(PMP_ADAPTER Adapter) {
+  return FileStatusesOfEfuse(Adapter) ? STATUS_FILE_NOT_OPENED : STATUS_NO_EEPROM;
+}
+SHORT PoolEndStatus(PMP_ADAPTER Adapter, LedgerStatus status) {
+  if (FileStatusesOfEfuse(Adapter) || status == LEDGER_RANGE_USED_UP) return STATUS_BAD_OPERAND;
+  return STATUS_NO_EEPROM;
+}
+
+std::string SnText(const LEDGER_IDENTITY& id) {
+  if (!id.HasSn) return "none";
+  char text[24];
+  snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %02X %02X", id.Sn[0], id.Sn[1], id.Sn[2], id.Sn[3],
+           id.Sn[4], id.Sn[5], id.Sn[6], id.Sn[7]);
+  return text;
+}
+
+// "VXF3, device D02F rev 09": the model as identification named it.
+std::string ModelText(PMP_ADAPTER Adapter) {
+  const ModelRow* row = FindModelRow(Adapter->GigChipType);
+  std::string name = row && row->message ? row->message : "";
+  const char kPrefix[] = "\n This is ";
+  if (name.rfind(kPrefix, 0) == 0) name = name.substr(sizeof kPrefix - 1);
+  if (name.empty()) name = "model " + std::to_string(static_cast<int>(Adapter->GigChipType));
+  char ids[40];
+  snprintf(ids, sizeof ids, ", device %04X rev %02X", Adapter->DeviceID, Adapter->RevisionID);
+  return name + ids;
+}
+
+std::string PciLocation(PMP_ADAPTER Adapter) {
+  char text[16];
+  snprintf(text, sizeof text, "%02X:%02X.%X", Adapter->bus, Adapter->dev, Adapter->fun);
+  return text;
+}
+
+void GiveBack(const char* why) {
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  if (LedgerReleaseOwn(g_run.ledger, g_run.reservation, g_run.station) == LEDGER_OK) {
+    PlatPrintf("\n Ledger: %s is back in pool %s (%s); the next board gets it.\n", mac.c_str(),
+               g_run.reservation.pool.c_str(), why);
+  } else {
+    PlatPrintf("\n Ledger: %s could not be given back to pool %s: it stays reserved, and --ledger-stale lists it"
+               " once this station is gone.\n",
+               mac.c_str(), g_run.reservation.pool.c_str());
+  }
+  g_run.reserved = false;
+}
+
+}  // namespace
+
+void LedgerRunConfigure(const LedgerOptions& options) {
+  LedgerEndRun();
+  g_run.options = options;
+}
+
+SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
+  const LedgerOptions& o = g_run.options;
+  if (!o.given) return STATUS_OK;
+  if (o.pool.empty()) {
+    PlatPrintf("\n Error: --ledger names the ledger and --pool the pool a write takes its identity from;"
+               " without --pool the run would use the configuration file.\n");
+    return STATUS_FAILED;
+  }
+  if (!RequestFitsLedger(Adapter)) return STATUS_FAILED;
+  LedgerStatus status = LedgerConnect(o.conninfo, true, &g_run.ledger);
+  if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
+  if (status != LEDGER_OK) return NoConfigStatus(Adapter);
+  g_run.station = LedgerStationName();
+  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  // The pool ends where the file it was made from ends: as that file would.
+  if (status == LEDGER_EXHAUSTED) {
+    ReportEndIdPassed();
+    PlatPrintf("\n Ledger: pool %s has no free identity left.\n", o.pool.c_str());
+  } else if (status == LEDGER_RANGE_USED_UP) {
+    PlatPrintf("\n Error: the NODEID range is used up: pool %s ends at the end of its block;", o.pool.c_str());
+    PlatPrintf(" no identity is left to hand out.\n");
+    PlatPrintf(" The board was not programmed.\n");
+  }
+  if (status != LEDGER_OK) {
+    LedgerEndRun();
+    if (status == LEDGER_EXHAUSTED || status == LEDGER_RANGE_USED_UP) return PoolEndStatus(Adapter, status);
+    return NoConfigStatus(Adapter);
+  }
+  g_run.reserved = true;
+  PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
+             LedgerMacText(g_run.reservation.identity.NodeId).c_str(), SnText(g_run.reservation.identity).c_str(),
+             o.pool.c_str(), g_run.station.c_str());
+  return STATUS_OK;
+}
+
+const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
+  if (!g_run.reserved) return nullptr;
+  g_run.taken = true;
+  return &g_run.reservation.identity;
+}
+
+bool LedgerRunHasIdentity(void) { return g_run.reserved; }
+
+SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
+  if (!g_run.reserved) return STATUS_OK;
+  if (!boardHoldsIdentity) {
+    GiveBack("the board does not hold it");
+    return STATUS_OK;
+  }
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  g_run.reserved = false;
+  if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
+      LEDGER_OK) {
+    PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
+               " so no other board gets it. Do not release it.\n",
+               mac.c_str());
+    return STATUS_FAILED;
+  }
+  PlatPrintf("\n Ledger: %s recorded as used in pool %s.\n", mac.c_str(), g_run.reservation.pool.c_str());
+  return STATUS_OK;
+}
+
+namespace {
+
+// A flow that puts the run's ledger identity on the board in place of its
+// file's. Its parts take effect as they are written: once the flow has begun
+// to write the identity, a failure may leave it on the board in part or
+// whole, and the ledger keeps it reserved for the operator to check.
+SHORT WithLedgerIdentity(PMP_ADAPTER Adapter, SHORT (*flow)(PMP_ADAPTER)) {
+  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
+  if (!id) return flow(Adapter);
+  Adapter->GivenIdentity = GIVEN_IDENTITY{1, 0, *id};
+  SHORT status = flow(Adapter);
+  if (status == STATUS_OK) return LedgerRunBoardResult(Adapter, true);
+  if (!Adapter->GivenIdentity.OnBoard) LedgerRunBoardResult(Adapter, false);
+  return status;
+}
+
+}  // namespace
+
+SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgEfuse); }
+
+SHORT PgFlashWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgFlash); }
+
+void LedgerEndRun(void) {
+  if (g_run.reserved) {
+    if (g_run.taken) {
+      // A flow took it and did not say how the write went.
+      PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
+                 LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+    } else {
+      GiveBack("no board took it");
+    }
+  }
+  LedgerClose(g_run.ledger);
+  g_run = LedgerRun{};
+}
