@@ -79,13 +79,13 @@ bool SerialNumberRegister(const std::string& reg) {
   return false;
 }
 
-// Whether a presented identity lies in what the file has still to hand out:
-// from its NODEID to its ENDID.
-bool StillToHandOut(const std::string& identity, const std::string& cfg) {
-  std::string end = cfg.substr(cfg.find("ENDID"));
-  end = end.substr(end.find('=') + 1);
-  end = end.substr(end.find_first_not_of(' '), 17);
-  return !identity.empty() && identity >= powercut::FileNodeId(cfg) && identity <= end;
+// Whether an address shows bytes still blank where the whole one has none:
+// the board was cut off within its address record.
+bool CutShortOf(const std::string& address, const std::string& whole) {
+  for (size_t at = 0; at + 2 <= address.size() && at + 2 <= whole.size(); at += 3) {
+    if (address.compare(at, 2, "FF") == 0 && whole.compare(at, 2, "FF") != 0) return true;
+  }
+  return false;
 }
 
 class EfusePowerCutSweep : public testing::TestWithParam<Generation> {
@@ -181,9 +181,13 @@ TEST_P(EfusePowerCutSweep, EveryCutKeepsTheStreamAndTheRerunCompletesTheBoard) {
     CheckLayout(cut1, afterCut);
     const std::string held = powercut::PresentedIdentity(s);
     if (held == first) ++withIdentity;
-    EXPECT_FALSE(StillToHandOut(held, s.Read(GetParam().cfgName)))
-        << "the cut board presents " << held << ", which the file still hands out";
-    ledger.Held("the cut board", held);
+    // A cut within the address record leaves some of its bytes blank; the
+    // board is written again before it leaves the line (as below).
+    if (!held.empty() && !CutShortOf(held, first)) {
+      EXPECT_EQ(held, first);
+      EXPECT_EQ(k, 1) << "the board holds " << held << " while the file still names it";
+    }
+    if (!CutShortOf(held, first)) ledger.Held("the cut board", held);
     ledger.Named(powercut::FileNodeId(s.Read(GetParam().cfgName)));
     if (k < 0) return;
 
