@@ -389,8 +389,10 @@ void Parse(const json& top, const std::string& baseDir, MachineConfig* m) {
       m->signal = SIGTERM;
     } else if (s == "SIGHUP") {
       m->signal = SIGHUP;
+    } else if (s == "SIGKILL") {
+      m->signal = SIGKILL;
     } else {
-      Fail(k, "not one of SIGINT, SIGTERM, SIGHUP: " + x.dump());
+      Fail(k, "not one of SIGINT, SIGTERM, SIGHUP, SIGKILL: " + x.dump());
     }
   });
   With(top, "", "stats", [&](const json& x, const std::string& k) { m->stats = Path(x, k, baseDir); });

@@ -21,6 +21,7 @@
 #include "eeprom/microwire.h"
 #include "eeprom/two_wire.h"
 #include "hw/chip_identify.h"
+#include "hw/chip_models.h"
 #include "hw/efuse_cells.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
@@ -36,20 +37,6 @@ namespace {
 const int kUsageRefused = 3;
 const unsigned kEfuseCells = 256;
 const unsigned k93C66Words = 256;
-
-// Machine-file model names, by chip-type value.
-const char* const kModelNames[] = {
-    nullptr,    "VXP1",     "VXP2A",    "VXP2B",    "VXP3",     "VXP4",     "VXP5",     "VXF1",     "VXF2revE",
-    "VXF3",     "VXF4",     "VXF5",     "VXF6revA", "VXF6revB", "VXF6revC", "VXF6revD", "VXF7revA", "VXF7revB",
-    "VXF7revC", "VXF8",     "VXF9revC", "VXG1",     "VXG2",     "VXG3",     "VXG4revB", "VXG4revG", "VXG4revK",
-    "VXG4revM", "VXG5revA", "VXG5revB", "VXG5revC", "VXG5revD", "VXG6revA", "VXG6revB", "VXG6revC", "VXG6revD",
-    "VXG7revA", "VXG7revB", "VXG7revE", "VXG7revF", "VXG8",     "VXG8revB", "VXG9revA", "VXG9revB",
-};
-static_assert(sizeof kModelNames / sizeof kModelNames[0] == VXG9revB + 1, "one name per chip type");
-
-const char* ModelName(GNIC_CHIP_TYPE model) {
-  return model > UNKNOWN_NIC && model <= VXG9revB ? kModelNames[model] : nullptr;
-}
 
 std::string Hex(unsigned long value, int digits) {
   char buf[24];
@@ -268,7 +255,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     if (claim(i) != 0) return STATUS_FAILED;
     LoadControllerFields(Adapter, i);
     CheckMacVersion(Adapter);
-    const char* model = ModelName(Adapter->GigChipType);
+    const char* model = ChipTypeName(Adapter->GigChipType);
     if (!model) {
       PlatPrintf("\n Capture: adapter %d has a model this program cannot name; the clone lacks it.\n", i + 1);
       continue;
@@ -280,7 +267,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
   LoadControllerFields(Adapter, selected);
   Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
   SHORT status = CheckMacVersion(Adapter);
-  const char* model = ModelName(Adapter->GigChipType);
+  const char* model = ChipTypeName(Adapter->GigChipType);
   if (status != STATUS_OK || !model) {
     PlatPrintf("\n This Adapter is Not Supported!!!");
     return status != STATUS_OK ? status : STATUS_FAILED;

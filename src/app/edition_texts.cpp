@@ -223,6 +223,7 @@ const char* const* const kAllHelpPages[] = {
 
 const EDITION_TEXTS EditionTextsAll = {
     SUPP_NIC_ALL,
+    "ETHBURN",
     "* \tETHBURN -  EEPROM/EFUSE Programming Utility for\t\t        *\n",
     "*\t  \t  Vandrel VXF1/VXG1/VXP1 Family Ethernet Controller*\n",
     kAllUsage,
@@ -425,6 +426,7 @@ const char* const* const kF1HelpPages[] = {
 
 const EDITION_TEXTS EditionTextsF1 = {
     SUPP_NIC_F1,
+    "F1BURN",
     "* \tF1BURN -  EEPROM/EFUSE Programming Utility for\t\t        *\n",
     "*\t  \t  Vandrel VXF1 Family Ethernet Controller            *\n",
     kF1Usage,
@@ -617,6 +619,7 @@ const char* const* const kF10HelpPages[] = {
 
 const EDITION_TEXTS EditionTextsF10 = {
     SUPP_NIC_F10,
+    "F10BURN",
     "* \tF10BURN -  EEPROM/EFUSE Programming Utility for\t\t        *\n",
     "*\t  \t  Vandrel VXF10 Ethernet Controller            *\n",
     kF10Usage,
@@ -825,6 +828,7 @@ const char* const* const kG1HelpPages[] = {
 
 const EDITION_TEXTS EditionTextsG1 = {
     SUPP_NIC_G1,
+    "G1BURN",
     "* \tG1BURN -  EEPROM/EFUSE Programming Utility for\t\t        *\n",
     "*\t  \t  Vandrel VXG1 Family Ethernet Controller            *\n",
     kG1Usage,
@@ -968,6 +972,7 @@ const char* const* const kP1HelpPages[] = {
 
 const EDITION_TEXTS EditionTextsP1 = {
     SUPP_NIC_P1,
+    "P1BURN",
     "* \tP1BURN -  EEPROM Programming Utility for\t\t        *\n",
     "*\t  \t  Vandrel VXP1 Family Ethernet Controller            *\n",
     kP1Usage,

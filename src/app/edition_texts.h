@@ -6,6 +6,7 @@
 
 struct EDITION_TEXTS {
   ULONG EditionBit;                      // the PgSuppNic bit that selects this edition
+  const char* Name;                      // "F1BURN"
   const char* TitleLine;                 // banner line 3
   const char* ModelLine;                 // banner line 4
   const char* const* UsageLines;         // nullptr-terminated

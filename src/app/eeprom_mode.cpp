@@ -10,6 +10,7 @@
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
+#include "eeprom/identity_lock.h"
 #include "eeprom/node_id_files.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
@@ -45,6 +46,11 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     PlatPrintf(" The board was not programmed.\n");
     return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
   }
+  // The identity this board gets, as the image holds it before the write.
+  RUN_IDENTITY given = {};
+  UCHAR sn[8];
+  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
+  NoteRunIdentity(&given, Adapter->EepromTable + Adapter->EepRegNodeId, sn);
   SHORT verified;
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
@@ -54,6 +60,8 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     WritetoEEPROM_SC(Adapter);
     verified = Verify_EEPROM_SC(Adapter, 1);
   }
+  // A verified write leaves a valid image: the board holds the identity.
+  if (verified == STATUS_OK) Adapter->IdentityAfter = given;
   if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
     // The EEPROM holds the identity and the file is past it; the board's
     // eFuse lacks its patch.
@@ -171,6 +179,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         PlatPrintf("\n Write NodeID = ");
         for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
+        NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
       }
       return STATUS_OK;
     case ActionWriteVIDDID:
@@ -192,6 +201,20 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
       PlatPrintf("\n Please Type \"/h\" for more information.");
       return STATUS_FAILED;
   }
+}
+
+// The serial number a signed EEPROM carries, for the log.
+void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
+  if (Adapter->EepromTable[0] != 0x37 || Adapter->EepromTable[1] != 0x6E) return;
+  UCHAR sn[8];
+  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
+  NoteRunIdentity(&Adapter->IdentityBefore, nullptr, sn);
+}
+
+// Serial production: the configuration file's identity goes to this board
+// and the file is advanced past it.
+bool AdvancesTheFile(PMP_ADAPTER Adapter) {
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile;
 }
 
 // Everything up to the action; a non-zero status ends the flow.
@@ -220,6 +243,7 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
   WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
   if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
   SetEepromTableFromNic(Adapter);
+  NoteSerialNumberBefore(Adapter);
   if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return STATUS_NO_EEPROM;
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
@@ -235,6 +259,13 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
+  if (Adapter->PgAction == ActionWriteEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
+  // The file is this station's from the read of its identity until it names
+  // the next one: another station sharing it waits, then reads that one.
+  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
+    PlatPrintf(" The board was not programmed.\n");
+    return STATUS_NO_EEPROM;
+  }
   // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
   // access flag ends it after one time-out.
   Adapter->EfuseOneTimeout = 1;
@@ -245,9 +276,10 @@ SHORT PgEeprom(PMP_ADAPTER Adapter) {
   }
   Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
-  if (result == STATUS_NO_MEMORY) return result;
   if (result == STATUS_OK) result = RunAction(Adapter);
   AbandonCfgAdvance(Adapter);
+  UnlockIdentityFile(Adapter);
+  if (result == STATUS_NO_MEMORY) return result;
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);
     if (Adapter->EfuseIoStatus) WrEfuseIoErrToNic(Adapter);

@@ -8,6 +8,7 @@
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/texts.h"
+#include "app/traceability_log.h"
 #include "core/settings.h"
 #include "core/status.h"
 #include "efuse/efuse_flow.h"
@@ -168,6 +169,87 @@ PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
   return Adapter;
 }
 
+namespace {
+
+// One adapter's turn: claim, identification, the programming flow. False
+// when no further adapter is to be handled (a failure, a refusal).
+bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
+  if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[*index], DevFnAt(Adapter, *index)) != 0) {
+    Adapter->ReturnValue = STATUS_FAILED;
+    return false;
+  }
+  LoadControllerFields(Adapter, *index);
+  TraceLogNoteBoard(Adapter);
+  Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
+  if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
+    *bListAllAdapter = 1;
+    PlatPrintf("\n %d. ", *index + 1);
+  } else {
+    *bListAllAdapter = 0;
+  }
+  if (Adapter->CardSelected == 1) *bListAllAdapter = 0;
+
+  ++*index;
+  Adapter->ReturnValue = CheckMacVersion(Adapter);
+  if (Adapter->ReturnValue != STATUS_OK) {
+    PlatPrintf("\n This Adapter is Not Supported!!!");
+    return false;
+  }
+  if (Adapter->WrOobNodeId == 1) {
+    if (Adapter->HwSuppOob == 0) {
+      PlatPrintf("\n /wroobnid is not supported for this chip.\n");
+      Adapter->ReturnValue = STATUS_REFUSED;
+      return false;
+    }
+    if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
+      PlatPrintf("\n /wroobnid only for PG EFuse.\n");
+      Adapter->ReturnValue = STATUS_REFUSED;
+      return false;
+    }
+  }
+  SetupHwAfterIdentifyChipType(Adapter);
+
+  if (Adapter->PgMode & PG_MODE_FLASH) {
+    if (ModelFacts(Adapter).hasFlash) {
+      Adapter->ReturnValue = PgFlash(Adapter);
+      // The flash action has its line in the log before the eFuse action
+      // starts; without it the board goes no further.
+      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
+          !TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK)) {
+        Adapter->ReturnValue = STATUS_FAILED;
+        return false;
+      }
+      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        Adapter->ReturnValue = PgEfuse(Adapter);
+        DecG11LEDDrivingCap(Adapter);
+        if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
+      }
+    } else {
+      PlatPrintf("\n PG Flash is not supported in this chip!!!");
+      Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
+    }
+  } else if (Adapter->PgMode & PG_MODE_EFUSE) {
+    Adapter->ReturnValue = PgEfuse(Adapter);
+    DecG11LEDDrivingCap(Adapter);
+    if (Adapter->ReturnValue != STATUS_OK) {
+      PlatPrintf("\n PG EFuse is Failed!!!");
+      return false;
+    }
+  } else {
+    IncG11LEDDrivingCap(Adapter);
+    Adapter->ReturnValue = PgEeprom(Adapter);
+    DecG11LEDDrivingCap(Adapter);
+    if (Adapter->ReturnValue != STATUS_OK) {
+      PlatPrintf("\n PG EEPROM is Failed!!!");
+      return false;
+    }
+  }
+  if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
+  return true;
+}
+
+}  // namespace
+
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
   if (!Adapter) return STATUS_NO_MEMORY;
@@ -219,74 +301,18 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   // previous adapter's identification and flow derived must not carry over.
   const EEPROM_TYPE requestedEepromType = Adapter->EEPROMType;
   const BOOLEAN requestedOobNodeId = Adapter->WrOobNodeId;
-  BOOLEAN bListAllAdapter;
+  BOOLEAN bListAllAdapter = 0;
+  bool goOn;
   do {
     Adapter->EEPROMType = requestedEepromType;
     Adapter->WrOobNodeId = requestedOobNodeId;
-    if (Adapter->WinPg2 != 1 && PlatClaimController(Adapter->BusAry[index], DevFnAt(Adapter, index)) != 0) {
+    const int current = index;
+    TraceLogBeginAdapter(Adapter);
+    goOn = ProgramAdapter(Adapter, &index, &bListAllAdapter);
+    if (!TraceLogEndAdapter(Adapter, current, Adapter->ReturnValue) && Adapter->ReturnValue == STATUS_OK) {
       Adapter->ReturnValue = STATUS_FAILED;
-      break;
     }
-    LoadControllerFields(Adapter, index);
-    Adapter->TcrHwIcVer = (Adapter->TcrValue >> 16) & TCR_HW_VERSION_MASK;
-    if (Adapter->PgAction == ActionViewAdapters || Adapter->PgAction == ActionViewMACAdapters) {
-      bListAllAdapter = 1;
-      PlatPrintf("\n %d. ", index + 1);
-    } else {
-      bListAllAdapter = 0;
-    }
-    if (Adapter->CardSelected == 1) bListAllAdapter = 0;
-
-    ++index;
-    Adapter->ReturnValue = CheckMacVersion(Adapter);
-    if (Adapter->ReturnValue != STATUS_OK) {
-      PlatPrintf("\n This Adapter is Not Supported!!!");
-      break;
-    }
-    if (Adapter->WrOobNodeId == 1) {
-      if (Adapter->HwSuppOob == 0) {
-        PlatPrintf("\n /wroobnid is not supported for this chip.\n");
-        Adapter->ReturnValue = STATUS_REFUSED;
-        break;
-      }
-      if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
-        PlatPrintf("\n /wroobnid only for PG EFuse.\n");
-        Adapter->ReturnValue = STATUS_REFUSED;
-        break;
-      }
-    }
-    SetupHwAfterIdentifyChipType(Adapter);
-
-    if (Adapter->PgMode & PG_MODE_FLASH) {
-      if (ModelFacts(Adapter).hasFlash) {
-        Adapter->ReturnValue = PgFlash(Adapter);
-        if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
-          Adapter->ReturnValue = PgEfuse(Adapter);
-          DecG11LEDDrivingCap(Adapter);
-          if (Adapter->ReturnValue != STATUS_OK) PlatPrintf("\n PG EFuse is Failed!!!");
-        }
-      } else {
-        PlatPrintf("\n PG Flash is not supported in this chip!!!");
-        Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
-      }
-    } else if (Adapter->PgMode & PG_MODE_EFUSE) {
-      Adapter->ReturnValue = PgEfuse(Adapter);
-      DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != STATUS_OK) {
-        PlatPrintf("\n PG EFuse is Failed!!!");
-        break;
-      }
-    } else {
-      IncG11LEDDrivingCap(Adapter);
-      Adapter->ReturnValue = PgEeprom(Adapter);
-      DecG11LEDDrivingCap(Adapter);
-      if (Adapter->ReturnValue != STATUS_OK) {
-        PlatPrintf("\n PG EEPROM is Failed!!!");
-        break;
-      }
-    }
-    if (Adapter->CallBiosVer != 0) CallBiosViaInt15(Adapter->CallBiosVer);
-  } while (bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
+  } while (goOn && bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
   rcode = Adapter->ReturnValue;
   FreeAdapter(Adapter);
@@ -312,7 +338,10 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return STATUS_OK;
   }
+  // The log is there before any part is touched, or the run does not start.
+  if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  TraceLogClose();
   PlatformRelease();
   fflush(stdout);
   // What was programmed must also be kept: a board that cannot save its

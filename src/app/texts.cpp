@@ -94,6 +94,15 @@ void PrintPages(const char* const* const* pages) {
 
 }  // namespace
 
+const char* EditionName(ULONG editionBits) {
+  for (const EDITION_ENTRY& edition : kEditions) {
+    if (editionBits & edition.Texts->EditionBit) return edition.Texts->Name;
+  }
+  return "";
+}
+
+const char* ProgramVersionText(void) { return ETHBURN_VERSION_TEXT; }
+
 void ShowVersionMsg(PMP_ADAPTER Adapter) {
   const EDITION_ENTRY* edition = FindEdition(Adapter);
   if (!edition) return;

@@ -21,3 +21,8 @@ void ClickToNextPage(void);
 
 // The edition's usage lines alone (after "Usage:\n"), for the platform --help page.
 void ShowUsageLines(PMP_ADAPTER Adapter);
+
+// The edition's name ("F1BURN") for the edition bits of an executable, and
+// the program's version as the banner shows it.
+const char* EditionName(ULONG editionBits);
+const char* ProgramVersionText(void);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 
 // Actions (PgAction and FlashAction). Stored as 16-bit values.
@@ -229,6 +230,16 @@ typedef struct _CFG_ADVANCE {
   UCHAR NodeId[6];    // the identity the board gets, as the file gave it
 } CFG_ADVANCE;
 
+// An identity as the traceability log records it: the node ID (MAC
+// address) and the serial number in the order of the SN line, each only
+// when known.
+typedef struct _RUN_IDENTITY {
+  BOOLEAN HasNodeId;
+  UCHAR NodeId[6];
+  BOOLEAN HasSn;
+  UCHAR Sn[8];
+} RUN_IDENTITY;
+
 typedef struct _MP_ADAPTER {
   UCHAR bus;
   UCHAR dev;
@@ -393,6 +404,14 @@ typedef struct _MP_ADAPTER {
   CFG_ID_LINE CfgNodeIdLine;
   CFG_ID_LINE CfgSnLine;
   CFG_ADVANCE CfgAdvance;
+  // The identity file this run holds against the other stations of a line,
+  // from the read of its identity until it was advanced or the run failed.
+  FILE_LOCK CfgLock;
+  // For the traceability log: the file the identity came from, what the
+  // board carried when the action began, and what the action gave it.
+  const char* IdentityFile;
+  RUN_IDENTITY IdentityBefore;
+  RUN_IDENTITY IdentityAfter;
   // An eFuse access timed out in this run; with EfuseOneTimeout (the flow's
   // choice) every later access then fails at once, without another wait and
   // prompt.
@@ -400,6 +419,9 @@ typedef struct _MP_ADAPTER {
   BOOLEAN EfuseOneTimeout;
   EFUSE_READ_CACHE EfuseCache;
 } MP_ADAPTER, *PMP_ADAPTER;
+
+// Notes an identity for the traceability log; a null part stays as it was.
+void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* sn);
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.
 void VdlPrint(PMP_ADAPTER Adapter, const char* text);

@@ -101,17 +101,7 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
   }
   UCHAR values[8];
   unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
-  for (unsigned i = 0; i < got; ++i) {
-    unsigned at;
-    if (r.adapter->UseOtpEeprom) {
-      at = offset + 7 - i;
-    } else if (ModelFacts(r.adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) {
-      at = (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
-    } else {
-      at = offset + i;
-    }
-    StoreByte(r, at, values[i]);
-  }
+  for (unsigned i = 0; i < got; ++i) StoreByte(r, SerialNumberByteAt(r.adapter, offset, i), values[i]);
 }
 
 void CheckEndId(Reader& r, char** cursor) {
@@ -380,4 +370,17 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
     if (!AppendOtpRecord(r, KEY_OTP_GMAC_IO, REG_PG_VERSION, version, 2)) return 1;
   }
   return 0;
+}
+
+unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i) {
+  if (Adapter->UseOtpEeprom) return offset + 7 - i;
+  if (ModelFacts(Adapter).imageLayout == IMAGE_LAYOUT_EXTENDED) return (i % 2 == 0) ? offset + i + 1 : offset + i - 1;
+  return offset + i;
+}
+
+void SerialNumberOfImage(PMP_ADAPTER Adapter, const UCHAR* image, UCHAR* sn) {
+  for (unsigned i = 0; i < 8; ++i) {
+    unsigned at = SerialNumberByteAt(Adapter, Adapter->EepRegSn, i);
+    sn[i] = at < EEPROM_TABLE_BYTES ? image[at] : 0xFF;
+  }
 }

@@ -46,3 +46,7 @@ bool ConfigFileReadToEnd(FILE* file, const char* name);
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
+// Where value i of the SN line goes in an image whose serial number starts
+// at offset; and the serial number of an image in the order of the SN line.
+unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);
+void SerialNumberOfImage(PMP_ADAPTER Adapter, const UCHAR* image, UCHAR* sn);

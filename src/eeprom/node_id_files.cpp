@@ -16,6 +16,7 @@
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -299,6 +300,9 @@ BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter) {
     return 0;
   }
   adv.Committed = 1;
+  // The file names the next identity: a station waiting for it may go on
+  // while this one finishes its board.
+  UnlockFile(&Adapter->CfgLock);
   return 1;
 }
 

@@ -22,7 +22,8 @@ enum CfgAdvanceResult : SHORT {
 SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter);
 // Renames both into place and syncs their folders; TRUE when the file names
 // the next identity (or the operator keeps the file). On FALSE a message was
-// printed and CfgAdvance.Failed is set.
+// printed and CfgAdvance.Failed is set. Once the file is advanced, the
+// run's lock on it (CfgLock) is released.
 BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter);
 // Removes what a prepared advance left; harmless when nothing is pending.
 void AbandonCfgAdvance(PMP_ADAPTER Adapter);

@@ -3,8 +3,11 @@
 // the run bookkeeping that every run ends with.
 #include "efuse/efuse_flow.h"
 
+#include <cstring>
+
 #include "core/status.h"
 #include "eeprom/eeprom_flow.h"
+#include "eeprom/identity_lock.h"
 #include "eeprom/node_id_files.h"
 #include "efuse/efuse_cfg_write.h"
 #include "efuse/efuse_closing_checks.h"
@@ -78,6 +81,7 @@ SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Write Mac Address = ");
   for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
   PlatPrintf(" Successfully");
+  NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
   return kOk;
 }
 
@@ -193,6 +197,17 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
   return kStatusDiffers;
 }
 
+// The node ID and serial number of an item table, for the log.
+void NoteIdentity(const EFUSE_KEY_TABLE* table, RUN_IDENTITY* identity) {
+  const EFUSE_KEY_TABLE& sn = table[EFUSE_ITEM_SN];
+  const EFUSE_KEY_TABLE& snHigh = table[EFUSE_ITEM_SNHIGH];
+  UCHAR serial[8];
+  memcpy(serial, sn.data, 4);
+  memcpy(serial + 4, snHigh.data, 4);
+  NoteRunIdentity(identity, table[EFUSE_ITEM_NODEID].bItemInTable ? table[EFUSE_ITEM_NODEID].data : nullptr,
+                  sn.bItemInTable && snHigh.bItemInTable ? serial : nullptr);
+}
+
 // The eFuse has no signature that makes an identity valid later: the records
 // take effect as they are burned. So the file names the next board before
 // this board's node ID or serial number is burned; a run cut short between
@@ -251,6 +266,7 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     if (status == kOk) {
       run.dumpEfueContentToScreen = 1;
+      NoteIdentity(Adapter->CfgEfuseTable, &Adapter->IdentityAfter);
       if (serialProduction) {
         // Commits the advance here when no identity was burned.
         Update_P1CFG(Adapter);
@@ -310,20 +326,24 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
   }
 }
 
+// Serial production: the configuration file's identity goes to this board
+// and the file is advanced past it.
+bool AdvancesTheFile(PMP_ADAPTER Adapter) {
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM && !Adapter->KeepCurCfgFile;
+}
+
 // The tables the actions work on; a non-zero status ends the run.
 SHORT ReadTables(PMP_ADAPTER Adapter) {
   InitEFuseTable(Adapter);
   SHORT status = SetEFuseTableFromNic(Adapter);
+  if (status == kOk) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityBefore);
   if (status == kOk && Adapter->PgAction == ActionWriteEEPROM) {
     status = Adapter->ReadCfgFromEEPROM ? SetEFuseTableFromEeprom(Adapter) : SetEFuseTableFromCfg(Adapter);
   }
   return status;
 }
 
-}  // namespace
-
-SHORT PgEfuse(PMP_ADAPTER Adapter) {
-  PlatPrintf("\n Use EFuse");
+SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
   EFuseDropCache(Adapter);
   const USHORT recLastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
   Adapter->EfuseEndOfAutloadPos = recLastEndByte;
@@ -350,4 +370,20 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
   }
   AbandonCfgAdvance(Adapter);
   return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
+}
+
+}  // namespace
+
+SHORT PgEfuse(PMP_ADAPTER Adapter) {
+  PlatPrintf("\n Use EFuse");
+  if (Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
+  // The file is this station's from the read of its identity until it names
+  // the next one: another station sharing it waits, then reads that one.
+  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
+    PlatPrintf(" The board was not programmed.\n");
+    return STATUS_FILE_NOT_OPENED;
+  }
+  SHORT status = RunEfuseMode(Adapter);
+  UnlockIdentityFile(Adapter);
+  return status;
 }

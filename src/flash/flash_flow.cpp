@@ -3,7 +3,9 @@
 #include "flash/flash_flow.h"
 
 #include "core/status.h"
+#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
+#include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
@@ -30,12 +32,8 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
   }
 }
 
-}  // namespace
-
-SHORT PgFlash(PMP_ADAPTER Adapter) {
-  DBGLEVELFLASH = kTraceOff;
-  dbgflashopen(dbgflashfilename);
-  PlatPrintf("\n Program Flash \n");
+// The frame around the action.
+SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
   EnableFlashConfiguration(Adapter);
   InitFlashTable();
 
@@ -52,4 +50,27 @@ SHORT PgFlash(PMP_ADAPTER Adapter) {
   WriteOOBSystemState(Adapter);
   dbgflashclose();
   return STATUS_OK;
+}
+
+// Serial production: /wr gives the board the file's node ID and advances
+// the file past it.
+bool AdvancesTheFile(PMP_ADAPTER Adapter) { return Adapter->FlashAction == ActionWriteFlash && !Adapter->nodashmac; }
+
+}  // namespace
+
+SHORT PgFlash(PMP_ADAPTER Adapter) {
+  DBGLEVELFLASH = kTraceOff;
+  dbgflashopen(dbgflashfilename);
+  PlatPrintf("\n Program Flash \n");
+  if (Adapter->FlashAction == ActionWriteFlash) Adapter->IdentityFile = FlashCfgName(Adapter);
+  // The file is this station's from the read of its node ID until it names
+  // the next one (the write releases it then); another station sharing it
+  // waits, then reads that one. Nothing of the board is touched before.
+  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, FlashCfgName(Adapter))) {
+    PlatPrintf(" The board was not programmed.\n");
+    return STATUS_FAILED;
+  }
+  SHORT status = RunFlashFrame(Adapter);
+  UnlockIdentityFile(Adapter);
+  return status;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "crypto/credential_block.h"
+#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
@@ -135,6 +136,9 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (!Adapter->nodashmac && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
                               CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
     return FlashHandBack(Adapter, STATUS_FAILED);
+  // The file names the next node ID: a station waiting for it may go on
+  // while this one writes its board.
+  UnlockIdentityFile(Adapter);
 
   ULONG total = FlashImageSectorCount(&image);
   UCHAR sector[FLASH_SECTOR_BYTES];
@@ -159,6 +163,8 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   // The image becomes valid for the firmware only now.
   if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
 
+  // The node ID the board's settings now carry.
+  NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
   write_sccm_computer_entry(Adapter);
   PlatPrintf(" Flash program ok!         \n");
   return STATUS_OK;

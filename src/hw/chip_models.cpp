@@ -209,3 +209,20 @@ const ModelRow& ModelFacts(GNIC_CHIP_TYPE model) {
   const ModelRow* row = FindModelRow(model);
   return row ? *row : kUnknownModel;
 }
+
+namespace {
+
+const char* const kChipTypeNames[] = {
+    nullptr,    "VXP1",     "VXP2A",    "VXP2B",    "VXP3",     "VXP4",     "VXP5",     "VXF1",     "VXF2revE",
+    "VXF3",     "VXF4",     "VXF5",     "VXF6revA", "VXF6revB", "VXF6revC", "VXF6revD", "VXF7revA", "VXF7revB",
+    "VXF7revC", "VXF8",     "VXF9revC", "VXG1",     "VXG2",     "VXG3",     "VXG4revB", "VXG4revG", "VXG4revK",
+    "VXG4revM", "VXG5revA", "VXG5revB", "VXG5revC", "VXG5revD", "VXG6revA", "VXG6revB", "VXG6revC", "VXG6revD",
+    "VXG7revA", "VXG7revB", "VXG7revE", "VXG7revF", "VXG8",     "VXG8revB", "VXG9revA", "VXG9revB",
+};
+static_assert(sizeof kChipTypeNames / sizeof kChipTypeNames[0] == VXG9revB + 1, "one name per chip type");
+
+}  // namespace
+
+const char* ChipTypeName(GNIC_CHIP_TYPE model) {
+  return model > UNKNOWN_NIC && model <= VXG9revB ? kChipTypeNames[model] : nullptr;
+}

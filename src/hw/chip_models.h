@@ -171,6 +171,9 @@ extern const unsigned kModelTableSize;
 
 // The row of a model; null for UNKNOWN_NIC and values outside the table.
 const ModelRow* FindModelRow(GNIC_CHIP_TYPE model);
+// The model's enumerator name ("VXF3"), as machine files and the log name
+// it; nullptr for UNKNOWN_NIC and values outside the enumeration.
+const char* ChipTypeName(GNIC_CHIP_TYPE model);
 
 // The facts of a model; for a model outside the table a row with every field
 // left out (no eFuse, no flash, the usual layout, nothing model-specific).

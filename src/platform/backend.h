@@ -31,6 +31,8 @@ class PlatformBackend {
   // part images and stats file); false, with a message on standard error,
   // when that fails.
   virtual bool Finish() { return true; }
+  // A simulated board's virtual time so far; false where time is real.
+  virtual bool VirtualTimeUs(unsigned long long* /*us*/) { return false; }
 };
 
 // Installs a backend (tests attach simulated boards in-process this way).

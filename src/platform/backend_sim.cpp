@@ -51,6 +51,10 @@ class SimBackend : public PlatformBackend {
   void DelayMs(uint32_t ms) override { board_->DelayMs(ms); }
   bool BiosInt15(uint16_t ax) override { return board_->BiosInt15(ax); }
   time_t Time() override { return board_->Time(); }
+  bool VirtualTimeUs(unsigned long long* us) override {
+    *us = board_->clock().NowNs() / 1000;
+    return true;
+  }
   bool Finish() override {
     if (!owned_) return true;
     bool saved = SaveBoard();

@@ -1,12 +1,14 @@
 // Hardware dispatch to the selected backend, and the platform options.
 #include "platform/platform.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -43,10 +45,19 @@ const char kHelpText[] =
     "                          (internal; the driver is bound again at the end)\n"
     "  --capture DIR           read the selected controller (/# n) and write a clone of it,\n"
     "                          DIR/board.json with its images, for --programmer sim:\n"
+    "  --lock-wait SECONDS     how long serial production waits for a configuration file\n"
+    "                          that another station holds (default 60; 0: no wait)\n"
+    "  --log FILE              append one JSON line per adapter and action to FILE\n"
     "  --help                  show this page and the program's usage\n";
 
 std::string g_captureDir;
 bool g_captureGiven = false;
+std::string g_programmer;
+bool g_programmerGiven = false;
+std::string g_logPath;
+bool g_logGiven = false;
+const unsigned kDefaultLockWaitMs = 60000;
+unsigned g_lockWaitMs = kDefaultLockWaitMs;
 
 void RemoveArgs(int* argc, char** argv, int at, int count) {
   for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
@@ -77,6 +88,20 @@ bool TakeValue(int* argc, char** argv, int i, const char* name, bool* given, std
   return true;
 }
 
+// Seconds, with a fraction if wanted, within the longest wait a station accepts.
+bool ParseLockWait(const std::string& text, unsigned* ms) {
+  char* end = nullptr;
+  double seconds = strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+      seconds * 1000 > FILE_LOCK_WAIT_LIMIT_MS) {
+    fprintf(stderr, "--lock-wait %s: expected a number of seconds from 0 to %u\n", text.c_str(),
+            FILE_LOCK_WAIT_LIMIT_MS / 1000);
+    return false;
+  }
+  *ms = static_cast<unsigned>(std::ceil(seconds * 1000));
+  return true;
+}
+
 bool IsOption(const char* arg, const char* name) {
   size_t n = strlen(name);
   return strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
@@ -103,6 +128,9 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool programmerGiven = false;
   bool unbind = false;
   g_captureGiven = false;
+  g_logGiven = false;
+  bool lockWaitGiven = false;
+  g_lockWaitMs = kDefaultLockWaitMs;
   int i = 1;
   while (i < *argc) {
     const char* arg = argv[i];
@@ -124,11 +152,23 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
         fprintf(stderr, "--capture needs a folder\n");
         return PLATFORM_FAILED;
       }
+    } else if (IsOption(arg, "--lock-wait")) {
+      std::string seconds;
+      if (!TakeValue(argc, argv, i, "--lock-wait", &lockWaitGiven, &seconds)) return PLATFORM_FAILED;
+      if (!ParseLockWait(seconds, &g_lockWaitMs)) return PLATFORM_FAILED;
+    } else if (IsOption(arg, "--log")) {
+      if (!TakeValue(argc, argv, i, "--log", &g_logGiven, &g_logPath)) return PLATFORM_FAILED;
+      if (g_logPath.empty()) {
+        fprintf(stderr, "--log needs a file\n");
+        return PLATFORM_FAILED;
+      }
     } else {
       fprintf(stderr, "unknown platform option %s (see --help)\n", arg);
       return PLATFORM_FAILED;
     }
   }
+  g_programmer = programmer;
+  g_programmerGiven = programmerGiven;
   if (help) return PLATFORM_SHOW_HELP;
   if (!programmerGiven) return PLATFORM_READY;
   PlatformInstallStopSignals();
@@ -179,6 +219,10 @@ void PlatDelayMs(uint32_t ms) { g_backend->DelayMs(ms); }
 int PlatClaimController(uint8_t bus, uint8_t devfn) { return g_backend->ClaimFunction(bus, devfn); }
 void PlatformRelease(void) { g_backend->Release(); }
 const char* PlatformCaptureDir(void) { return g_captureGiven ? g_captureDir.c_str() : nullptr; }
+const char* PlatformProgrammerText(void) { return g_programmerGiven ? g_programmer.c_str() : nullptr; }
+const char* PlatformLogPath(void) { return g_logGiven ? g_logPath.c_str() : nullptr; }
+unsigned PlatformLockWaitMs(void) { return g_lockWaitMs; }
+bool PlatVirtualTimeUs(unsigned long long* us) { return g_backend->VirtualTimeUs(us); }
 bool PlatBiosInt15(uint16_t ax) { return g_backend->BiosInt15(ax); }
 
 time_t PlatTime(void) { return g_backend->Time(); }

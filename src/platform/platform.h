@@ -106,6 +106,16 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv);
 // nullptr when the option was not given.
 const char* PlatformCaptureDir(void);
 
+// --programmer as given (sim:FILE or internal); nullptr without one.
+const char* PlatformProgrammerText(void);
+// --log FILE: the traceability log; nullptr when the option was not given.
+const char* PlatformLogPath(void);
+// --lock-wait SECONDS in milliseconds (default 60 s): how long a station
+// waits for an identity file another station holds.
+unsigned PlatformLockWaitMs(void);
+// The simulated board's virtual time so far; false on a real machine.
+bool PlatVirtualTimeUs(unsigned long long* us);
+
 // The short page on the platform options shown by --help.
 const char* PlatformHelpText(void);
 // At the end of a run: saves what the programmer keeps (the simulated
