@@ -128,6 +128,7 @@ AutoloadWalk WalkEfuseRecords(std::span<const uint8_t> bytes, unsigned generatio
       case Kind::SwDefinedV3: length = 6; break;
     }
     if (pos + length > size) return {AutoloadEnd::Truncated, pos};
+    sink.Record(pos, length);
 
     const uint8_t* r = bytes.data() + pos;
     switch (kind) {

@@ -47,6 +47,9 @@ class AutoloadSink {
   virtual void WriteIo(unsigned reg, const uint8_t* bytes, unsigned n) = 0;
   // Byte k (0-5) of the ID registers (the MAC address).
   virtual void WriteIdr(unsigned k, uint8_t byte) = 0;
+  // Every record walked, before its writes: where it starts and its bytes
+  // (header included). For the tests that look at the stream's layout.
+  virtual void Record(unsigned /*position*/, unsigned /*length*/) {}
 };
 
 enum class AutoloadEnd {

@@ -37,6 +37,15 @@ bool SameValue(const EFUSE_KEY_TABLE& cfg, const EFUSE_KEY_TABLE& nic) {
   return memcmp(cfg.data, nic.data, sizeof cfg.data) == 0;
 }
 
+// Whether the array's value of an item lacks bytes that its record should
+// have burned: blank where the configured value is not.
+bool CutShort(const EFUSE_KEY_TABLE& cfg, const EFUSE_KEY_TABLE& nic) {
+  for (unsigned k = 0; k < nic.dataLength && k < sizeof nic.data; ++k) {
+    if (nic.data[k] == 0xFF && cfg.data[k] != 0xFF) return true;
+  }
+  return false;
+}
+
 // Drops the registers that the array already gives their configured value;
 // a register the array never wrote is kept whatever its value.
 void ReduceEphyMask(EFUSE_KEY_TABLE& cfg, const EFUSE_KEY_TABLE& nic) {
@@ -118,11 +127,13 @@ USHORT ChangedItemFind(PMP_ADAPTER Adapter) {
       --count;
     }
   }
-  // A serial number already in the array is kept, unless forced; it still counts.
+  // A serial number already in the array is kept, unless forced; it still
+  // counts. One whose record was cut short (a power failure during its burn
+  // leaves bytes blank) is not a serial number to keep: it is written again.
   if (!Adapter->ForceWrEfuseSn && Adapter->PgAction != ActionCompareCfg) {
-    if (Adapter->NicEfuseTable[EFUSE_ITEM_SN].bItemInTable) Adapter->CfgEfuseTable[EFUSE_ITEM_SN].bItemNeedChg = 0;
-    if (Adapter->NicEfuseTable[EFUSE_ITEM_SNHIGH].bItemInTable) {
-      Adapter->CfgEfuseTable[EFUSE_ITEM_SNHIGH].bItemNeedChg = 0;
+    for (int i : {EFUSE_ITEM_SN, EFUSE_ITEM_SNHIGH}) {
+      const EFUSE_KEY_TABLE& nic = Adapter->NicEfuseTable[i];
+      if (nic.bItemInTable && !CutShort(Adapter->CfgEfuseTable[i], nic)) Adapter->CfgEfuseTable[i].bItemNeedChg = 0;
     }
   }
   return count;

@@ -326,7 +326,9 @@ USHORT SeekChannelData(PMP_ADAPTER Adapter, UCHAR channelType, USHORT addrMatche
           found = true;
           result = static_cast<USHORT>(pos);
         }
-      } else if (r.address == 0xF8 && ((v >> 16) & 0x1F) == addrMatched) {
+      } else if (r.address == 0xF8 && ((v >> 16) & 0x1F) == addrMatched && (v >> 24) != 0xFF) {
+        // A record whose command byte is still blank was cut short (its
+        // bytes burn in order, the command byte last): it does not count.
         found = true;
         result = static_cast<USHORT>(pos);
       }

@@ -198,12 +198,19 @@ BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULO
   }
   ULONG pages = *bufLen / FLASH_PAGE_BYTES;
   ULONG rest = *bufLen - pages * FLASH_PAGE_BYTES;
+  // The first page goes last: a write cut short leaves the sector's first
+  // bytes blank, so a sector that starts with its data is whole. The
+  // firmware takes sector 0 for a valid image by its first bytes.
   BOOLEAN done = FlashEraseSector(Adapter, sectorNo);
-  for (ULONG p = 0; done && p < pages; ++p) {
+  for (ULONG p = 1; done && p < pages; ++p) {
     ULONG pageLen = FLASH_PAGE_BYTES;
     done = FlashWritePage(Adapter, sectorNo, p, buffer + p * FLASH_PAGE_BYTES, &pageLen);
   }
   if (done && rest != 0) done = FlashWritePage(Adapter, sectorNo, pages, buffer + pages * FLASH_PAGE_BYTES, &rest);
+  if (done && pages != 0) {
+    ULONG pageLen = FLASH_PAGE_BYTES;
+    done = FlashWritePage(Adapter, sectorNo, 0, buffer, &pageLen);
+  }
   Trace("leave FlashWriteSector");
   return done;
 }

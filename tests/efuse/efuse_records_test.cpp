@@ -173,6 +173,11 @@ TEST(SeekChannelData, EachChannelType) {
   EXPECT_EQ(SeekChannelData(b, 6, 1, 0, 4, 1), 198);
   EXPECT_EQ(SeekChannelData(b, 6, 2, 0, 4, 1), 204);
   EXPECT_EQ(SeekChannelData(b, 6, 1, 0, 4, 0), 8);  // the record area is blank
+
+  // A power failure cut the last record short before its command byte.
+  EfuseBench cut(VXG9revB);
+  cut.Poke(192, {0x1B, 0xF8, 0xFF, 0xFF, 0x03, 0xFF});
+  EXPECT_EQ(SeekChannelData(cut.adapter(), 6, 3, 0xFFFF, 4, 1), 198);
 }
 
 TEST(HeaderBuilders, FieldsPerGeneration) {

@@ -22,13 +22,16 @@ namespace {
 using testsupport::BoardBench;
 using testsupport::CaptureOutput;
 
-std::string G7Board(const std::string& jedec, const std::string& extra = "") {
-  return testsupport::OneControllerBoard("VXG7revB", R"("flash": {"jedec": ")" + jedec + "\"" + extra + "}");
+std::string G7Board(const std::string& jedec, const std::string& extra = "", const std::string& topKeys = "") {
+  return testsupport::OneControllerBoard("VXG7revB", R"("flash": {"jedec": ")" + jedec + "\"" + extra + "}", topKeys);
 }
 
 // A G7 board with the flash taken over.
 struct FlashBench {
-  explicit FlashBench(const std::string& jedec, const std::string& extra = "") : bench(G7Board(jedec, extra)) {
+  explicit FlashBench(const std::string& jedec, const std::string& extra = "", const std::string& topKeys = "")
+      : bench(G7Board(jedec, extra, topKeys)) {
+    // A power cut leaves the board off and this process running.
+    if (bench.ok()) bench.board().SetPowerCutHandler([] {});
     if (bench.ok()) EnableFlashConfiguration(adapter());
   }
   PMP_ADAPTER adapter() { return bench.adapter(); }
@@ -233,6 +236,41 @@ TEST(FlashSectors, PagesAndErase) {
   EXPECT_TRUE(EraseFlashSectorData(b.adapter(), 3));
   EXPECT_EQ(b.Content(0x3500, 4), std::vector<uint8_t>(4, 0xFF));
   EXPECT_EQ(b.Content(0x3600, 4), std::vector<uint8_t>(4, 0xFF));
+}
+
+// The firmware takes sector 0 for a valid image by its first bytes: a sector
+// write that the power cuts short must never leave them written over an
+// unfinished rest.
+TEST(FlashSectors, ASectorWriteCutShortNeverStartsWithItsData) {
+  const std::vector<uint8_t> data = Pattern(FLASH_SECTOR_BYTES, 3);
+  auto writeSector = [&](FlashBench& b) {
+    std::vector<uint8_t> buffer(FLASH_SECTOR_WRITE_BYTES);
+    std::copy(data.begin(), data.end(), buffer.begin() + FLASH_SECTOR_HEADER_BYTES);
+    ULONG length = FLASH_SECTOR_WRITE_BYTES;
+    return SetFlashSectorData(b.adapter(), 0, buffer.data(), &length);
+  };
+  uint64_t start = 0;
+  uint64_t end = 0;
+  {
+    FlashBench b("EF 30 14");
+    start = b.bench.board().port_accesses();
+    ASSERT_TRUE(writeSector(b));
+    end = b.bench.board().port_accesses();
+    ASSERT_EQ(b.Content(0, FLASH_SECTOR_BYTES), data);
+  }
+  int whole = 0;
+  for (uint64_t at = start + 1; at <= end; at += (end - start) / 80 + 1) {
+    SCOPED_TRACE("power cut at port access " + std::to_string(at));
+    FlashBench b("EF 30 14", "", R"("power_cut_after": )" + std::to_string(at));
+    writeSector(b);
+    ASSERT_FALSE(b.bench.board().powered());
+    std::vector<uint8_t> content = b.Content(0, FLASH_SECTOR_BYTES);
+    if (std::equal(data.begin(), data.begin() + 8, content.begin())) {
+      ++whole;
+      EXPECT_EQ(content, data) << "the sector starts with its data but is not whole";
+    }
+  }
+  EXPECT_GT(whole, 0) << "no cut came after the last page";
 }
 
 TEST(FlashSectors, EfuseConfigurationVersionRoundTrip) {

@@ -152,6 +152,31 @@ TEST(EfuseSerialProduction, RefusedBeforeTheBoardWhenTheFileCannotAdvance) {
   }
 }
 
+// A serial number in the array is kept, but not one whose record a power
+// failure cut short: that one is written again from the file.
+TEST(EfuseSerialProduction, ASerialNumberCutShortIsWrittenAgain) {
+  struct Case {
+    const char* name;
+    std::array<uint8_t, 4> high;  // the data of the serial number's second record
+    const char* sn;         // what the board reads afterwards
+  };
+  const Case cases[] = {
+      {"whole", {0x30, 0x30, 0x30, 0x39}, "SN = 47 36 2D 30 30 30 30 39"},
+      {"cut short", {0x30, 0x30, 0xFF, 0xFF}, "SN = 47 36 2D 30 30 30 30 31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(Example("g6ef", "board.json"));
+    s.Write("G6EF.cfg", Example("g6ef", "G6EF.cfg"));
+    s.WriteBytes("efuse.bin", efusetest::Array(8, {0x41, 0x64, 0x47, 0x36, 0x2D, 0x30, 0x41, 0x68, c.high[0],
+                                                   c.high[1], c.high[2], c.high[3]}));
+    auto r = s.Run("g1burn", {"/efuse", "/w"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto read = s.Run("g1burn", {"/efuse", "/r"});
+    EXPECT_TRUE(efusetest::Has(read.out, c.sn)) << read.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLayout, EfuseSerialProduction,
                          ::testing::Values(Layout{"g6ef", "G6EF.cfg", "02 C0 DE 60", 1},
                                            Layout{"g8ef", "G8EF.cfg", "02 C0 DE 80", 1},

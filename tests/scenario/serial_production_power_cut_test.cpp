@@ -1,165 +1,137 @@
-// Serial production under power cuts: wherever the power fails during a
-// whole EEPROM write, the board never holds a valid identity that the
-// configuration file still names for the next board.
+// Serial production under power cuts, for each kind of EEPROM: the power
+// fails at points spread over a whole EEPROM write, then the operator runs
+// the same command on the same board. Wherever the cut falls, the
+// configuration file is its old or its new version (with a sane backup),
+// the EEPROM carries a valid signature only once its image is whole, the
+// second run completes the board, and no identity is ever on two boards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <nlohmann/json.hpp>
-#include <semaphore>
-#include <set>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "scenario/eeprom_harness.h"
+#include "scenario/power_cut_sweep.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using eepromtest::Bytes;
-using eepromtest::Hex;
+using powercut::FileVersions;
+using powercut::IdentityLedger;
 using testsupport::Scenario;
 
-struct Outcome {
-  int exitCode;
-  std::vector<uint8_t> eeprom;
-  std::string cfg;
-  uint64_t accesses;  // port accesses the run made
-};
-
-// The values of the NODEID line of a configuration file ("02 C0 DE 30 00 01").
-std::string NodeIdOf(const std::string& cfg) {
-  size_t at = cfg.rfind("\nNODEID");
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no NODEID line in " << cfg;
-    return "";
-  }
-  at = cfg.find('=', at);
-  std::string values = cfg.substr(at + 1, cfg.find('\n', at) - at - 1);
-  values.erase(0, values.find_first_not_of(' '));
-  return values.substr(0, 17);
-}
-
-// The sweeps run side by side, but never more than six runs at a time.
-std::counting_semaphore<6> g_runners(6);
-
 struct Kind {
+  const char* name;
   const char* folder;
   const char* cfgName;
+  const char* bakName;
   const char* edition;
-  unsigned nodeIdAt;
   const char* path;  // the write action: by serial clock, or through VPD
 };
 
-class PowerCutSweep {
- public:
-  explicit PowerCutSweep(const Kind& kind) : kind_(kind) {
-    std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/" + kind.folder + "/";
-    board_ = nlohmann::json::parse(testsupport::ReadFile(folder + "board.json"));
-    cfg_ = testsupport::ReadFile(folder + kind.cfgName);
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
+bool Signed(const std::vector<uint8_t>& eeprom) { return eeprom.size() > 1 && eeprom[0] == 0x37 && eeprom[1] == 0x6E; }
+
+class EepromPowerCut : public testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    const Kind& k = GetParam();
+    std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/" + k.folder + "/";
+    board_ = testsupport::ReadFile(folder + "board.json");
+    versions_.Add(testsupport::ReadFile(folder + k.cfgName));
   }
 
-  // A fresh board with a blank EEPROM and the sample file; cut 0 runs whole.
-  Outcome RunWithCutAt(uint64_t cut) {
-    nlohmann::json board = board_;
-    if (cut) board["power_cut_after"] = cut;
-    Scenario s(board.dump());
-    s.Write(kind_.cfgName, cfg_);
-    g_runners.acquire();
-    auto r = s.Run(kind_.edition, {"/eeprom", kind_.path});
-    g_runners.release();
-    nlohmann::json stats = nlohmann::json::parse(s.Read("stats.json"), nullptr, false);
-    uint64_t accesses = stats.is_object() ? stats.value("port_reads", 0ull) + stats.value("port_writes", 0ull) : 0;
-    return {r.exitCode, s.ReadBytes("eeprom.bin"), s.Read(kind_.cfgName), accesses};
+  // A run on a fresh board with a blank EEPROM and the file's version k.
+  std::unique_ptr<Scenario> Fresh(uint64_t cut, size_t version) {
+    auto s = std::make_unique<Scenario>(powercut::WithPowerCut(board_, cut));
+    s->Write(GetParam().cfgName, versions_[version]);
+    return s;
   }
+  testsupport::RunResult Write(Scenario& s) { return s.Run(GetParam().edition, {"/eeprom", GetParam().path}); }
 
-  static bool Signed(const Outcome& o) { return o.eeprom.size() > 1 && o.eeprom[0] == 0x37 && o.eeprom[1] == 0x6E; }
-
-  void Check(const Outcome& o, uint64_t cut, const std::string& advanced) {
-    SCOPED_TRACE("power cut at port access " + std::to_string(cut));
-    EXPECT_TRUE(o.cfg == cfg_ || o.cfg == advanced) << o.cfg;
-    if (Signed(o)) {
-      EXPECT_NE(Hex(Bytes(o.eeprom, kind_.nodeIdAt, 6)), NodeIdOf(o.cfg))
-          << "the board is valid with the identity the file names for the next board";
-    }
-  }
-
-  void Sweep() {
-    Outcome whole = RunWithCutAt(0);
-    ASSERT_EQ(whole.exitCode, 0);
-    ASSERT_TRUE(Signed(whole));
-    ASSERT_NE(whole.cfg, cfg_);
-    const uint64_t total = whole.accesses;
-    ASSERT_GT(total, 100u);
-    // The first cut that leaves a signed board: the signature word's write.
-    // Two probes a round, each in its own process.
-    uint64_t lo = 1;
-    uint64_t hi = total;
-    while (lo < hi) {
-      uint64_t a = lo + (hi - lo) / 3;
-      uint64_t b = lo + 2 * (hi - lo) / 3;
-      bool signedA = false;
-      bool signedB = false;
-      std::thread probe([&] { signedA = Signed(RunWithCutAt(a)); });
-      signedB = b > a && Signed(RunWithCutAt(b));
-      probe.join();
-      if (signedA) {
-        hi = a;
-      } else if (signedB) {
-        lo = a + 1;
-        hi = b;
-      } else {
-        lo = std::max(a, b) + 1;
-      }
-    }
-    // Every point right around the signature, a stride over the whole
-    // write, and a few points after the signature.
-    std::set<uint64_t> cuts;
-    for (uint64_t k = lo > 2 ? lo - 2 : 1; k <= std::min(total, lo + 2); ++k) cuts.insert(k);
-    const uint64_t stride = total / 10 + 1;
-    for (uint64_t k = 1; k <= total; k += stride) cuts.insert(k);
-    cuts.insert(lo + (total - lo) / 2);
-    cuts.insert(total);
-    // Three runs at a time.
-    std::vector<uint64_t> points(cuts.begin(), cuts.end());
-    std::vector<std::thread> runners;
-    for (size_t first = 0; first < 3; ++first) {
-      runners.emplace_back([&, first] {
-        for (size_t i = first; i < points.size(); i += 3) {
-          Outcome o = RunWithCutAt(points[i]);
-          EXPECT_EQ(o.exitCode, 137) << points[i];
-          Check(o, points[i], whole.cfg);
-        }
-      });
-    }
-    for (std::thread& t : runners) t.join();
-  }
-
- private:
-  Kind kind_;
-  nlohmann::json board_;
-  std::string cfg_;
+  std::string board_;
+  FileVersions versions_{GetParam().cfgName, GetParam().bakName};
 };
 
-TEST(SerialProductionPowerCut, NoPointLeavesAValidBoardWithTheFilesNextIdentity) {
-  const Kind kinds[] = {
-      {"f3", "F3.cfg", "f1burn", 0x0E, "/w"},   // 93C46
-      {"g1", "G1.cfg", "g1burn", 0x0E, "/w"},   // 93C56
-      {"g5", "G5.cfg", "g1burn", 0x0E, "/w"},   // 93C66
-      {"g9", "G9.cfg", "g1burn", 0x02, "/w"},   // two-wire
-      {"f3", "F3.cfg", "f1burn", 0x0E, "/hw"},  // 93C46 through VPD
-  };
-  // The kinds are independent boards in their own folders: one thread each.
-  std::vector<std::thread> sweeps;
-  for (const Kind& kind : kinds) {
-    sweeps.emplace_back([kind] {
-      SCOPED_TRACE(std::string(kind.folder) + " " + kind.path);
-      PowerCutSweep(kind).Sweep();
-    });
+TEST_P(EepromPowerCut, EveryCutLeavesTheFileWholeAndTheRerunCompletesTheBoard) {
+  // Two boards written whole: the images they get and the file after each.
+  std::vector<std::vector<uint8_t>> images;
+  uint64_t total = 0;
+  for (size_t board = 0; board < 2; ++board) {
+    auto fresh = Fresh(0, board);
+    Scenario& s = *fresh;
+    auto r = Write(s);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    images.push_back(s.ReadBytes("eeprom.bin"));
+    ASSERT_TRUE(Signed(images.back()));
+    versions_.Add(s.Read(GetParam().cfgName));
+    if (board == 0) total = powercut::PortAccesses(s);
   }
-  for (std::thread& t : sweeps) t.join();
+  ASSERT_GT(total, 1000u);
+
+  // The points where the outcome turns: the file moves on, the signature
+  // is written. Every point around them, and a stride over the whole write.
+  auto advancedAt = [&](uint64_t cut) {
+    auto fresh = Fresh(cut, 0);
+    Scenario& s = *fresh;
+    Write(s);
+    return s.Read(GetParam().cfgName) != versions_[0];
+  };
+  auto signedAt = [&](uint64_t cut) {
+    auto fresh = Fresh(cut, 0);
+    Scenario& s = *fresh;
+    Write(s);
+    return Signed(s.ReadBytes("eeprom.bin"));
+  };
+  const uint64_t advance = powercut::FirstReached(1, total, advancedAt);
+  const uint64_t signature = powercut::FirstReached(1, total, signedAt);
+  EXPECT_LT(advance, signature) << "the file moves on before the board becomes valid";
+  const std::vector<uint64_t> cuts = powercut::CutPoints(total, 40, {advance, signature}, 2);
+
+  std::atomic<int> signedCuts{0};
+  powercut::ForEachPoint(cuts, 2, [&](uint64_t cut) {
+    SCOPED_TRACE("power cut at port access " + std::to_string(cut));
+    IdentityLedger ledger;
+    auto fresh = Fresh(cut, 0);
+    Scenario& s = *fresh;
+    auto r = Write(s);
+    EXPECT_EQ(r.exitCode, 137);
+    const int k = versions_.Check(s);
+    const std::string held = powercut::PresentedIdentity(s);
+    if (Signed(s.ReadBytes("eeprom.bin"))) {
+      ++signedCuts;
+      EXPECT_EQ(s.ReadBytes("eeprom.bin"), images[0]) << "a valid signature on an image that is not whole";
+      EXPECT_EQ(k, 1);
+    } else {
+      EXPECT_EQ(held, "") << "an EEPROM without a valid signature gives the board an identity";
+    }
+    ledger.Held("the cut board", held);
+    ledger.Named(powercut::FileNodeId(s.Read(GetParam().cfgName)));
+    if (k < 0) return;
+
+    // The operator runs the write again on the same board.
+    s.Write("board.json", board_);
+    auto again = Write(s);
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(versions_.Check(s, true), k + 1);
+    EXPECT_EQ(s.ReadBytes("eeprom.bin"), images[k]) << "the board gets the image of the identity the file named";
+    ledger.Held("the cut board", powercut::PresentedIdentity(s));
+    ledger.Named(powercut::FileNodeId(s.Read(GetParam().cfgName)));
+  });
+  EXPECT_GT(signedCuts, 0) << "the sweep reached past the signature";
+  EXPECT_LT(signedCuts, static_cast<int>(cuts.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EepromPowerCut,
+                         testing::Values(Kind{"Microwire93C46", "f3", "F3.cfg", "F3.bak", "f1burn", "/w"},
+                                         Kind{"Microwire93C56", "g1", "G1.cfg", "G1.bak", "g1burn", "/w"},
+                                         Kind{"Microwire93C66", "g5", "G5.cfg", "G5.bak", "g1burn", "/w"},
+                                         Kind{"TwoWire", "g9", "G9.cfg", "G9.bak", "g1burn", "/w"},
+                                         Kind{"ThroughVpd93C46", "f3", "F3.cfg", "F3.bak", "f1burn", "/hw"},
+                                         Kind{"ConventionalPci93C46", "p6", "P6.cfg", "P6.bak", "p1burn", "/w"}),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,6 +17,7 @@ class Scenario {
   explicit Scenario(const std::string& boardJson);
 
   TempDir& dir() { return dir_; }
+  const TempDir& dir() const { return dir_; }
   std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
   std::string Read(const std::string& name) const { return dir_.Read(name); }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
