@@ -43,16 +43,42 @@ struct Board::Impl {
   uint64_t accesses = 0;
   bool powered = true;
 
-  // Counts a port access; false once the power is off.
-  bool Access(Board* board);
-  uint32_t In(uint16_t port, int width);
-  void Out(uint16_t port, int width, uint32_t value);
-  Controller* Decoder(uint16_t port, int width);
+  // The next access count at which the file's signal comes or the power
+  // goes (never when it sets neither).
+  uint64_t event_at = UINT64_MAX;
+
+  // Counts a port access; false once the power is off. On every access, so
+  // the events are the one branch taken out of line.
+  bool Access(Board* board) {
+    if (!powered) return false;
+    if (++accesses == event_at) return Event(board);
+    clock.Advance(config.port_access_ns);
+    return true;
+  }
+  [[gnu::noinline]] bool Event(Board* board);  // out of the access path
+  uint64_t NextEvent() const;
+  uint32_t In(uint16_t port, int width) {
+    if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);
+    if (Controller* c = Decoder(port, width)) return c->IoRead(static_cast<uint8_t>(port - c->io_base()), width);
+    return width == 1 ? 0xFF : InBytes(port, width);
+  }
+  void Out(uint16_t port, int width, uint32_t value) {
+    if (bus.ClaimsPort(port, width)) return bus.PortOut(port, width, value);
+    if (Controller* c = Decoder(port, width)) return c->IoWrite(static_cast<uint8_t>(port - c->io_base()), width, value);
+    if (width != 1) OutBytes(port, width, value);
+  }
+  uint32_t InBytes(uint16_t port, int width);
+  void OutBytes(uint16_t port, int width, uint32_t value);
+  Controller* Decoder(uint16_t port, int width) {
+    for (auto& c : controllers) {
+      if (c->DecodesPort(port, width)) return c.get();
+    }
+    return nullptr;
+  }
 };
 
-bool Board::Impl::Access(Board* board) {
-  if (!powered) return false;
-  ++accesses;
+bool Board::Impl::Event(Board* board) {
+  event_at = NextEvent();  // before the handlers, which may make accesses of their own
   if (config.signal_after != 0 && accesses == config.signal_after) {
     if (signal_hook) {
       signal_hook(config.signal);
@@ -77,30 +103,23 @@ bool Board::Impl::Access(Board* board) {
   return true;
 }
 
-Controller* Board::Impl::Decoder(uint16_t port, int width) {
-  for (auto& c : controllers) {
-    if (c->DecodesPort(port, width)) return c.get();
+uint64_t Board::Impl::NextEvent() const {
+  uint64_t next = UINT64_MAX;
+  for (uint64_t at : {config.signal_after, config.power_cut_after}) {
+    if (at > accesses && at < next) next = at;
   }
-  return nullptr;
+  return next;
 }
 
 // An access that no single target takes whole is made byte by byte, so that
 // one straddling a range's end reaches the bytes inside it.
-uint32_t Board::Impl::In(uint16_t port, int width) {
-  if (bus.ClaimsPort(port, width)) return bus.PortIn(port, width);
-  if (Controller* c = Decoder(port, width)) return c->IoRead(static_cast<uint8_t>(port - c->io_base()), width);
-  if (width == 1) return 0xFF;
+uint32_t Board::Impl::InBytes(uint16_t port, int width) {
   uint32_t v = 0;
   for (int i = 0; i < width; ++i) v |= In(static_cast<uint16_t>(port + i), 1) << (8 * i);
   return v;
 }
 
-void Board::Impl::Out(uint16_t port, int width, uint32_t value) {
-  if (bus.ClaimsPort(port, width)) return bus.PortOut(port, width, value);
-  if (Controller* c = Decoder(port, width)) {
-    return c->IoWrite(static_cast<uint8_t>(port - c->io_base()), width, value);
-  }
-  if (width == 1) return;
+void Board::Impl::OutBytes(uint16_t port, int width, uint32_t value) {
   for (int i = 0; i < width; ++i) Out(static_cast<uint16_t>(port + i), 1, (value >> (8 * i)) & 0xFF);
 }
 
@@ -137,6 +156,7 @@ std::unique_ptr<Board> Board::FromJson(const std::string& jsonText, const std::s
     impl->controllers.push_back(std::move(c));
   }
   impl->bus.MarkMultiFunctionDevices();
+  impl->event_at = impl->NextEvent();
   for (auto& c : impl->controllers) c->PowerUp();
   return std::unique_ptr<Board>(new Board(std::move(impl)));
 }
@@ -171,6 +191,7 @@ void Board::PciBiosWrite(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uin
 
 void Board::DelayMs(uint32_t ms) {
   impl_->clock.AdvanceMs(ms);
+  impl_->stats.delay_us += uint64_t{ms} * 1000;
   // What finishes during the wait is done, whether or not anyone looks.
   if (impl_->powered) {
     for (auto& c : impl_->controllers) c->Update();

@@ -10,19 +10,20 @@ namespace {
 
 constexpr uint16_t kVpdFlag = 0x8000;
 
-constexpr uint32_t kFixed1CValue = 0x00001F00;
 constexpr uint32_t kExtGmacStrapWord = 0xE4;  // holds register 0xE6 in bits 16-31
-constexpr uint32_t kTimerPciExpressRate = 125;
-constexpr uint32_t kTimerPciRateStep = 33;
 
-uint32_t WidthMask(int width) { return width >= 4 ? 0xFFFFFFFF : (1u << (8 * width)) - 1; }
+// The bits of the byte lanes in a 4-bit lane mask.
+constexpr std::array<uint32_t, 16> kLaneBits = [] {
+  std::array<uint32_t, 16> bits{};
+  for (unsigned m = 0; m < 16; ++m) {
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      if (m & (1u << lane)) bits[m] |= 0xFFu << (8 * lane);
+    }
+  }
+  return bits;
+}();
 
-uint32_t LaneBits(uint8_t laneMask) {
-  return (laneMask & 1 ? 0xFFu : 0) | (laneMask & 2 ? 0xFF00u : 0) | (laneMask & 4 ? 0xFF0000u : 0) |
-         (laneMask & 8 ? 0xFF000000u : 0);
-}
-
-int WidthIndex(int width) { return width == 1 ? 0 : width == 2 ? 1 : 2; }
+uint32_t LaneBits(uint8_t laneMask) { return kLaneBits[laneMask & 0xF]; }
 
 }  // namespace
 
@@ -31,6 +32,8 @@ Controller::Controller(const DeviceConfig& config, Clock* clock, Stats* stats)
       clock_(clock),
       stats_(stats),
       timer_mode_(config.timer),
+      timer_gated_(config.model->timer_gated),
+      pci_express_(config.model->pci_express),
       gphy_(Phy::Kind::kGigabit, config.phy_regs_equal),
       ephy_(Phy::Kind::kPciExpress, false) {
   register_at_.fill(-1);
@@ -168,38 +171,12 @@ bool Controller::RouteRegister(uint8_t offset, int size, RegisterHook hook) {
 
 bool Controller::IdUnlocked() const { return (io_[REG_EEPROM_CMD] & EECMD_MODE_MASK) == EECMD_MODE_CONFIG_WRITE; }
 
-uint8_t Controller::WritableBits(uint8_t offset) const {
-  if (offset >= REG_IDR0 && offset < REG_IDR0 + 6) return IdUnlocked() ? 0xFF : 0x00;
-  if (offset == REG_TCR + 2) return 0x0F;  // bits 20-31: hardware version
-  if (offset == REG_TCR + 3) return 0x00;
-  if (offset == REG_RCR) return static_cast<uint8_t>(~RCR_EEPROM_LARGE);
-  return 0xFF;
-}
-
-uint32_t Controller::IoRead(uint8_t offset, int width) {
-  Update();
-  ++reads_[offset][WidthIndex(width)];
-  return ReadBytes(offset, width);
-}
-
 uint32_t Controller::PeekIo(uint8_t offset, int width) {
   Update();
   return ReadBytes(offset, width);
 }
 
-void Controller::IoWrite(uint8_t offset, int width, uint32_t value) {
-  Update();
-  WriteBytes(offset, width, value & WidthMask(width));
-}
-
-uint32_t Controller::ReadBytes(uint8_t offset, int width) {
-  int16_t at = register_at_[offset];
-  if (at >= 0) {
-    const IoRegister& r = registers_[static_cast<size_t>(at)];
-    if (offset + width <= r.first + r.size) return (ReadRegister(r) >> (8 * (offset - r.first))) & WidthMask(width);
-  }
-  if (width == 1) return io_[offset];
-  // Spans registers: byte by byte.
+uint32_t Controller::ReadSpanning(uint8_t offset, int width) {
   uint32_t v = 0;
   for (int i = 0; i < width && offset + i < kIoBytes; ++i) {
     v |= ReadBytes(static_cast<uint8_t>(offset + i), 1) << (8 * i);
@@ -207,35 +184,10 @@ uint32_t Controller::ReadBytes(uint8_t offset, int width) {
   return v;
 }
 
-void Controller::WriteBytes(uint8_t offset, int width, uint32_t value) {
-  int16_t at = register_at_[offset];
-  if (at >= 0) {
-    IoRegister& r = registers_[static_cast<size_t>(at)];
-    if (offset + width <= r.first + r.size) {
-      int shift = offset - r.first;
-      WriteRegister(r, value << (8 * shift), static_cast<uint8_t>(((1u << width) - 1) << shift));
-      return;
-    }
-  }
-  if (width == 1) {
-    uint8_t m = WritableBits(offset);
-    io_[offset] = static_cast<uint8_t>((io_[offset] & ~m) | (value & m));
-    return;
-  }
+void Controller::WriteSpanning(uint8_t offset, int width, uint32_t value) {
   for (int i = 0; i < width && offset + i < kIoBytes; ++i) {
     WriteBytes(static_cast<uint8_t>(offset + i), 1, (value >> (8 * i)) & 0xFF);
   }
-}
-
-uint32_t Controller::ReadRegister(const IoRegister& r) {
-  uint32_t v;
-  switch (r.kind) {
-    case Kind::kFixed1C: v = model().timer_gated ? 0 : kFixed1CValue; break;
-    case Kind::kTimer: v = TimerCount(); break;
-    default: v = StoredIo(r.first, r.size); break;
-  }
-  if (r.hook.read) v = r.hook.read(v) & WidthMask(r.size);
-  return v;
 }
 
 void Controller::WriteRegister(IoRegister& r, uint32_t value, uint8_t laneMask) {
@@ -291,11 +243,8 @@ void Controller::Start(Op op, uint32_t command, uint64_t busyNs) {
   next_done_ns_ = std::min(next_done_ns_, p.done_ns);
 }
 
-void Controller::Update() {
+void Controller::CompleteDue() {
   uint64_t now = clock_->NowNs();
-  // Called on every access: nothing can complete before the earliest busy
-  // period ends.
-  if (now < next_done_ns_) return;
   for (;;) {
     int next = -1;
     for (int i = 0; i < kOpCount; ++i) {
@@ -398,31 +347,6 @@ void Controller::ClearReadCounts() {
 }
 
 // ---- Timer
-
-uint64_t Controller::TimerRate() const {
-  if (model().timer_gated && StoredIo(REG_TIMER_ENABLE, 4) == 0) return 0;
-  if (model().pci_express) return kTimerPciExpressRate;
-  return kTimerPciRateStep * ((io_[REG_TIMER_CLOCK] & 7u) + 1);
-}
-
-uint32_t Controller::RunningCount() const {
-  uint64_t elapsed = clock_->NowNs() - timer_base_ns_;
-  return timer_base_count_ + static_cast<uint32_t>(elapsed * TimerRate() / 1000);
-}
-
-void Controller::RebaseTimer() {
-  timer_base_count_ = RunningCount();
-  timer_base_ns_ = clock_->NowNs();
-}
-
-uint32_t Controller::TimerCount() {
-  switch (timer_mode_) {
-    case TimerMode::kStopped: return kStoppedTimerValue;
-    case TimerMode::kZero: return 0;
-    case TimerMode::kRunning: break;
-  }
-  return RunningCount();
-}
 
 // ---- Autoload
 

@@ -20,6 +20,7 @@
 #include "sim/part_image.h"
 #include "sim/pci_bus.h"
 #include "sim/phy.h"
+#include "sim/regs.h"
 #include "sim/stats.h"
 #include "sim/word_space.h"
 
@@ -37,6 +38,9 @@ class Controller {
   static constexpr uint64_t kVpdWriteNs = 4'000'000;   // two EEPROM word write cycles
   static constexpr uint64_t kAutoloadNs = 5'000'000;
   static constexpr uint32_t kStoppedTimerValue = 0x0001A2B3;
+  static constexpr uint32_t kFixed1CValue = 0x00001F00;  // register 0x1C of the ungated timers
+  static constexpr uint32_t kTimerPciExpressRate = 125;  // counts per microsecond
+  static constexpr uint32_t kTimerPciRateStep = 33;      // per step of the clock multiplier
 
   Controller(const DeviceConfig& config, Clock* clock, Stats* stats);
   Controller(const Controller&) = delete;
@@ -66,17 +70,35 @@ class Controller {
     uint32_t base = io_base();
     return port >= base && uint32_t{port} + static_cast<uint32_t>(width) <= base + kIoBytes;
   }
-  // Accesses of width 1, 2 or 4 at any offset inside the block.
-  uint32_t IoRead(uint8_t offset, int width);
-  void IoWrite(uint8_t offset, int width, uint32_t value);
-  // Completes every operation whose time has come.
-  void Update();
+  // Accesses of width 1, 2 or 4 at any offset inside the block. (Here, so
+  // that the board's port dispatch reaches a register without a call.)
+  uint32_t IoRead(uint8_t offset, int width) {
+    Update();
+    ++reads_[offset][width >> 1];  // widths 1, 2, 4 count in columns 0, 1, 2
+    return ReadBytes(offset, width);
+  }
+  void IoWrite(uint8_t offset, int width, uint32_t value) {
+    Update();
+    WriteBytes(offset, width, value & WidthMask(width));
+  }
+  // Completes every operation whose time has come. Called on every access:
+  // nothing can complete before the earliest busy period ends.
+  void Update() {
+    if (clock_->NowNs() >= next_done_ns_) CompleteDue();
+  }
 
   // ---- Test access.
   // What a read would return, without counting it or any read side effect.
   uint32_t PeekIo(uint8_t offset, int width);
   std::array<uint8_t, 6> Mac() const;
-  uint32_t TimerCount();
+  uint32_t TimerCount() {
+    switch (timer_mode_) {
+      case TimerMode::kStopped: return kStoppedTimerValue;
+      case TimerMode::kZero: return 0;
+      case TimerMode::kRunning: break;
+    }
+    return RunningCount();
+  }
   TimerMode timer_mode() const { return timer_mode_; }
   void SetTimerMode(TimerMode mode) { timer_mode_ = mode; }
   Phy& gphy() { return gphy_; }
@@ -112,7 +134,7 @@ class Controller {
   // The stored value of a register's bytes, and the device-side setter.
   // The bytes the block holds (register files of 1, 2 or 4 bytes; every
   // access goes through these, so the in-range case has no loop).
-  uint32_t StoredIo(uint8_t offset, int width) const {
+  [[gnu::always_inline]] uint32_t StoredIo(uint8_t offset, int width) const {
     if (offset + width <= kIoBytes) {
       const uint8_t* b = io_.data() + offset;
       if (width == 1) return b[0];
@@ -123,7 +145,17 @@ class Controller {
     for (int i = 0; i < width && offset + i < kIoBytes; ++i) v |= uint32_t{io_[offset + i]} << (8 * i);
     return v;
   }
-  void SetStoredIo(uint8_t offset, int width, uint32_t value) {
+  [[gnu::always_inline]] void SetStoredIo(uint8_t offset, int width, uint32_t value) {
+    if (offset + width <= kIoBytes && (width == 1 || width == 2 || width == 4)) {
+      uint8_t* b = io_.data() + offset;
+      b[0] = static_cast<uint8_t>(value);
+      if (width == 1) return;
+      b[1] = static_cast<uint8_t>(value >> 8);
+      if (width == 2) return;
+      b[2] = static_cast<uint8_t>(value >> 16);
+      b[3] = static_cast<uint8_t>(value >> 24);
+      return;
+    }
     for (int i = 0; i < width && offset + i < kIoBytes; ++i) io_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
   }
 
@@ -181,19 +213,99 @@ class Controller {
   void InitConfigSpace();
   void InitIo();
   void AddRegister(uint8_t first, uint8_t size, Kind kind);
-  uint32_t ReadRegister(const IoRegister& r);
+  static uint32_t WidthMask(int width) { return width >= 4 ? 0xFFFFFFFF : (1u << (8 * width)) - 1; }
+  uint32_t ReadRegister(const IoRegister& r) {
+    uint32_t v;
+    switch (r.kind) {
+      case Kind::kFixed1C: v = config_.model->timer_gated ? 0 : kFixed1CValue; break;
+      case Kind::kTimer: v = TimerCount(); break;
+      default: v = StoredIo(r.first, r.size); break;
+    }
+    if (r.hook.read) v = r.hook.read(v) & WidthMask(r.size);
+    return v;
+  }
   void WriteRegister(IoRegister& r, uint32_t value, uint8_t laneMask);
-  uint32_t ReadBytes(uint8_t offset, int width);
-  void WriteBytes(uint8_t offset, int width, uint32_t value);
-  uint8_t WritableBits(uint8_t offset) const;
+  uint32_t ReadBytes(uint8_t offset, int width) {
+    int16_t at = register_at_[offset];
+    if (at >= 0) {
+      const IoRegister& r = registers_[static_cast<size_t>(at)];
+      if (offset == r.first && width == r.size) return ReadRegister(r);
+      if (offset + width <= r.first + r.size) return (ReadRegister(r) >> (8 * (offset - r.first))) & WidthMask(width);
+    } else if (width == 1) {
+      return io_[offset];
+    }
+    return ReadSpanning(offset, width);
+  }
+  // An access over bytes of more than one register: byte by byte.
+  uint32_t ReadSpanning(uint8_t offset, int width);
+  // A write inside one register (the whole register: all lanes) or to one
+  // plain byte here; an access over several registers byte by byte.
+  void WriteBytes(uint8_t offset, int width, uint32_t value) {
+    int16_t at = register_at_[offset];
+    if (at >= 0) {
+      IoRegister& r = registers_[static_cast<size_t>(at)];
+      if (offset == r.first && width == r.size) return WriteWhole(r, value);
+      if (offset + width <= r.first + r.size) {
+        int shift = offset - r.first;
+        return WriteRegister(r, value << (8 * shift), static_cast<uint8_t>(((1u << width) - 1) << shift));
+      }
+    } else if (width == 1) {
+      uint8_t m = WritableBits(offset);
+      io_[offset] = static_cast<uint8_t>((io_[offset] & ~m) | (value & m));
+      return;
+    }
+    WriteSpanning(offset, width, value);
+  }
+  // Every lane of a register: the timer's load and the stored registers
+  // without the lane merge; the rest as any write.
+  void WriteWhole(IoRegister& r, uint32_t value) {
+    switch (r.kind) {
+      case Kind::kTimer:
+        timer_base_count_ = value;
+        timer_base_ns_ = clock_->NowNs();
+        break;
+      case Kind::kTimerGate:
+        RebaseTimer();
+        SetStoredIo(r.first, r.size, value);
+        break;
+      case Kind::kStorage: SetStoredIo(r.first, r.size, value); break;
+      default: return WriteRegister(r, value, static_cast<uint8_t>((1u << r.size) - 1));
+    }
+    if (r.hook.write) r.hook.write(StoredIo(r.first, r.size));
+  }
+  void WriteSpanning(uint8_t offset, int width, uint32_t value);
+  uint8_t WritableBits(uint8_t offset) const {
+    if (offset >= REG_IDR0 && offset < REG_IDR0 + 6) return IdUnlocked() ? 0xFF : 0x00;
+    if (offset == REG_TCR + 2) return 0x0F;  // bits 20-31: hardware version
+    if (offset == REG_TCR + 3) return 0x00;
+    if (offset == REG_RCR) return static_cast<uint8_t>(~RCR_EEPROM_LARGE);
+    return 0xFF;
+  }
 
   void Start(Op op, uint32_t command, uint64_t busyNs);
+  void CompleteDue();
   void Complete(Op op);
   void OnConfigWrite(uint8_t reg, int width);
 
-  uint64_t TimerRate() const;  // counts per microsecond now
-  uint32_t RunningCount() const;
-  void RebaseTimer();
+  // Counts per microsecond now.
+  uint64_t TimerRate() const {
+    if (config_.model->timer_gated && StoredIo(REG_TIMER_ENABLE, 4) == 0) return 0;
+    if (config_.model->pci_express) return kTimerPciExpressRate;
+    return kTimerPciRateStep * ((io_[REG_TIMER_CLOCK] & 7u) + 1);
+  }
+  uint32_t RunningCount() const {
+    uint64_t elapsed = clock_->NowNs() - timer_base_ns_;
+    if (!timer_gated_ && pci_express_) return timer_base_count_ + static_cast<uint32_t>(elapsed >> 3);
+    uint64_t rate = TimerRate();
+    // 125 counts per microsecond is one count per 8 ns: the same value
+    // without a division on the timer reads of every stall.
+    if (rate == kTimerPciExpressRate) return timer_base_count_ + static_cast<uint32_t>(elapsed >> 3);
+    return timer_base_count_ + static_cast<uint32_t>(elapsed * rate / 1000);
+  }
+  void RebaseTimer() {
+    timer_base_count_ = RunningCount();
+    timer_base_ns_ = clock_->NowNs();
+  }
   bool IdUnlocked() const;
 
   DeviceConfig config_;
@@ -206,6 +318,8 @@ class Controller {
   std::array<std::array<uint64_t, 3>, kIoBytes> reads_{};  // by offset and width 1/2/4
 
   TimerMode timer_mode_;
+  const bool timer_gated_;  // the model's, copied for the timer reads of every stall
+  const bool pci_express_;
   uint64_t timer_base_ns_ = 0;
   uint32_t timer_base_count_ = 0;
 

@@ -115,11 +115,6 @@ void PciBus::Write(uint8_t bus, uint8_t devfn, uint8_t reg, int width, uint32_t 
   if (ConfigSpace* space = Find(bus, devfn)) space->Write(reg, width, value);
 }
 
-bool PciBus::ClaimsPort(uint16_t port, int width) const {
-  if (port == PCI_CONFIG_ADDRESS_PORT) return width == 4;
-  return port >= PCI_CONFIG_DATA_PORT && port + width <= PCI_CONFIG_DATA_PORT + 4 && (latch_ & 0x80000000u);
-}
-
 uint32_t PciBus::PortIn(uint16_t port, int width) {
   if (port == PCI_CONFIG_ADDRESS_PORT) return latch_;
   uint8_t reg = static_cast<uint8_t>((latch_ & 0xFC) | (port & 3));

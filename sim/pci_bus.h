@@ -77,7 +77,10 @@ class PciBus {
 
   // Mechanism #1. Claims: a 32-bit access to 0xCF8 (the address latch), and
   // accesses inside 0xCFC-0xCFF while the latch has its enable bit set.
-  bool ClaimsPort(uint16_t port, int width) const;
+  bool ClaimsPort(uint16_t port, int width) const {
+    if (port == PCI_CONFIG_ADDRESS_PORT) return width == 4;
+    return port >= PCI_CONFIG_DATA_PORT && port + width <= PCI_CONFIG_DATA_PORT + 4 && (latch_ & 0x80000000u);
+  }
   uint32_t PortIn(uint16_t port, int width);
   void PortOut(uint16_t port, int width, uint32_t value);
   uint32_t address_latch() const { return latch_; }

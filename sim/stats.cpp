@@ -15,6 +15,7 @@ std::string StatsJson(const Stats& s, uint64_t virtualUs) {
   j["flash_page_programs"] = s.flash_page_programs;
   j["flash_sector_erases"] = s.flash_sector_erases;
   j["bios_notifications"] = s.bios_notifications;
+  j["delay_us"] = s.delay_us;
   return j.dump(2) + "\n";
 }
 

@@ -15,6 +15,7 @@ struct Stats {
   uint64_t flash_page_programs = 0;
   uint64_t flash_sector_erases = 0;
   uint64_t bios_notifications = 0;
+  uint64_t delay_us = 0;  // virtual time the program spent in the platform delay
 };
 
 // The stats file's content: one JSON object with virtual_us and every count.
