@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.ipmode = sector[FLASH_OFFSET_IPMODE] ? 1 : 0;
   FlashSystemProfileFromCfg(&a, sector.data());
   CREDENTIAL_CIPHER cipher;
-  if (CredentialCipherForChip(a.GigChipType, nullptr, &cipher)) CredentialBlockEncrypt(sector.data(), &cipher);
+  if (FlashCredentialCipher(a.GigChipType, nullptr, &cipher)) CredentialBlockEncrypt(sector.data(), &cipher);
   CredentialCipherWipe(&cipher);
   FlashImageSector(&image, FLASH_USER_PROFILE_SECTOR, sector.data());
   FlashUserProfileFromCfg(sector.data());

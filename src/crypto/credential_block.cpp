@@ -56,23 +56,20 @@ void CredentialCipherFromText(const char* text, size_t length, PCREDENTIAL_CIPHE
   CopyText16(cipher->Iv, settings->CredentialIvRevF);
 }
 
-BOOLEAN CredentialCipherForChip(GNIC_CHIP_TYPE chip, const char* aesKeyText, PCREDENTIAL_CIPHER cipher) {
+void CredentialCipherForForm(CREDENTIAL_FORM form, const char* aesKeyText, PCREDENTIAL_CIPHER cipher) {
   memset(cipher, 0, sizeof *cipher);
   const ETHBURN_SETTINGS* settings = EthburnSettings();
-  switch (chip) {
-    case VXG7revA:
+  switch (form) {
+    case CredentialFormPlain:
       cipher->Plain = TRUE;
-      return TRUE;
-    case VXG7revB:
-    case VXG7revE:
+      return;
+    case CredentialFormSettingsKey:
       CopyText16(cipher->Key, settings->CredentialKey);
       CopyText16(cipher->Iv, settings->CredentialIv);
-      return TRUE;
-    case VXG7revF:
+      return;
+    case CredentialFormPassPhrase:
       CredentialCipherFromText(aesKeyText, aesKeyText ? strlen(aesKeyText) : 0, cipher);
-      return TRUE;
-    default:
-      return FALSE;
+      return;
   }
 }
 

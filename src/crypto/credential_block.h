@@ -29,10 +29,17 @@ void CredentialKeyFromText(const char* text, size_t length, UCHAR key[CREDENTIAL
 // phrase of the settings) and the revision-F IV.
 void CredentialCipherFromText(const char* text, size_t length, PCREDENTIAL_CIPHER cipher);
 
-// The cipher of a chip revision. aesKeyText is the AESKEY text of the flash
-// configuration file, used on revision F only (nullptr: the default pass
-// phrase). FALSE for a chip that carries no credential block.
-BOOLEAN CredentialCipherForChip(GNIC_CHIP_TYPE chip, const char* aesKeyText, PCREDENTIAL_CIPHER cipher);
+// The forms in which management firmwares read their credential block.
+typedef enum _CREDENTIAL_FORM {
+  CredentialFormPlain,       // stored as it is, with no checksum
+  CredentialFormSettingsKey, // the key and IV of the settings
+  CredentialFormPassPhrase,  // the key from a key text or the default pass phrase, the revision-F IV
+} CREDENTIAL_FORM;
+
+// The cipher of a form. aesKeyText is the AESKEY text of the flash
+// configuration file, used by the pass-phrase form only (nullptr: the
+// default pass phrase).
+void CredentialCipherForForm(CREDENTIAL_FORM form, const char* aesKeyText, PCREDENTIAL_CIPHER cipher);
 
 // Clears key material that is no longer needed.
 void CredentialCipherWipe(PCREDENTIAL_CIPHER cipher);

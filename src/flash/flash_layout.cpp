@@ -10,13 +10,13 @@ const UCHAR kSignatureLater[] = {0x00, 'L', 'D', 'V'};
 
 const FLASH_REVISION kRevisions[] = {
     {.chip = VXG7revA, .signature = kSignatureRevA, .signatureBytes = sizeof kSignatureRevA,
-     .updateTakesMarker = FALSE, .plainCredentials = TRUE, .aesKeyFromCfg = FALSE, .infoShowsMgmtMac = FALSE},
+     .updateTakesMarker = FALSE, .credentialForm = CredentialFormPlain, .infoShowsMgmtMac = FALSE},
     {.chip = VXG7revB, .signature = kSignatureLater, .signatureBytes = sizeof kSignatureLater,
-     .updateTakesMarker = TRUE, .plainCredentials = FALSE, .aesKeyFromCfg = FALSE, .infoShowsMgmtMac = FALSE},
+     .updateTakesMarker = TRUE, .credentialForm = CredentialFormSettingsKey, .infoShowsMgmtMac = FALSE},
     {.chip = VXG7revE, .signature = kSignatureLater, .signatureBytes = sizeof kSignatureLater,
-     .updateTakesMarker = TRUE, .plainCredentials = FALSE, .aesKeyFromCfg = FALSE, .infoShowsMgmtMac = FALSE},
+     .updateTakesMarker = TRUE, .credentialForm = CredentialFormSettingsKey, .infoShowsMgmtMac = FALSE},
     {.chip = VXG7revF, .signature = kSignatureLater, .signatureBytes = sizeof kSignatureLater,
-     .updateTakesMarker = TRUE, .plainCredentials = FALSE, .aesKeyFromCfg = TRUE, .infoShowsMgmtMac = TRUE},
+     .updateTakesMarker = TRUE, .credentialForm = CredentialFormPassPhrase, .infoShowsMgmtMac = TRUE},
 };
 
 }  // namespace
@@ -26,6 +26,16 @@ const FLASH_REVISION& FlashRevision(GNIC_CHIP_TYPE chip) {
     if (row.chip == chip) return row;
   }
   return kRevisions[1];
+}
+
+BOOLEAN FlashCredentialCipher(GNIC_CHIP_TYPE chip, const char* aesKeyText, PCREDENTIAL_CIPHER cipher) {
+  for (const FLASH_REVISION& row : kRevisions) {
+    if (row.chip == chip) {
+      CredentialCipherForForm(row.credentialForm, aesKeyText, cipher);
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 BOOLEAN FlashImageSigned(PMP_ADAPTER Adapter, const UCHAR* page0, BOOLEAN acceptMarker) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "crypto/credential_block.h"
 
 #define FLASH_IMAGE_SECTOR 0           // starts with the signature
 #define FLASH_CONFIG_LAST_SECTOR 15    // sectors 1..15 are configuration
@@ -27,13 +28,16 @@ typedef struct _FLASH_REVISION {
   const UCHAR* signature;     // first bytes of a valid image
   ULONG signatureBytes;
   BOOLEAN updateTakesMarker;  // /updatefw also accepts a sector 0 left with the write marker
-  BOOLEAN plainCredentials;   // the credential block is stored as it is
-  BOOLEAN aesKeyFromCfg;      // the credential key comes from the AESKEY line (or the pass phrase)
+  CREDENTIAL_FORM credentialForm;  // pass phrase: the key comes from the AESKEY line (or the default)
   BOOLEAN infoShowsMgmtMac;   // /info in single IP mode shows the management processor's address
 } FLASH_REVISION;
 
 // The row of a G7 revision; revision B's for any other model.
 const FLASH_REVISION& FlashRevision(GNIC_CHIP_TYPE chip);
+
+// The cipher of the chip's credential block; FALSE for a model without a
+// management processor, which carries none.
+BOOLEAN FlashCredentialCipher(GNIC_CHIP_TYPE chip, const char* aesKeyText, PCREDENTIAL_CIPHER cipher);
 
 // Whether the first bytes of page 0 of sector 0 carry the chip's image
 // signature; with acceptMarker also the write marker where the revision's

@@ -143,7 +143,7 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
   }
   CREDENTIAL_CIPHER cipher;
   BOOLEAN valid = TRUE;
-  if (CredentialCipherForChip(Adapter->GigChipType, aesKey, &cipher)) valid = CredentialBlockDecrypt(settings, &cipher);
+  if (FlashCredentialCipher(Adapter->GigChipType, aesKey, &cipher)) valid = CredentialBlockDecrypt(settings, &cipher);
   CredentialCipherWipe(&cipher);
   if (!valid) {
     PlatPrintf(" Username checksum error!\n");
@@ -157,7 +157,7 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
 SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
   if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (FlashRevision(Adapter->GigChipType).aesKeyFromCfg) getConfigFromCfg(Adapter, 13, aesKey);
+  if (FlashRevision(Adapter->GigChipType).credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, 13, aesKey);
   UCHAR settings[FLASH_SECTOR_BYTES];
   SHORT status = ReadSettings(Adapter, aesKey[0] ? aesKey : nullptr, settings);
   memset(aesKey, 0, sizeof aesKey);

@@ -61,13 +61,12 @@ void HostNameSuffixFromNodeId(UCHAR* settings) {
 // The credential block in the chip's form (revision A keeps it plain).
 void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
   const FLASH_REVISION& rev = FlashRevision(Adapter->GigChipType);
-  if (rev.plainCredentials) return;
+  if (rev.credentialForm == CredentialFormPlain) return;
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (rev.aesKeyFromCfg) getConfigFromCfg(Adapter, 13, aesKey);
+  if (rev.credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, 13, aesKey);
   CREDENTIAL_CIPHER cipher;
-  if (CredentialCipherForChip(Adapter->GigChipType, aesKey[0] ? aesKey : nullptr, &cipher)) {
-    CredentialBlockEncrypt(settings, &cipher);
-  }
+  CredentialCipherForForm(rev.credentialForm, aesKey[0] ? aesKey : nullptr, &cipher);
+  CredentialBlockEncrypt(settings, &cipher);
   CredentialCipherWipe(&cipher);
   memset(aesKey, 0, sizeof aesKey);
 }

@@ -47,14 +47,16 @@ std::vector<UCHAR> Sector() {
 
 TEST(CredentialBlock, EachRevisionRoundTripsWithRole7FAndChecksum) {
   struct Case {
-    GNIC_CHIP_TYPE chip;
+    CREDENTIAL_FORM form;
     const char* aesKey;
   };
-  const Case cases[] = {{VXG7revB, nullptr}, {VXG7revE, nullptr}, {VXG7revF, nullptr}, {VXG7revF, "station-key"}};
+  const Case cases[] = {{CredentialFormSettingsKey, nullptr},
+                        {CredentialFormPassPhrase, nullptr},
+                        {CredentialFormPassPhrase, "station-key"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chip);
+    SCOPED_TRACE(c.form);
     CREDENTIAL_CIPHER cipher;
-    ASSERT_TRUE(CredentialCipherForChip(c.chip, c.aesKey, &cipher));
+    CredentialCipherForForm(c.form, c.aesKey, &cipher);
     std::vector<UCHAR> plain = Sector();
     std::vector<UCHAR> sector = plain;
     CredentialBlockEncrypt(sector.data(), &cipher);
@@ -73,21 +75,20 @@ TEST(CredentialBlock, EachRevisionRoundTripsWithRole7FAndChecksum) {
 
 TEST(CredentialBlock, RevisionAIsStoredPlainWithoutChecksum) {
   CREDENTIAL_CIPHER cipher;
-  ASSERT_TRUE(CredentialCipherForChip(VXG7revA, nullptr, &cipher));
+  CredentialCipherForForm(CredentialFormPlain, nullptr, &cipher);
   std::vector<UCHAR> plain = Sector();
   std::vector<UCHAR> sector = plain;
   CredentialBlockEncrypt(sector.data(), &cipher);
   EXPECT_EQ(sector, plain);
   EXPECT_TRUE(CredentialBlockDecrypt(sector.data(), &cipher));
   EXPECT_EQ(sector, plain);
-  EXPECT_FALSE(CredentialCipherForChip(VXG6revA, nullptr, &cipher)) << "no credential block on other models";
 }
 
 TEST(CredentialBlock, AnotherKeyFailsTheCheck) {
   CREDENTIAL_CIPHER withKey, byDefault, revB;
-  CredentialCipherForChip(VXG7revF, "station-key", &withKey);
-  CredentialCipherForChip(VXG7revF, nullptr, &byDefault);
-  CredentialCipherForChip(VXG7revB, nullptr, &revB);
+  CredentialCipherForForm(CredentialFormPassPhrase, "station-key", &withKey);
+  CredentialCipherForForm(CredentialFormPassPhrase, nullptr, &byDefault);
+  CredentialCipherForForm(CredentialFormSettingsKey, nullptr, &revB);
   std::vector<UCHAR> sector = Sector();
   CredentialBlockEncrypt(sector.data(), &withKey);
   EXPECT_FALSE(CredentialBlockChecks(sector.data(), &byDefault));
@@ -97,7 +98,7 @@ TEST(CredentialBlock, AnotherKeyFailsTheCheck) {
 
 TEST(CredentialBlock, PassPhraseTextIsTheRevisionFDefault) {
   CREDENTIAL_CIPHER byDefault, spelled;
-  CredentialCipherForChip(VXG7revF, nullptr, &byDefault);
+  CredentialCipherForForm(CredentialFormPassPhrase, nullptr, &byDefault);
   const char* phrase = EthburnSettings()->PassPhrase;
   CredentialCipherFromText(phrase, strlen(phrase), &spelled);
   EXPECT_EQ(memcmp(&byDefault, &spelled, sizeof byDefault), 0);
@@ -162,21 +163,21 @@ TEST(CredentialBlock, BlockEncryptedByOpensslDecryptsAndChecks) {
   std::string digest = Output("openssl dgst -sha1 -r " + phrase);
   ASSERT_GE(digest.size(), 40u);
   struct Case {
-    GNIC_CHIP_TYPE chip;
+    CREDENTIAL_FORM form;
     std::string keyHex;
     std::string ivHex;
   };
   const Case cases[] = {
-      {VXG7revB, Hex(s->CredentialKey), Hex(s->CredentialIv)},
-      {VXG7revF, digest.substr(8, 32), Hex(s->CredentialIvRevF)},
+      {CredentialFormSettingsKey, Hex(s->CredentialKey), Hex(s->CredentialIv)},
+      {CredentialFormPassPhrase, digest.substr(8, 32), Hex(s->CredentialIvRevF)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chip);
+    SCOPED_TRACE(c.form);
     std::vector<UCHAR> plain = PlainBlock();
     std::vector<UCHAR> block = OpensslEncrypt(dir, plain, c.keyHex, c.ivHex);
     ASSERT_EQ(block.size(), 64u);
     CREDENTIAL_CIPHER cipher;
-    CredentialCipherForChip(c.chip, nullptr, &cipher);
+    CredentialCipherForForm(c.form, nullptr, &cipher);
     EXPECT_TRUE(CredentialBlockDecrypt(block.data(), &cipher));
     EXPECT_EQ(block, plain);
 

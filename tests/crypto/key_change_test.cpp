@@ -57,7 +57,7 @@ Records FactoryRecords(const char* blockKey = nullptr, const char* recordKey = n
   for (size_t k = 0; k < r.settings.size(); ++k) r.settings[k] = static_cast<UCHAR>(k * 3);
   memcpy(r.settings.data(), "admin\0\0\0\0\0\0\0\0\0\0\0", 16);
   CREDENTIAL_CIPHER cipher;
-  CredentialCipherForChip(VXG7revF, blockKey, &cipher);
+  CredentialCipherForForm(CredentialFormPassPhrase, blockKey, &cipher);
   CredentialBlockEncrypt(r.settings.data(), &cipher);
 
   mbedtls_rsa_context rsa;

@@ -57,7 +57,7 @@ TEST_F(SettingsFile, EveryKeywordOverridesItsDefault) {
 
   // The credential blocks follow the file.
   CREDENTIAL_CIPHER cipher;
-  CredentialCipherForChip(VXG7revB, nullptr, &cipher);
+  CredentialCipherForForm(CredentialFormSettingsKey, nullptr, &cipher);
   EXPECT_EQ(memcmp(cipher.Key, "AAAABBBBCCCC;DD#", 16), 0);
   EXPECT_EQ(memcmp(cipher.Iv, "0123456789abcdef", 16), 0);
 }

@@ -38,7 +38,7 @@ std::string FlashImage(const char* blockKey = nullptr) {
   for (size_t k = 0; k < settings.size(); ++k) settings[k] = static_cast<UCHAR>(k * 5 + 1);
   memcpy(settings.data(), "admin\0\0\0\0\0\0\0\0\0\0\0", 16);
   CREDENTIAL_CIPHER cipher;
-  CredentialCipherForChip(VXG7revF, blockKey, &cipher);
+  CredentialCipherForForm(CredentialFormPassPhrase, blockKey, &cipher);
   CredentialBlockEncrypt(settings.data(), &cipher);
   image.replace(0x1000, FLASH_SECTOR_BYTES, reinterpret_cast<char*>(settings.data()), FLASH_SECTOR_BYTES);
 
