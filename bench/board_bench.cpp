@@ -188,10 +188,10 @@ double FlashFloor(const Run& r) {
 // A 1 MB firmware image of the G7 of revision B (signature, settings, key
 // record, filler that makes every page programmed).
 std::string FirmwareImage() {
-  flashimage::Spec spec;
-  spec.revision = 'B';
-  spec.sectors = kFlashImageSectors;
-  std::vector<uint8_t> bytes = flashimage::Build(spec);
+  flashimage::Recipe recipe;
+  recipe.revision = 'B';
+  recipe.sectors = kFlashImageSectors;
+  std::vector<uint8_t> bytes = flashimage::Build(recipe);
   return std::string(bytes.begin(), bytes.end());
 }
 

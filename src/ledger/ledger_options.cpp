@@ -31,13 +31,13 @@ void RemoveArgs(int* argc, char** argv, int at, int count) {
   *argc -= count;
 }
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   int operands;
   LedgerCommand command;
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--ledger", 1, LEDGER_CMD_NONE},
     {"--pool", 1, LEDGER_CMD_NONE},
     {"--ledger-init", 0, LEDGER_CMD_INIT},
@@ -48,9 +48,9 @@ const OptionSpec kOptions[] = {
 
 // The option an argument names, with "--name=value" for the one-operand
 // options; value is then that text.
-const OptionSpec* FindOption(const char* arg, const char** value) {
+const OptionRow* FindOption(const char* arg, const char** value) {
   *value = nullptr;
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     size_t n = strlen(o.name);
     if (strncmp(arg, o.name, n) != 0) continue;
     if (arg[n] == '\0') return &o;
@@ -78,7 +78,7 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
   int i = 1;
   while (i < *argc) {
     const char* value = nullptr;
-    const OptionSpec* o = FindOption(argv[i], &value);
+    const OptionRow* o = FindOption(argv[i], &value);
     if (!o) {
       ++i;
       continue;

@@ -30,13 +30,13 @@ std::vector<uint8_t> SectorOf(const std::vector<uint8_t>& content, size_t i) {
 
 std::vector<uint8_t> Flash(const testsupport::Scenario& s) { return s.ReadBytes("flash.bin"); }
 
-flashimage::Spec ImageSpec(char revision, unsigned sectors, unsigned remainder, uint32_t seed) {
-  flashimage::Spec spec;
-  spec.revision = revision;
-  spec.sectors = sectors;
-  spec.remainder = remainder;
-  spec.seed = seed;
-  return spec;
+flashimage::Recipe ImageRecipe(char revision, unsigned sectors, unsigned remainder, uint32_t seed) {
+  flashimage::Recipe recipe;
+  recipe.revision = revision;
+  recipe.sectors = sectors;
+  recipe.remainder = remainder;
+  recipe.seed = seed;
+  return recipe;
 }
 
 std::string ImageName(char revision) {

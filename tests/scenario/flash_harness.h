@@ -35,7 +35,7 @@ std::vector<uint8_t> Flash(const testsupport::Scenario& s);
 
 // A synthetic image of the revision with that many whole sectors and bytes
 // after them; seed changes the firmware's filler bytes.
-flashimage::Spec ImageSpec(char revision, unsigned sectors, unsigned remainder, uint32_t seed = 1);
+flashimage::Recipe ImageRecipe(char revision, unsigned sectors, unsigned remainder, uint32_t seed = 1);
 
 // The default image file of a revision.
 std::string ImageName(char revision);

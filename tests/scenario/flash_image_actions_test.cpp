@@ -12,7 +12,7 @@
 namespace {
 
 using flashtest::Flash;
-using flashtest::ImageSpec;
+using flashtest::ImageRecipe;
 using flashtest::kSector;
 using flashtest::PartContent;
 using flashtest::RunFlash;
@@ -23,7 +23,7 @@ using testsupport::Scenario;
 // A revision-B board whose flash holds the image that G7SPI.bin also holds.
 struct WrittenBoard {
   explicit WrittenBoard(const std::string& jedec = flashtest::kW25X80, const std::string& flashKeys = "")
-      : s(flashtest::Board("VXG7revB", jedec, flashKeys)), image(flashimage::Build(ImageSpec('B', 18, 100))) {
+      : s(flashtest::Board("VXG7revB", jedec, flashKeys)), image(flashimage::Build(ImageRecipe('B', 18, 100))) {
     s.WriteBytes("G7SPI.bin", image);
     s.WriteBytes("flash.bin", PartContent(image));
   }
@@ -67,7 +67,7 @@ TEST(FlashUpdate, ReplacesTheFirmwareAndKeepsTheConfigurationButTheVersion) {
   std::vector<uint8_t> before = Flash(b.s);
   for (size_t i = 2 * kSector; i < 16 * kSector; i += 97) before[i] = static_cast<uint8_t>(i);  // the board's own
   b.s.WriteBytes("flash.bin", before);
-  flashimage::Spec next = ImageSpec('B', 18, 300, 7);
+  flashimage::Recipe next = ImageRecipe('B', 18, 300, 7);
   next.version[0] = 2;
   next.buildDate = 20270101;
   std::vector<uint8_t> image = flashimage::Build(next);
@@ -102,7 +102,7 @@ class FlashUpdateSignature : public testing::TestWithParam<SignatureCase> {};
 TEST_P(FlashUpdateSignature, NeedsTheImageSignatureOrTheWriteMarker) {
   const SignatureCase& c = GetParam();
   Scenario s(flashtest::Board(flashtest::Model(c.revision)));
-  std::vector<uint8_t> image = flashimage::Build(ImageSpec(c.revision, 17, 0));
+  std::vector<uint8_t> image = flashimage::Build(ImageRecipe(c.revision, 17, 0));
   std::vector<uint8_t> flash = PartContent(image);
   std::fill(flash.begin(), flash.begin() + 8, 0xFF);
   std::copy(c.sector0.begin(), c.sector0.end(), flash.begin());
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlashUpdate, AShortImageLeavesTheConfigurationSectors) {
   WrittenBoard b;
   std::vector<uint8_t> before = Flash(b.s);
-  b.s.WriteBytes("G7SPI.bin", flashimage::Build(ImageSpec('B', 1, 100, 9)));
+  b.s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', 1, 100, 9)));
   auto r = RunFlash(b.s, {"/updatefw"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(Flash(b.s), before);
@@ -138,7 +138,7 @@ TEST(FlashUpdate, AShortImageLeavesTheConfigurationSectors) {
 
 TEST(FlashUpdate, AfterAnInterruptedWriteRestoresSectorZero) {
   Scenario s(flashtest::Board("VXG7revB"));
-  std::vector<uint8_t> image = flashimage::Build(ImageSpec('B', 17, 0));
+  std::vector<uint8_t> image = flashimage::Build(ImageRecipe('B', 17, 0));
   std::vector<uint8_t> flash = PartContent(image);
   std::copy_n("G7UF", 4, flash.begin());
   s.WriteBytes("flash.bin", flash);
@@ -222,7 +222,7 @@ TEST(FlashFrame, RefusesAMissingImageAndOneLargerThanThePart) {
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_NE(r.out.find(" Flash file G7SPIB.bin open error! \n"), std::string::npos) << r.out;
 
-  s.WriteBytes("G7SPIB.bin", flashimage::Build(ImageSpec('E', 16, 1)));
+  s.WriteBytes("G7SPIB.bin", flashimage::Build(ImageRecipe('E', 16, 1)));
   r = RunFlash(s, {"/verify"});
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_NE(r.out.find(" Flash file G7SPIB.bin is larger than the flash! \n"), std::string::npos) << r.out;

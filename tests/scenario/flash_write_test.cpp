@@ -23,7 +23,7 @@ namespace {
 
 using flashtest::DecryptCredentials;
 using flashtest::Flash;
-using flashtest::ImageSpec;
+using flashtest::ImageRecipe;
 using flashtest::ImageName;
 using flashtest::InetChecksum;
 using flashtest::KeyFromText;
@@ -66,7 +66,7 @@ class FlashWrite : public testing::TestWithParam<char> {};
 TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   const char rev = GetParam();
   Scenario s(flashtest::Board(flashtest::Model(rev), flashtest::kW25X80, "", kDashOff));
-  std::vector<uint8_t> image = flashimage::Build(ImageSpec(rev, 17, 200));
+  std::vector<uint8_t> image = flashimage::Build(ImageRecipe(rev, 17, 200));
   s.WriteBytes(ImageName(rev), image);
   s.Write("G7SPI.cfg", kConfig);
   eepromtest::InProcess board(s);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Revisions, FlashWrite, testing::Values('A', 'B', 'E', '
 // A board already written, whose own node ID and addresses differ from the
 // configuration's.
 struct WrittenBoard {
-  WrittenBoard() : s(flashtest::Board("VXG7revB")), image(flashimage::Build(ImageSpec('B', 17, 0))) {
+  WrittenBoard() : s(flashtest::Board("VXG7revB")), image(flashimage::Build(ImageRecipe('B', 17, 0))) {
     std::vector<uint8_t> flash = flashtest::PartContent(image);
     const uint8_t own[] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
     std::copy(std::begin(own), std::end(own), flash.begin() + kSector + 112);
@@ -189,7 +189,7 @@ TEST_P(FlashWriteRefusal, LeavesTheFlashAndTheFileUntouched) {
   const RefusalCase& c = GetParam();
   WrittenBoard b;
   b.s.Write("G7SPI.cfg", c.config);
-  b.s.WriteBytes("G7SPI.bin", flashimage::Build(ImageSpec('B', c.sectors, c.remainder)));
+  b.s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', c.sectors, c.remainder)));
   std::vector<uint8_t> before = Flash(b.s);
   auto r = flashtest::RunFlash(b.s, {"/wr"});
   EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
@@ -226,7 +226,7 @@ TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst)
 
 TEST(FlashWriteFaults, AFlashThatStaysBusyFails) {
   Scenario s(flashtest::Board("VXG7revB", flashtest::kW25X80, R"("busy_stuck": true)"));
-  s.WriteBytes("G7SPI.bin", flashimage::Build(ImageSpec('B', 17, 0)));
+  s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', 17, 0)));
   s.Write("G7SPI.cfg", kConfig);
   auto r = flashtest::RunFlash(s, {"/wr"});
   EXPECT_EQ(r.exitCode, 23);
@@ -234,7 +234,7 @@ TEST(FlashWriteFaults, AFlashThatStaysBusyFails) {
 }
 
 TEST(FlashWriteFaults, APowerCutMidWriteSkipsTheIdentityAndASecondWriteBringsTheBoardUp) {
-  std::vector<uint8_t> image = flashimage::Build(ImageSpec('B', 17, 0));
+  std::vector<uint8_t> image = flashimage::Build(ImageRecipe('B', 17, 0));
   // How many port accesses a whole write takes.
   uint64_t accesses = 0;
   {

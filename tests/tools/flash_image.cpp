@@ -33,7 +33,7 @@ int XorshiftRng(void* state, unsigned char* out, size_t n) {
   return 0;
 }
 
-void SettingsSector(std::vector<uint8_t>& img, const Spec& spec) {
+void SettingsSector(std::vector<uint8_t>& img, const Recipe& recipe) {
   size_t s = kSector;
   std::fill(img.begin() + s, img.begin() + s + kSector, 0x00);
   memcpy(&img[s + 0], kDefaultUser, strlen(kDefaultUser));
@@ -53,8 +53,8 @@ void SettingsSector(std::vector<uint8_t>& img, const Spec& spec) {
   // and stores its own; an erased FF FF would make it skip the eFuse).
   img[s + 118] = 0x00;
   img[s + 119] = 0x00;
-  for (int i = 0; i < 4; ++i) Le32(img, s + 120 + 4 * i, spec.version[i]);
-  Le32(img, s + 136, spec.buildDate);
+  for (int i = 0; i < 4; ++i) Le32(img, s + 120 + 4 * i, recipe.version[i]);
+  Le32(img, s + 136, recipe.buildDate);
   memcpy(&img[s + 224], kDefaultHost, strlen(kDefaultHost));
   img[s + 696] = 0x01;  // dual IP mode
   img[s + 724] = 0x00;  // AMI
@@ -76,7 +76,7 @@ void AppendDecimal(std::vector<uint8_t>& out, size_t n) {
 
 // Sector 15: the certificate and the eight key components, each as
 // hexadecimal text padded to whole blocks and encrypted with the record key.
-void KeyRecordSector(std::vector<uint8_t>& img, const Spec& spec) {
+void KeyRecordSector(std::vector<uint8_t>& img, const Recipe& recipe) {
   const ETHBURN_SETTINGS* settings = EthburnSettings();
   uint8_t digest[20];
   mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(settings->PassPhrase), strlen(settings->PassPhrase),
@@ -85,7 +85,7 @@ void KeyRecordSector(std::vector<uint8_t>& img, const Spec& spec) {
   mbedtls_aes_init(&aes);
   mbedtls_aes_setkey_enc(&aes, digest + 4, 128);
 
-  Xorshift rng{0x9E3779B9u ^ spec.seed};
+  Xorshift rng{0x9E3779B9u ^ recipe.seed};
   mbedtls_rsa_context rsa;
   mbedtls_rsa_init(&rsa, MBEDTLS_RSA_PKCS_V15, 0);
   mbedtls_rsa_gen_key(&rsa, XorshiftRng, &rng, 1024, 65537);
@@ -137,24 +137,24 @@ std::vector<uint8_t> Signature(char revision) {
   return {0x00, 'L', 'D', 'V'};
 }
 
-std::vector<uint8_t> Build(const Spec& spec) {
-  std::vector<uint8_t> img(spec.sectors * kSector + spec.remainder, 0xFF);
-  Xorshift filler{spec.seed * 2654435761u + 1};
+std::vector<uint8_t> Build(const Recipe& recipe) {
+  std::vector<uint8_t> img(recipe.sectors * kSector + recipe.remainder, 0xFF);
+  Xorshift filler{recipe.seed * 2654435761u + 1};
   for (size_t i = 0; i < img.size(); ++i) {
     size_t sector = i / kSector;
     if (sector == 0 || sector >= 16) img[i] = static_cast<uint8_t>(filler.Next() >> 7);
   }
   if (img.size() >= 8) {
-    std::vector<uint8_t> sig = Signature(spec.revision);
+    std::vector<uint8_t> sig = Signature(recipe.revision);
     memcpy(img.data(), sig.data(), sig.size());
   }
-  if (spec.sectors >= 2) SettingsSector(img, spec);
-  if (spec.sectors >= 16) KeyRecordSector(img, spec);
+  if (recipe.sectors >= 2) SettingsSector(img, recipe);
+  if (recipe.sectors >= 16) KeyRecordSector(img, recipe);
   return img;
 }
 
-bool WriteFile(const std::string& path, const Spec& spec) {
-  std::vector<uint8_t> img = Build(spec);
+bool WriteFile(const std::string& path, const Recipe& recipe) {
+  std::vector<uint8_t> img = Build(recipe);
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = fwrite(img.data(), 1, img.size(), f) == img.size();

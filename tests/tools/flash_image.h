@@ -11,7 +11,7 @@
 
 namespace flashimage {
 
-struct Spec {
+struct Recipe {
   char revision = 'B';            // 'A', 'B', 'E' or 'F'
   unsigned sectors = 17;          // whole 4 KB sectors (at least 16 hold a key record)
   unsigned remainder = 0;         // bytes after the whole sectors
@@ -25,7 +25,7 @@ constexpr const char* kDefaultUser = "admin";
 constexpr const char* kDefaultHost = "G7DASH";
 constexpr uint8_t kDefaultNodeId[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
-std::vector<uint8_t> Build(const Spec& spec);
+std::vector<uint8_t> Build(const Recipe& recipe);
 
 // The Internet checksum the firmware expects over the credential block's
 // first 34 bytes (little-endian words, one's complement).
@@ -34,7 +34,7 @@ uint16_t InetChecksum(const uint8_t* p, int len);
 // The image signature of a revision.
 std::vector<uint8_t> Signature(char revision);
 
-// Writes Build(spec) to path; false when it cannot be written.
-bool WriteFile(const std::string& path, const Spec& spec);
+// Writes Build(recipe) to path; false when it cannot be written.
+bool WriteFile(const std::string& path, const Recipe& recipe);
 
 }  // namespace flashimage

@@ -20,26 +20,26 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  flashimage::Spec spec;
+  flashimage::Recipe recipe;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (i + 1 >= argc) return Usage();
     const char* value = argv[++i];
     if (opt == "-r" && strlen(value) == 1 && strchr("ABEF", value[0])) {
-      spec.revision = value[0];
+      recipe.revision = value[0];
     } else if (opt == "-s") {
-      spec.sectors = static_cast<unsigned>(strtoul(value, nullptr, 0));
+      recipe.sectors = static_cast<unsigned>(strtoul(value, nullptr, 0));
     } else if (opt == "-b") {
-      spec.remainder = static_cast<unsigned>(strtoul(value, nullptr, 0)) % 4096;
+      recipe.remainder = static_cast<unsigned>(strtoul(value, nullptr, 0)) % 4096;
     } else if (opt == "-v") {
       unsigned v[4];
       if (sscanf(value, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) return Usage();
-      for (int k = 0; k < 4; ++k) spec.version[k] = v[k];
+      for (int k = 0; k < 4; ++k) recipe.version[k] = v[k];
     } else if (opt == "-d") {
-      spec.buildDate = static_cast<uint32_t>(strtoul(value, nullptr, 0));
+      recipe.buildDate = static_cast<uint32_t>(strtoul(value, nullptr, 0));
     } else if (opt == "-x") {
-      spec.seed = static_cast<uint32_t>(strtoul(value, nullptr, 0));
+      recipe.seed = static_cast<uint32_t>(strtoul(value, nullptr, 0));
     } else if (opt == "-o") {
       out = value;
     } else {
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     }
   }
   // 4096 sectors is the 24-bit address space.
-  if (out.empty() || spec.sectors > 4096) return Usage();
-  if (!flashimage::WriteFile(out, spec)) {
+  if (out.empty() || recipe.sectors > 4096) return Usage();
+  if (!flashimage::WriteFile(out, recipe)) {
     fprintf(stderr, "make_flash_image: cannot write %s\n", out.c_str());
     return 1;
   }
