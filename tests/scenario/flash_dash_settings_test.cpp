@@ -40,10 +40,7 @@ const uint8_t kDhcpCleared[4] = {0x11, 0x22, 0x33, 0x44};  // bytes 96..99
 // mode given; the configuration file is then the one for the DASH runs.
 void WriteBoard(Scenario& s, char revision, uint8_t ipMode, const std::string& config = kConfig,
                 const std::string& writeConfig = kConfig) {
-  flashimage::Recipe recipe;
-  recipe.revision = revision;
-  recipe.sectors = 17;
-  std::vector<uint8_t> image = flashimage::Build(recipe);
+  std::vector<uint8_t> image = flashimage::Build(flashtest::ImageRecipe(revision, 17, 0));
   image[kSector + 696] = ipMode;
   image[kSector + kAsfByte] = 0xA5;
   image[kSector + kDhcpByte] = 0xA0;

@@ -23,10 +23,7 @@ bool ChecksUnder(const std::vector<uint8_t>& settings, const char* keyText) {
 
 TEST(FlashChangeKey, BurnsTheKeyAndReencryptsTheRecordsOnce) {
   Scenario s(flashtest::Board("VXG7revF", flashtest::kW25X80, "", R"("efuse": {"file": "efuse.bin"})"));
-  flashimage::Recipe recipe;
-  recipe.revision = 'F';
-  recipe.sectors = 17;
-  std::vector<uint8_t> image = flashimage::Build(recipe);
+  std::vector<uint8_t> image = flashimage::Build(flashtest::ImageRecipe('F', 17, 0));
   s.WriteBytes("G7SPIC.bin", image);
   s.Write("G7SPI.cfg", "NODEID = 00 11 22 33 44 55\nUSERNAME = operator\n");
   ASSERT_EQ(flashtest::RunFlash(s, {"/wr"}).exitCode, 0);

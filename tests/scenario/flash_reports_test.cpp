@@ -47,10 +47,7 @@ const char* const kInfoItems =
 
 // A board of the revision written by /wr from a synthetic image.
 void WriteBoard(Scenario& s, char revision, const std::string& config = kConfig, uint8_t ipMode = 1) {
-  flashimage::Recipe recipe;
-  recipe.revision = revision;
-  recipe.sectors = 17;
-  std::vector<uint8_t> image = flashimage::Build(recipe);
+  std::vector<uint8_t> image = flashimage::Build(flashtest::ImageRecipe(revision, 17, 0));
   image[kSector + 696] = ipMode;
   s.WriteBytes(flashtest::ImageName(revision), image);
   s.Write("G7SPI.cfg", config);
@@ -180,9 +177,7 @@ TEST(FlashScd, TheSelectedAdapterGivesTheReportIndex) {
                R"(.bin"}})";
   }
   Scenario s(R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "devices": [)" + devices + "]}");
-  flashimage::Recipe recipe;
-  recipe.sectors = 17;
-  s.WriteBytes("G7SPI.bin", flashimage::Build(recipe));
+  s.WriteBytes("G7SPI.bin", flashimage::Build(flashtest::ImageRecipe('B', 17, 0)));
   s.Write("G7SPI.cfg", kConfig);
   ASSERT_EQ(flashtest::RunFlash(s, {"/#", "3", "/wr"}).exitCode, 0);
   std::vector<uint8_t> flash = s.ReadBytes("flash2.bin");
