@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<sim::Board> board =
       sim::Board::FromJson(std::string(reinterpret_cast<const char*>(data), size), base, "board.json", &error);
   if (board) {
+    // A file may ask for a power cut (which ends the program) or a stop
+    // signal at some access; the fuzzer's own process must take neither.
+    board->SetPowerCutHandler([] {});
+    board->SetSignalHandler([](int) {});
     // A few accesses over what was built: configuration space of the first
     // functions and the first controller's I/O block.
     for (uint32_t dev = 0; dev < 4; ++dev) {
