@@ -4,18 +4,19 @@
 // before the settings sector was written.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ledger/ledger_server.h"
 #include "support/run_tool.h"
+#include "support/scenario.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using ledgertest::LedgerTest;
 using testsupport::BinPath;
+using testsupport::PortAccesses;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::RunTool;
@@ -50,11 +51,6 @@ std::string NodeId(const TempDir& station) {
     text += pair;
   }
   return text;
-}
-
-uint64_t PortAccesses(const TempDir& station) {
-  nlohmann::json stats = nlohmann::json::parse(station.Read("stats.json"));
-  return stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>();
 }
 
 class LedgerFlash : public LedgerTest {};
@@ -94,7 +90,7 @@ TEST_F(LedgerFlash, TheFlashWriteTakesTheLedgersNodeId) {
   EXPECT_EQ(first->Read("flash.bin"), fromFile.Read("flash.bin")) << "byte for byte what the file writes";
   EXPECT_EQ(first->Read("sccm.csv"), fromFile.Read("sccm.csv"));
   EXPECT_EQ(first->Read("G7SPI.cfg"), stationCfg);
-  const uint64_t whole = PortAccesses(*first);
+  const uint64_t whole = PortAccesses(first->Read("stats.json"));
 
   // A write refused before the flash is touched, and one that fails on the
   // first sector, give the identity back; a stop in the middle of the

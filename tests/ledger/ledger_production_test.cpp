@@ -14,6 +14,7 @@
 #include "ledger/ledger_server.h"
 #include "platform/file_lock.h"
 #include "support/run_tool.h"
+#include "support/scenario.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -88,8 +89,7 @@ std::string WithLastValue(std::string cfg, const std::string& line, const std::s
 }
 
 uint64_t PortAccesses(const TempDir& station, int k) {
-  nlohmann::json stats = nlohmann::json::parse(ReadFile(station.Path("stats_" + std::to_string(k) + ".json")));
-  return stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>();
+  return testsupport::PortAccesses(station.Read("stats_" + std::to_string(k) + ".json"));
 }
 
 class LedgerProduction : public LedgerTest {

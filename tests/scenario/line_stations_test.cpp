@@ -205,8 +205,7 @@ TEST(LineStations, AStationKilledWhileHoldingTheFileBlocksNoOne) {
   reference.Write("F3.cfg", F3Cfg("01"));
   std::string refBoard = StationBoard(reference, 0, R"("stats": "stats.json")");
   ASSERT_EQ(RunStation(reference, refBoard, {}).exitCode, 0);
-  Json stats = Json::parse(reference.Read("stats.json"));
-  const uint64_t half = (stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>()) / 2;
+  const uint64_t half = testsupport::PortAccesses(reference.Read("stats.json")) / 2;
 
   TempDir dir;
   dir.Write("F3.cfg", F3Cfg("01"));

@@ -35,14 +35,7 @@ std::string WithSignal(const std::string& board, uint64_t at, const char* signal
   return "{\"signal_after\": " + std::to_string(at) + ", \"signal\": \"" + signal + "\"," + board.substr(1);
 }
 
-uint64_t PortAccesses(Scenario& s) {
-  std::string stats = s.Read("stats.json");
-  auto field = [&](const std::string& key) {
-    size_t at = stats.find("\"" + key + "\": ");
-    return at == std::string::npos ? 0ull : std::stoull(stats.substr(at + key.size() + 4));
-  };
-  return field("port_reads") + field("port_writes");
-}
+uint64_t PortAccesses(const Scenario& s) { return testsupport::PortAccesses(s.Read("stats.json")); }
 
 TEST(StopSignal, AnEepromWriteStopsBetweenWordsAndFails) {
   struct Case {

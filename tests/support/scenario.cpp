@@ -1,5 +1,9 @@
 #include "support/scenario.h"
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
 namespace testsupport {
 
 Scenario::Scenario(const std::string& boardJson) { dir_.Write("board.json", boardJson); }
@@ -27,6 +31,16 @@ std::string OneControllerBoard(const std::string& model, const std::string& extr
   std::string bridge = R"("bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}])";
   std::string device = R"({"bus": 1, "dev": 0, "model": ")" + model + "\"" + (extraKeys.empty() ? "" : ", " + extraKeys) + "}";
   return MachineFile(device, topKeys.empty() ? bridge : bridge + ", " + topKeys);
+}
+
+uint64_t PortAccesses(const std::string& statsJson) {
+  nlohmann::json stats = nlohmann::json::parse(statsJson, nullptr, false);
+  if (!stats.is_object() || !stats.contains("port_reads") || !stats.contains("port_writes") ||
+      !stats["port_reads"].is_number_unsigned() || !stats["port_writes"].is_number_unsigned()) {
+    ADD_FAILURE() << "no port counts in the stats file: " << statsJson;
+    return 0;
+  }
+  return stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>();
 }
 
 std::string After(const std::string& text, const std::string& from) {

@@ -40,6 +40,11 @@ std::string MachineFile(const std::string& devices, const std::string& topKeys =
 std::string OneControllerBoard(const std::string& model, const std::string& extraKeys = "",
                                const std::string& topKeys = "");
 
+// The port reads and writes together that a board counted, from the text of
+// its stats file (the machine file's "stats" key). A text without both
+// counts is a test failure (and 0).
+uint64_t PortAccesses(const std::string& statsJson);
+
 // The output from the first occurrence of `from` on (empty when absent).
 std::string After(const std::string& text, const std::string& from);
 
