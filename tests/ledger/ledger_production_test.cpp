@@ -41,12 +41,12 @@ std::string F3Cfg(const std::string& nodeId, const std::string& endId, const std
 }
 
 // Board k of a station: its own EEPROM image and stats file, with the extra
-// keys given for the EEPROM and the machine.
+// keys given for the EEPROM and the machine (each starting with a comma).
 std::string BoardJson(int k, const std::string& eepromKeys = "", const std::string& machineKeys = "") {
   std::string n = std::to_string(k);
-  return "{" + machineKeys + R"("bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "stats": "stats_)" + n +
-         R"(.json", "devices": [{"bus": 1, "dev": 0, "model": "VXF3", "eeprom": {"type": "93c46", "file": "eeprom_)" +
-         n + R"(.bin")" + eepromKeys + "}}]}";
+  return testsupport::OneControllerBoard(
+      "VXF3", R"("eeprom": {"type": "93c46", "file": "eeprom_)" + n + R"(.bin")" + eepromKeys + "}",
+      R"("stats": "stats_)" + n + R"(.json")" + machineKeys);
 }
 
 std::string Hex(const std::string& bytes, size_t at, size_t n, const char* separator) {
@@ -148,7 +148,7 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
           // The power goes about half-way through a run like the first one.
           uint64_t cut = PortAccesses(station, 0) / 2;
           station.Write("board_" + std::to_string(k) + ".json",
-                        BoardJson(k, "", R"("power_cut_after": )" + std::to_string(cut) + ", "));
+                        BoardJson(k, "", R"(, "power_cut_after": )" + std::to_string(cut)));
         }
         RunResult r = Program(station, k, "LINE");
         runs[s].push_back({s, k, r, BoardIdentity(station, k)});
