@@ -291,8 +291,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     parts += ",\n      \"efuse\": { \"file\": \"efuse.bin\" }";
   }
   std::vector<UCHAR> flash;
-  bool hasFlash = Adapter->GigChipType >= VXG7revA && Adapter->GigChipType <= VXG7revF;
-  if (hasFlash) {
+  if (ModelFacts(Adapter).hasFlash) {
     UCHAR id[4] = {};
     if (!ReadFlashImage(Adapter, id, &flash)) {
       PlatPrintf("\n Capture: the SPI flash (ID %02X %02X %02X) could not be read; no clone was written.\n", id[0],
