@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ledger_run.h"
+#include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/node_id_files.h"
@@ -143,36 +144,36 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* range
 int AddPool(LedgerConnection* ledger, const LedgerOptions& o) {
   if (!LedgerPoolNameValid(o.poolName)) {
     PlatPrintf("\n Error: a pool name is 1 to 63 letters, digits, '.', '_' or '-'.\n");
-    return 1;
+    return STATUS_FAILED;
   }
   std::vector<LEDGER_IDENTITY> pool;
   bool rangeEnd = false;
-  if (!BuildPool(o.poolFile.c_str(), &pool, &rangeEnd)) return 1;
-  if (LedgerAddPool(ledger, o.poolName, o.poolFile, pool, rangeEnd) != LEDGER_OK) return 1;
+  if (!BuildPool(o.poolFile.c_str(), &pool, &rangeEnd)) return STATUS_FAILED;
+  if (LedgerAddPool(ledger, o.poolName, o.poolFile, pool, rangeEnd) != LEDGER_OK) return STATUS_FAILED;
   PlatPrintf("\n Ledger: pool %s holds %zu identities, NODEID %s to %s, from %s.\n", o.poolName.c_str(),
              pool.size(), LedgerMacText(pool.front().NodeId).c_str(), LedgerMacText(pool.back().NodeId).c_str(),
              o.poolFile.c_str());
-  return 0;
+  return STATUS_OK;
 }
 
 int ListStale(LedgerConnection* ledger) {
   std::vector<std::string> lines;
-  if (LedgerListStale(ledger, &lines) != LEDGER_OK) return 1;
+  if (LedgerListStale(ledger, &lines) != LEDGER_OK) return STATUS_FAILED;
   for (const std::string& line : lines) PlatPrintf("%s\n", line.c_str());
-  return 0;
+  return STATUS_OK;
 }
 
 int ReleaseStale(LedgerConnection* ledger, const std::string& text) {
   UCHAR mac[6];
   if (!LedgerParseMac(text.c_str(), mac)) {
     PlatPrintf("\n Error: %s is not a MAC address (six hexadecimal pairs, as 00:E0:4C:10:00:01).\n", text.c_str());
-    return 1;
+    return STATUS_FAILED;
   }
   std::string pool;
-  if (LedgerReleaseStale(ledger, mac, &pool) != LEDGER_OK) return 1;
+  if (LedgerReleaseStale(ledger, mac, &pool) != LEDGER_OK) return STATUS_FAILED;
   PlatPrintf("\n Ledger: %s is free again in pool %s; the next board gets it.\n", LedgerMacText(mac).c_str(),
              pool.c_str());
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -180,15 +181,15 @@ int ReleaseStale(LedgerConnection* ledger, const std::string& text) {
 int RunLedgerCommand(const LedgerOptions& options, int argc) {
   if (argc > 1) {
     PlatPrintf("\n Error: a ledger command runs on its own, without the program's options.\n");
-    return 1;
+    return STATUS_FAILED;
   }
   LedgerConnection* ledger = nullptr;
-  if (LedgerConnect(options.conninfo, options.command != LEDGER_CMD_INIT, &ledger) != LEDGER_OK) return 1;
-  int code = 1;
+  if (LedgerConnect(options.conninfo, options.command != LEDGER_CMD_INIT, &ledger) != LEDGER_OK) return STATUS_FAILED;
+  int code = STATUS_FAILED;
   switch (options.command) {
     case LEDGER_CMD_INIT:
-      code = LedgerInitSchema(ledger) == LEDGER_OK ? 0 : 1;
-      if (code == 0) PlatPrintf("\n Ledger: the identity ledger is ready.\n");
+      code = LedgerInitSchema(ledger) == LEDGER_OK ? STATUS_OK : STATUS_FAILED;
+      if (code == STATUS_OK) PlatPrintf("\n Ledger: the identity ledger is ready.\n");
       break;
     case LEDGER_CMD_ADD_POOL: code = AddPool(ledger, options); break;
     case LEDGER_CMD_STALE: code = ListStale(ledger); break;
