@@ -26,8 +26,6 @@
 
 namespace {
 
-const int kKeyEsc = 27;
-
 void FreeAdapter(PMP_ADAPTER Adapter) {
   if (!Adapter) return;
   free(Adapter->CfgCmpTable);
@@ -59,7 +57,7 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   PlatPrintf("Card Select, or \"Esc\" to exit: ");
   for (;;) {
     int key = PlatGetKey();
-    if (key == kKeyEsc || key == 'q' || key == 'Q') return -1;
+    if (key == PLAT_KEY_ESC || key == 'q' || key == 'Q') return -1;
     if (key == 0) key = PlatGetKey() * 256;  // an extended key never selects
     if (key >= '1' && key <= '8') {
       int choice = key - '1';

@@ -85,7 +85,7 @@ int ExtendedCodeFor(int final, int param) {
 int GetKeyFromTerminal() {
   fflush(stdout);
   struct termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return 27;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return PLAT_KEY_ESC;
   struct termios raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -94,8 +94,8 @@ int GetKeyFromTerminal() {
   int c = ReadRawByte(-1);
   int result;
   if (c < 0) {
-    result = 27;
-  } else if (c == 27) {
+    result = PLAT_KEY_ESC;
+  } else if (c == PLAT_KEY_ESC) {
     // A lone Esc, or the start of a key's escape sequence.
     int c2 = ReadRawByte(30);
     if (c2 == '[' || c2 == 'O') {
@@ -108,7 +108,7 @@ int GetKeyFromTerminal() {
       g_pendingKey = ExtendedCodeFor(c3, param);
       result = 0;
     } else {
-      result = 27;
+      result = PLAT_KEY_ESC;
     }
   } else if (c == '\n') {
     result = '\r';
@@ -137,9 +137,9 @@ int PlatGetKey(void) {
   }
   if (InputIsTerminal()) return GetKeyFromTerminal();
   fflush(stdout);
-  if (PlatStopSignal() != 0) return 27;
+  if (PlatStopSignal() != 0) return PLAT_KEY_ESC;
   int c = getchar();
-  return c == EOF ? 27 : c;
+  return c == EOF ? PLAT_KEY_ESC : c;
 }
 
 int PlatReadChar(void) {

@@ -36,8 +36,10 @@ bool PlatBiosInt15(uint16_t ax);
 int PlatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // One key without echo. Extended keys arrive as 0, then their code. When
 // standard input is not a terminal the next byte of it is taken, and end of
-// input reads as Esc (27).
+// input reads as Esc.
 int PlatGetKey(void);
+// The Esc key's code.
+constexpr int PLAT_KEY_ESC = 27;
 // One character from standard input; EOF (-1) at end of input, at once.
 int PlatReadChar(void);
 // One blank-delimited word of at most maxLen characters from standard input
