@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_driver.h"
+#include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/eeprom_image.h"
 #include "eeprom/microwire.h"
@@ -42,16 +43,6 @@ std::string Hex(unsigned long value, int digits) {
   char buf[24];
   snprintf(buf, sizeof buf, "\"0x%0*lX\"", digits, value);
   return buf;
-}
-
-std::string HexBytes(const UCHAR* bytes, unsigned n) {
-  std::string s = "\"";
-  char buf[4];
-  for (unsigned k = 0; k < n; ++k) {
-    snprintf(buf, sizeof buf, k ? " %02X" : "%02X", bytes[k]);
-    s += buf;
-  }
-  return s + "\"";
 }
 
 // The program's arguments: nothing, or /# with an adapter number.
@@ -92,7 +83,7 @@ std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::st
     bool strappedAsG8 = !(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9);
     j += std::string(", \"strap_g8\": ") + (strappedAsG8 ? "true" : "false");
   }
-  j += ",\n      \"mac\": " + HexBytes(mac, 6);
+  j += ",\n      \"mac\": \"" + HexPairs(mac, sizeof mac, ' ') + "\"";
   j += parts;
   j += "\n    }";
   return j;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ledger_run.h"
+#include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
@@ -29,16 +30,6 @@ unsigned long long Value48(const UCHAR* id) {
   unsigned long long v = 0;
   for (int k = 0; k < 6; ++k) v = v << 8 | id[k];
   return v;
-}
-
-std::string HexText(const UCHAR* bytes, int n) {
-  std::string text;
-  for (int k = 0; k < n; ++k) {
-    char pair[4];
-    snprintf(pair, sizeof pair, k ? " %02X" : "%02X", bytes[k]);
-    text += pair;
-  }
-  return text;
 }
 
 // The values of one identity line: the reader's value rule (the first two
@@ -131,7 +122,7 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* range
   if (pool->empty()) {
     if (NodeIdRangeUsedUp(id.NodeId)) {
       PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,
-                 HexText(id.NodeId, 6).c_str());
+                 HexPairs(id.NodeId, sizeof id.NodeId, ' ').c_str());
     } else {
       ReportEndIdPassed();
       PlatPrintf("\n Error: the NODEID of %s lies beyond its ENDID: no identity is left in it.\n", file);

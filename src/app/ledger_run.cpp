@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "efuse/efuse_flow.h"
@@ -69,11 +70,7 @@ SHORT PoolEndStatus(PMP_ADAPTER Adapter, LedgerStatus status) {
 }
 
 std::string SnText(const LEDGER_IDENTITY& id) {
-  if (!id.HasSn) return "none";
-  char text[24];
-  snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %02X %02X", id.Sn[0], id.Sn[1], id.Sn[2], id.Sn[3],
-           id.Sn[4], id.Sn[5], id.Sn[6], id.Sn[7]);
-  return text;
+  return id.HasSn ? HexPairs(id.Sn, sizeof id.Sn, ' ') : "none";
 }
 
 // "VXF3, device D02F rev 09": the model as identification named it.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/texts.h"
+#include "core/hex_text.h"
 #include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
@@ -83,23 +84,12 @@ std::string HostName() {
   return name;
 }
 
-std::string HexBytes(const UCHAR* bytes, int n, char separator) {
-  std::string text;
-  for (int k = 0; k < n; ++k) {
-    char pair[4];
-    snprintf(pair, sizeof pair, "%02X", bytes[k]);
-    if (k) text += separator;
-    text += pair;
-  }
-  return text;
-}
-
 // {"mac": "02:C0:DE:30:00:01", "sn": "46 33 2D 30 30 30 30 31"}, or null.
 Json IdentityJson(const RUN_IDENTITY& id) {
   if (!id.HasNodeId && !id.HasSn) return nullptr;
   Json j = Json::object();
-  j["mac"] = id.HasNodeId ? Json(HexBytes(id.NodeId, 6, ':')) : Json(nullptr);
-  j["sn"] = id.HasSn ? Json(HexBytes(id.Sn, 8, ' ')) : Json(nullptr);
+  j["mac"] = id.HasNodeId ? Json(HexPairs(id.NodeId, sizeof id.NodeId, ':')) : Json(nullptr);
+  j["sn"] = id.HasSn ? Json(HexPairs(id.Sn, sizeof id.Sn, ' ')) : Json(nullptr);
   return j;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/hex_text.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_secret.h"
 
@@ -144,9 +145,7 @@ std::string LedgerStationName(void) {
 }
 
 std::string LedgerMacText(const UCHAR* mac) {
-  char text[18];
-  snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  return text;
+  return HexPairs(mac, 6, ':');
 }
 
 bool LedgerParseMac(const char* text, UCHAR* mac) {

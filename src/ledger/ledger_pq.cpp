@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hex_text.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_secret.h"
 #include "platform/platform.h"
@@ -128,9 +129,7 @@ std::string Text(const PGresult* res, int row, int col) {
 }
 
 std::string SnText(const LEDGER_IDENTITY& id) {
-  char text[17];
-  for (int k = 0; k < 8; ++k) snprintf(text + 2 * k, 3, "%02X", id.Sn[k]);
-  return text;
+  return HexPairs(id.Sn, sizeof id.Sn, '\0');
 }
 
 // The row's identity as the ledger stores it: macaddr text, 16 hex digits.
