@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hex_text.h"
 #include "ledger/ledger_server.h"
 #include "support/run_tool.h"
 #include "support/scenario.h"
@@ -44,13 +45,7 @@ std::string Board(const std::string& machineKeys = "", const std::string& flashK
 std::string NodeId(const TempDir& station) {
   std::string flash = station.Read("flash.bin");
   if (flash.size() < kNodeIdAt + 6) return "";
-  std::string text;
-  for (size_t k = 0; k < 6; ++k) {
-    char pair[4];
-    snprintf(pair, sizeof pair, k ? ":%02X" : "%02X", static_cast<unsigned char>(flash[kNodeIdAt + k]));
-    text += pair;
-  }
-  return text;
+  return HexPairs(reinterpret_cast<const UCHAR*>(flash.data()) + kNodeIdAt, 6, ':');
 }
 
 class LedgerFlash : public LedgerTest {};

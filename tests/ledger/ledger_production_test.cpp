@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/hex_text.h"
 #include "ledger/ledger_server.h"
 #include "platform/file_lock.h"
 #include "support/run_tool.h"
@@ -49,17 +50,6 @@ std::string BoardJson(int k, const std::string& eepromKeys = "", const std::stri
       R"("stats": "stats_)" + n + R"(.json")" + machineKeys);
 }
 
-std::string Hex(const std::string& bytes, size_t at, size_t n, const char* separator) {
-  std::string text;
-  for (size_t k = 0; k < n && at + k < bytes.size(); ++k) {
-    char pair[4];
-    snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(bytes[at + k]));
-    if (k) text += separator;
-    text += pair;
-  }
-  return text;
-}
-
 // What a board holds after its run: "02:C0:DE:30:00:F0 46332D30000000F0",
 // or empty when its EEPROM has no valid image.
 std::string BoardIdentity(const TempDir& station, int k) {
@@ -68,7 +58,8 @@ std::string BoardIdentity(const TempDir& station, int k) {
       static_cast<unsigned char>(image[1]) != 0x6E) {
     return "";
   }
-  return Hex(image, 0x0E, 6, ":") + " " + Hex(image, 0x20, 8, "");
+  const UCHAR* bytes = reinterpret_cast<const UCHAR*>(image.data());
+  return HexPairs(bytes + 0x0E, 6, ':') + " " + HexPairs(bytes + 0x20, 8, '\0');
 }
 
 // The MAC address of the ledger line a run printed when it reserved.
