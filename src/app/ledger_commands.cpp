@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ledger_run.h"
+#include "app/ledger_commands.h"
 #include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/config_lines.h"

@@ -35,8 +35,3 @@ SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter);
 SHORT PgFlashWithLedger(PMP_ADAPTER Adapter);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);
-
-// The ledger's operator commands (--ledger-init, --ledger-add-pool,
-// --ledger-stale, --ledger-release); argc and argv are what is left of the
-// command line. Returns the exit code.
-int RunLedgerCommand(const LedgerOptions& options, int argc);

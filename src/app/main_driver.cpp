@@ -7,6 +7,7 @@
 #include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
+#include "app/ledger_commands.h"
 #include "app/ledger_run.h"
 #include "app/texts.h"
 #include "app/traceability_log.h"
