@@ -40,7 +40,6 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1
   deb=$(ls "$root/pkg"/*.deb)
   info=$(dpkg-deb --info "$deb")
   echo "$info" | grep -q "Version: $version" || fail "package version"
-  # Every library the executable needs is a dependency of the package.
   depends=$(echo "$info" | sed -n 's/^ Depends: //p')
   # The package that holds each library the executable links is a dependency
   # (the libraries those load come with their own packages' dependencies).
