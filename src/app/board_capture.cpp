@@ -62,8 +62,8 @@ std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::st
   UCHAR b = Adapter->bus, d = Adapter->dev, f = Adapter->fun, s = Adapter->DircetScanPci;
   USHORT vendor = ReadPCIWord(b, d, f, PCI_VENDOR_ID, s);
   ULONG classRev = ReadPCIDword(b, d, f, PCI_CLASS_REVISION, s);
-  UCHAR mac[6];
-  for (ULONG k = 0; k < 6; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
+  UCHAR mac[NODE_ID_BYTES];
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) ReadPortUchar(Adapter, REG_IDR0 + k, &mac[k]);
   UCHAR config1, strap;
   ReadPortUchar(Adapter, REG_CONFIG1, &config1);
   ReadPortUchar(Adapter, REG_STRAP, &strap);

@@ -41,7 +41,7 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
 void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
   const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
   if (!id) return;
-  memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, 6);
+  memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, NODE_ID_BYTES);
   if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
   // The file's identity lines are not this board's: nothing to check or
   // advance in them.
@@ -194,7 +194,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         ReadEEPROM_SC(Adapter);
         Auto_Load_EEPROM(Adapter);
         PlatPrintf("\n Write NodeID = ");
-        for (int k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
+        for (ULONG k = 0; k < NODE_ID_BYTES; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
         NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
       }
