@@ -222,7 +222,7 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
 
 // The serial number a signed EEPROM carries, for the log.
 void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
-  if (Adapter->EepromTable[0] != 0x37 || Adapter->EepromTable[1] != 0x6E) return;
+  if ((Adapter->EepromTable[0] | Adapter->EepromTable[1] << 8) != EEPROM_SIGNATURE) return;
   UCHAR sn[8];
   SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
   NoteRunIdentity(&Adapter->IdentityBefore, nullptr, sn);
