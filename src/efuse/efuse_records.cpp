@@ -8,8 +8,6 @@
 
 namespace {
 
-const USHORT kInternalBlockStart = 192;
-const USHORT kInternalBlockEnd = 255;
 const USHORT kInvalidStream = 999;
 
 // Record kinds by header byte, per generation (the simulator's autoload
@@ -112,8 +110,8 @@ EfuseType ParseEFuseOtpType(PMP_ADAPTER Adapter, UCHAR header) {
 
 void OtpWalkRange(PMP_ADAPTER Adapter, UCHAR Intrbl, USHORT* start, USHORT* upper) {
   if (Intrbl && Adapter->HwSuppInternalEfuseVer >= 2) {
-    *start = kInternalBlockStart;
-    *upper = kInternalBlockEnd;
+    *start = EFUSE_INTERNAL_BLOCK_START;
+    *upper = EFUSE_BYTES - 1;
   } else {
     *start = Adapter->EfuseSkipByte;
     *upper = static_cast<USHORT>(Adapter->EfuseWrByteLimit);
