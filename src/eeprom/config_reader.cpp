@@ -202,8 +202,7 @@ unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
   for (; got < n; ++got) {
     char* token = NextConfigToken(cursor);
     if (!token) break;
-    SHORT v = atoii(token);
-    values[got] = v < 0 ? kNotHex : static_cast<UCHAR>(v);
+    values[got] = ConfigTokenValue(token);
   }
   return got;
 }
@@ -216,8 +215,7 @@ unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCH
   for (; got < n && got < CFG_ID_MAX_VALUES; ++got) {
     char* token = NextConfigToken(cursor);
     if (!token) break;
-    SHORT v = atoii(token);
-    values[got] = v < 0 ? kNotHex : static_cast<UCHAR>(v);
+    values[got] = ConfigTokenValue(token);
     record.Value[got] = values[got];
     record.ValueAt[got] = static_cast<ULONG>(lineStart + (token - line));
     record.ValueLength[got] = token[1] == '\0' ? 1 : 2;
@@ -285,6 +283,11 @@ SHORT atoii(const char* ptr) {
     result = static_cast<SHORT>(result * 16 + digit);
   }
   return result;
+}
+
+UCHAR ConfigTokenValue(const char* token) {
+  SHORT v = atoii(token);
+  return v < 0 ? kNotHex : static_cast<UCHAR>(v);
 }
 
 SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword) {

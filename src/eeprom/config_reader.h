@@ -28,6 +28,9 @@ SHORT readtxt(PMP_ADAPTER Adapter);
 SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword);
 char* eat_white(char* keyword);
 SHORT atoii(const char* ptr);
+// A value token as the configuration readers take it: its two hexadecimal
+// digits, 0xFF when it has no two.
+UCHAR ConfigTokenValue(const char* token);
 
 // Shared by the configuration readers: the next n value tokens of a line (a
 // token that is not two hexadecimal digits reads as 0xFF); returns how many

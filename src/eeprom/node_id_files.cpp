@@ -113,8 +113,7 @@ bool EditValues(const std::string& old, const CFG_ID_LINE* lines[], const UCHAR*
       ValueEdit e = {lines[l]->ValueAt[k], lines[l]->ValueLength[k], values[l][k]};
       if (e.length < 1 || e.length > 2 || e.at + e.length > old.size()) return false;
       char token[3] = {old[e.at], e.length == 2 ? old[e.at + 1] : '\0', '\0'};
-      SHORT v = atoii(token);
-      if ((v < 0 ? 0xFF : v) != lines[l]->Value[k]) return false;
+      if (ConfigTokenValue(token) != lines[l]->Value[k]) return false;
       edits[n++] = e;
     }
   }

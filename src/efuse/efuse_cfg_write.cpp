@@ -11,11 +11,6 @@
 
 namespace {
 
-const SHORT kOk = STATUS_OK;
-const SHORT kStatusWriteFailed = STATUS_EFUSE_FAILED;
-const SHORT kStatusFailCount = STATUS_RECORD_WRITE;
-const SHORT kStatusFull = STATUS_EFUSE_FULL;
-
 // The smallest record (one-byte header, two data bytes): below this nothing fits.
 const long kMinRecordRoom = 3;
 // Six card-reader writes of two 6-byte records each.
@@ -91,17 +86,17 @@ SHORT WriteCardReaderIds(PMP_ADAPTER Adapter, const EFUSE_KEY_TABLE& cfg) {
   if (Room(Adapter, SeekEndOfOTPAutolaod(Adapter, 0)) < kCardReaderRoom) {
     PlatPrintf("%s", kFullMsg);
     PlatPrintf("%s", kCardReaderFailMsg);
-    return kStatusFull;
+    return STATUS_EFUSE_FULL;
   }
   const ULONG values[6] = {0xFE35FF2C, 0xFE37FF00u + cfg.data[2], 0xFE38FF00u + cfg.data[3],
                            0xFE39FF00u + cfg.data[0], 0xFE3AFF00u + cfg.data[1], 0xFE3BFF9F};
   for (ULONG value : values) {
     if (!EfuseWriteCardReaderMacIo(Adapter, 0x10, value)) {
       PlatPrintf("%s", kCardReaderFailMsg);
-      return kStatusFailCount;
+      return STATUS_RECORD_WRITE;
     }
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 // The EPHY registers of the item's mask, lowest first. 52 when the room runs
@@ -111,12 +106,12 @@ SHORT WriteEphyItem(PMP_ADAPTER Adapter, const EFUSE_KEY_TABLE& cfg, USHORT* las
     if (!(cfg.ephyMask & (1u << r))) continue;
     if (Room(Adapter, *lastEndByte) < kMinRecordRoom) {
       PlatPrintf("%s", kFullMsg);
-      return kStatusFull;
+      return STATUS_EFUSE_FULL;
     }
-    if (!EfuseWriteEPhyReg(Adapter, r, cfg.ephy[r], 0)) return kStatusWriteFailed;
+    if (!EfuseWriteEPhyReg(Adapter, r, cfg.ephy[r], 0)) return STATUS_EFUSE_FAILED;
     *lastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 // Writes one marked item. A status other than 0 ends the configuration write.
@@ -128,16 +123,16 @@ SHORT WriteItem(PMP_ADAPTER Adapter, int i, USHORT* lastEndByte) {
     written = WriteNodeId(Adapter, cfg);
   } else if (i == EFUSE_ITEM_CR_SVIDSMID) {
     VdlPrint(Adapter, "EFUSE_CR_SVIDSMID");
-    if (!Adapter->WrCardReaderSvidSdid) return kOk;
+    if (!Adapter->WrCardReaderSvidSdid) return STATUS_OK;
     SHORT status = WriteCardReaderIds(Adapter, cfg);
-    if (status != kOk) return status;
+    if (status != STATUS_OK) return status;
   } else if (i >= EFUSE_ITEM_CONFIG0 && i <= EFUSE_ITEM_CONFIG5) {
     VdlPrint(Adapter, "Write CONFIGX To EFuse");
     written = EfuseWriteGmacCfg(Adapter, REG_CONFIG0 + (i - EFUSE_ITEM_CONFIG0), 1, cfg.data, 0);
   } else if (i == EFUSE_ITEM_EPHY) {
     VdlPrint(Adapter, "Write EPHY To EFuse");
     SHORT status = WriteEphyItem(Adapter, cfg, lastEndByte);
-    if (status != kOk) return status;
+    if (status != STATUS_OK) return status;
   } else if (const CfgRegItem* c = Find(kCfgRegItems, sizeof kCfgRegItems / sizeof kCfgRegItems[0], i)) {
     VdlPrint(Adapter, c->trace);
     written = EfuseWriteEmacCfgReg(Adapter, c->address, ItemValue(cfg, c->count), c->count, 0);
@@ -146,9 +141,9 @@ SHORT WriteItem(PMP_ADAPTER Adapter, int i, USHORT* lastEndByte) {
     written = EfuseWriteGMacIOReg(Adapter, io->address, ItemValue(cfg, io->count), io->count, 0);
   }
   // VERSION and ENDID have nothing to write.
-  if (!written) return kStatusWriteFailed;
-  if (Adapter->TotalFailCnt > EFUSE_MAX_FAIL_COUNT) return kStatusFailCount;
-  return kOk;
+  if (!written) return STATUS_EFUSE_FAILED;
+  if (Adapter->TotalFailCnt > EFUSE_MAX_FAIL_COUNT) return STATUS_RECORD_WRITE;
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -161,27 +156,27 @@ SHORT WriteCfgToEFuseWith(PMP_ADAPTER Adapter, EFUSE_IDENTITY_STEP beforeIdentit
   VdlPrint(Adapter, "WriteCfgToEFuse");
   if (!(Adapter->PgMode & PG_MODE_EFUSE)) {
     PlatPrintf("\n Write CFG to EFuse Failed!!!");
-    return kStatusWriteFailed;
+    return STATUS_EFUSE_FAILED;
   }
   USHORT lastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
-  if (Room(Adapter, lastEndByte) < 0) return kStatusFull;
+  if (Room(Adapter, lastEndByte) < 0) return STATUS_EFUSE_FULL;
   for (int i = 0; i < EFUSE_ITEM_COUNT; ++i) {
     // Checked before every item, written or not; the writers check their
     // own record's room as well.
     if (Room(Adapter, lastEndByte) < kMinRecordRoom) {
       PlatPrintf("%s", kFullMsg);
-      return kStatusFull;
+      return STATUS_EFUSE_FULL;
     }
     const EFUSE_KEY_TABLE& cfg = Adapter->CfgEfuseTable[i];
     if (!cfg.bItemInTable || !cfg.bItemNeedChg) continue;
     if (beforeIdentity && IsIdentityItem(i)) {
-      if (!beforeIdentity(Adapter, context)) return kStatusWriteFailed;
+      if (!beforeIdentity(Adapter, context)) return STATUS_EFUSE_FAILED;
       beforeIdentity = nullptr;
     }
     SHORT status = WriteItem(Adapter, i, &lastEndByte);
-    if (status != kOk) return status;
+    if (status != STATUS_OK) return status;
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT WriteOtpData2EFuse(PMP_ADAPTER Adapter, USHORT hit_num) {

@@ -11,10 +11,6 @@
 
 namespace {
 
-const SHORT kOk = STATUS_OK;
-const SHORT kStatusVersionRecord = STATUS_RECORD_WRITE;
-const SHORT kStatusCheckFailed = STATUS_CLOSING_CHECK;
-
 // A marker that keeps moving after this many recoveries is given up on.
 const int kMaxEndRecoveries = 3;
 // The version record: a two-byte header and two data bytes.
@@ -57,18 +53,18 @@ SHORT CheckEndOfAutoload(PMP_ADAPTER Adapter) {
   // The comparison that follows checks the cells themselves: no copy of them.
   EFuseReadAll(Adapter, Adapter->EfuseTable);
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
-  if (!bEndOfAutoloadFailed) return kOk;
+  if (!bEndOfAutoloadFailed) return STATUS_OK;
   if (!bSuccess) {
     PlatPrintf("\n Recovery End of Autoload Fail.");
-    return kStatusCheckFailed;
+    return STATUS_CLOSING_CHECK;
   }
   if (chkEndByteCnt < kMaxEndRecoveries) {
     PrintRemain(Adapter, end);
   } else if (end > Adapter->EfuseEndOfAutloadPos) {
     PlatPrintf("\n Recovery End of Autoload Fail.");
-    return kStatusCheckFailed;
+    return STATUS_CLOSING_CHECK;
   }
-  return kOk;
+  return STATUS_OK;
 }
 
 // The first position from 0 to last that reads other than what the run
@@ -84,24 +80,24 @@ int FirstDifference(PMP_ADAPTER Adapter, unsigned last) {
 SHORT CompareReadBack(PMP_ADAPTER Adapter) {
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
   int pos = FirstDifference(Adapter, end);
-  if (pos < 0) return kOk;
+  if (pos < 0) return STATUS_OK;
   EFuseWrite(Adapter, static_cast<USHORT>(pos), Adapter->EfuseRecTable[pos]);
   EFuseReadAll(Adapter, Adapter->EfuseTable);
   pos = FirstDifference(Adapter, end);
-  if (pos < 0) return kOk;
+  if (pos < 0) return STATUS_OK;
   PlatPrintf("\n Error occur at byte %x value is %x after pg complete.", pos, Adapter->EfuseTable[pos]);
   PlatPrintf("\n The value of byte %x should be %x.", pos, Adapter->EfuseRecTable[pos]);
-  return kStatusCheckFailed;
+  return STATUS_CLOSING_CHECK;
 }
 
 // Stamped once per run, and only by a run that burned something.
 SHORT WriteVersionRecord(PMP_ADAPTER Adapter, USHORT recLastEndByte) {
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
-  if (end <= recLastEndByte || Remain(Adapter, end) < kVersionRecordRoom) return kOk;
-  if (IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return kOk;
-  if (EfuseWriteGMacIOReg(Adapter, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return kOk;
+  if (end <= recLastEndByte || Remain(Adapter, end) < kVersionRecordRoom) return STATUS_OK;
+  if (IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return STATUS_OK;
+  if (EfuseWriteGMacIOReg(Adapter, REG_PG_VERSION, EFUSE_PG_VERSION, 2, 0)) return STATUS_OK;
   PlatPrintf("\n Write PG Version Fail.");
-  return kStatusVersionRecord;
+  return STATUS_RECORD_WRITE;
 }
 
 void Report(PMP_ADAPTER Adapter, BOOLEAN dumpEfueContentToScreen) {
@@ -122,16 +118,16 @@ void Report(PMP_ADAPTER Adapter, BOOLEAN dumpEfueContentToScreen) {
 
 SHORT EfuseClosingChecks(PMP_ADAPTER Adapter, USHORT recLastEndByte, BOOLEAN dumpEfueContentToScreen) {
   SHORT status = CheckEndOfAutoload(Adapter);
-  if (status == kOk) status = CompareReadBack(Adapter);
-  if (status == kOk && !EfuseCompContentWithDiffVolt(Adapter)) {
+  if (status == STATUS_OK) status = CompareReadBack(Adapter);
+  if (status == STATUS_OK && !EfuseCompContentWithDiffVolt(Adapter)) {
     SetHwIoErr(Adapter, EFUSE_IO_ERR_DIFF_VOLT_COMP);
-    status = kStatusCheckFailed;
+    status = STATUS_CLOSING_CHECK;
   }
-  if (status == kOk) status = WriteVersionRecord(Adapter, recLastEndByte);
+  if (status == STATUS_OK) status = WriteVersionRecord(Adapter, recLastEndByte);
   // A failed check is not followed by the success report.
-  if (status != kOk) return status;
+  if (status != STATUS_OK) return status;
   Report(Adapter, dumpEfueContentToScreen);
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT EfuseRunBookkeeping(PMP_ADAPTER Adapter, USHORT recLastEndByte, SHORT status) {

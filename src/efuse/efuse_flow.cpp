@@ -25,18 +25,6 @@
 
 namespace {
 
-const SHORT kOk = STATUS_OK;
-const SHORT kStatusDiffers = STATUS_FAILED;
-const SHORT kStatusBadOperand = STATUS_BAD_OPERAND;
-const SHORT kStatusPatchFailed = STATUS_EFUSE_FAILED;
-const SHORT kStatusWriteFailed = STATUS_RECORD_WRITE;
-const SHORT kStatusCrcNotBlank = STATUS_PATCH_NOT_BLANK;
-const SHORT kStatusUnsupported = STATUS_UNSUPPORTED_ACTION;
-const SHORT kStatusNodeId = STATUS_MAC_WRITE;
-const SHORT kStatusVidDid = STATUS_VID_DID_WRITE;
-const SHORT kStatusSvidSmid = STATUS_SVID_SMID_WRITE;
-const SHORT kStatusClearFailed = STATUS_CLEAR_PARA;
-
 // The newest configuration version this tool programs.
 const USHORT kCfgVersion = EFUSE_CONFIG_VERSION;
 
@@ -45,7 +33,7 @@ const UCHAR kCrcPatch[4] = {0xB1, 0x82, 0x4A, 0x29};
 const USHORT kCrcPatchAt = 1;
 
 struct RunState {
-  SHORT rcode = kOk;
+  SHORT rcode = STATUS_OK;
   bool bCmdRecongized = true;
   BOOLEAN dumpEfueContentToScreen = 0;
 };
@@ -74,7 +62,7 @@ void ViewMac(PMP_ADAPTER Adapter) {
 SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   if (WriteOtpData2EFuse(Adapter, 0) != 0) {
     PlatPrintf("\n Write Mac Address To EFuse is Failed!!!");
-    return kStatusNodeId;
+    return STATUS_MAC_WRITE;
   }
   Auto_Load_EEPROM(Adapter);
   Update_MAC_NODEID(Adapter);
@@ -82,7 +70,7 @@ SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
   PlatPrintf(" Successfully");
   NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT WriteIdPair(PMP_ADAPTER Adapter, USHORT first, const char* firstText, const char* secondText,
@@ -93,7 +81,7 @@ SHORT WriteIdPair(PMP_ADAPTER Adapter, USHORT first, const char* firstText, cons
   }
   PlatPrintf(success, firstText, secondText);
   Auto_Load_EEPROM(Adapter);
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT CardReaderAction(PMP_ADAPTER Adapter) {
@@ -101,10 +89,10 @@ SHORT CardReaderAction(PMP_ADAPTER Adapter) {
   unsigned long offset = Hex(Adapter->CROffsetToWrite);
   if (EfuseWriteCardReaderMacIo(Adapter, Adapter->CROffsetToWrite, Adapter->CRValueToWrite)) {
     PlatPrintf("\n Write 0x%lX to Offset 0x%lX Successfully.", value, offset);
-    return kOk;
+    return STATUS_OK;
   }
   PlatPrintf("\n Write 0x%lX to Offset 0x%lX Failed.", value, offset);
-  return kStatusWriteFailed;
+  return STATUS_RECORD_WRITE;
 }
 
 SHORT GphyAction(PMP_ADAPTER Adapter) {
@@ -115,7 +103,7 @@ SHORT GphyAction(PMP_ADAPTER Adapter) {
   PlatPrintf(ok ? "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Successfully."
                 : "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Failed.",
              Hex(page), Hex(Adapter->GphyValue), Hex(Adapter->GphyReg));
-  return ok ? kOk : kStatusWriteFailed;
+  return ok ? STATUS_OK : STATUS_RECORD_WRITE;
 }
 
 SHORT EphyAction(PMP_ADAPTER Adapter) {
@@ -123,7 +111,7 @@ SHORT EphyAction(PMP_ADAPTER Adapter) {
                               0);
   PlatPrintf(ok ? "\n EPhy Write 0x%lX to Offset 0x%lX Successfully." : "\n EPhy Write 0x%lX to Offset 0x%lX Failed.",
              Hex(Adapter->EphyValue), Hex(Adapter->EphyReg));
-  return ok ? kOk : kStatusWriteFailed;
+  return ok ? STATUS_OK : STATUS_RECORD_WRITE;
 }
 
 SHORT MacIoAction(PMP_ADAPTER Adapter) {
@@ -131,13 +119,13 @@ SHORT MacIoAction(PMP_ADAPTER Adapter) {
   PlatPrintf(ok ? "\n MacIo Write Byte 0x%lX to Offset 0x%lX Successfully."
                 : "\n MacIo Write Byte 0x%lX to Offset 0x%lX Failed.",
              Hex(Adapter->MacIoValue), Hex(Adapter->MacIoReg));
-  return ok ? kOk : kStatusWriteFailed;
+  return ok ? STATUS_OK : STATUS_RECORD_WRITE;
 }
 
 SHORT CrcPatchAction(PMP_ADAPTER Adapter, RunState& run) {
   if (!ModelFacts(Adapter).efusePhyCrcPatch) {
     PlatPrintf("\n The Command is Not Supported For This Ethernet Controller.");
-    return kStatusUnsupported;
+    return STATUS_UNSUPPORTED_ACTION;
   }
   bool blank = true;
   for (USHORT pos = 0; pos < Adapter->EfuseSkipByte && pos < EFUSE_BYTES; ++pos) {
@@ -150,32 +138,32 @@ SHORT CrcPatchAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     if (present) {
       PlatPrintf("\n This Ethernet Controller Already Has This Patch.");
-      return kOk;
+      return STATUS_OK;
     }
     PlatPrintf("\n The First 8 Bytes of This Ethernet Controller are Not All 0xFF.");
-    return kStatusCrcNotBlank;
+    return STATUS_PATCH_NOT_BLANK;
   }
   for (USHORT k = 0; k < 4; ++k) {
     USHORT pos = static_cast<USHORT>(kCrcPatchAt + k);
     // A byte that did not take gets one more burn.
     if (EFuseWrite(Adapter, pos, kCrcPatch[k]) != 0 && EFuseWrite(Adapter, pos, kCrcPatch[k]) != 0) {
       PlatPrintf("\n Fail to Write This Patch on Byte %d.", pos);
-      return kStatusWriteFailed;
+      return STATUS_RECORD_WRITE;
     }
   }
   run.dumpEfueContentToScreen = 1;
   PlatPrintf("\n Patch Successfully!!!");
-  return kOk;
+  return STATUS_OK;
 }
 
 SHORT CompareAction(PMP_ADAPTER Adapter) {
   SHORT status = SetEFuseTableFromNic(Adapter);
-  if (status == kOk) status = SetEFuseTableFromCfg(Adapter);
-  if (status != kOk) return status;
+  if (status == STATUS_OK) status = SetEFuseTableFromCfg(Adapter);
+  if (status != STATUS_OK) return status;
   PlatPrintf("\n Compare \"%s\" with efuse content.", Text(Adapter->CfgCmpFileName));
   if (ChangedItemFind(Adapter) == 0) {
     PlatPrintf("\n Compare Successfully!!!");
-    return kOk;
+    return STATUS_OK;
   }
   PlatPrintf("\n Compare Failed!!!");
   PlatPrintf("\n");
@@ -194,7 +182,7 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
     }
     PlatPrintf("\n");
   }
-  return kStatusDiffers;
+  return STATUS_FAILED;
 }
 
 // The node ID and serial number of an item table, for the log.
@@ -228,7 +216,7 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
     ClearPreConfigValue(Adapter, static_cast<USHORT>(REG_CONFIG0 + n), cfg.data[0], 0);
     cleared = true;
   }
-  return !cleared || SetEFuseTableFromNic(Adapter) == kOk;
+  return !cleared || SetEFuseTableFromNic(Adapter) == STATUS_OK;
 }
 
 // The configuration version the models with a flash keep there. The flash
@@ -254,29 +242,29 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
       SHORT advance = PrepareCfgAdvance(Adapter);
       if (advance != CFG_ADVANCE_OK) {
         PlatPrintf(" The board was not programmed.\n");
-        return advance == CFG_ADVANCE_RANGE_USED_UP ? kStatusBadOperand : kStatusPatchFailed;
+        return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_EFUSE_FAILED;
       }
     }
-    if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != kOk) return kStatusPatchFailed;
+    if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != STATUS_OK) return STATUS_EFUSE_FAILED;
     if (ChangedItemFind(Adapter) && Adapter->HwSuppAsfEepCfg == 1 && !ClearPreviousConfig(Adapter)) {
-      return kStatusPatchFailed;
+      return STATUS_EFUSE_FAILED;
     }
-    SHORT status = kOk;
+    SHORT status = STATUS_OK;
     if (ChangedItemFind(Adapter)) {
       status = serialProduction ? WriteCfgToEFuseWith(Adapter, CommitBeforeIdentity, nullptr)
                                 : WriteCfgToEFuse(Adapter);
     } else {
       PlatPrintf("\n No Item Need To Be Modified!!!");
     }
-    if (status == kOk) {
+    if (status == STATUS_OK) {
       run.dumpEfueContentToScreen = 1;
       NoteIdentity(Adapter->CfgEfuseTable, &Adapter->IdentityAfter);
       if (serialProduction) {
         // Commits the advance here when no identity was burned.
         Update_P1CFG(Adapter);
-        if (Adapter->CfgAdvance.Failed) status = kStatusPatchFailed;
+        if (Adapter->CfgAdvance.Failed) status = STATUS_EFUSE_FAILED;
       }
-      if (status == kOk) Auto_Load_EEPROM(Adapter);
+      if (status == STATUS_OK) Auto_Load_EEPROM(Adapter);
     }
     run.rcode = status;
   }
@@ -290,29 +278,29 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
       PlatPrintf("\n Start to Dump and Parse EFuse Content");
       DumpEFuse(Adapter, 1, 0);
       ParseEFuseInfoFromNic(Adapter);
-      return kOk;
+      return STATUS_OK;
     case ActionWriteEEPROM: return WriteConfigurationAction(Adapter, run);
     case ActionViewAdapters:
       PrintNodeId(Adapter->NicEfuseTable[EFUSE_ITEM_NODEID].data);
       PlatPrintf(" IOBASE:%04X ", Adapter->ioaddr);
       PlatPrintf(" IRQ:%02X", Adapter->irq);
-      return kOk;
-    case ActionViewMACAdapters: ViewMac(Adapter); return kOk;
+      return STATUS_OK;
+    case ActionViewMACAdapters: ViewMac(Adapter); return STATUS_OK;
     case ActionWriteNODEID: return WriteNodeIdAction(Adapter);
     case ActionWriteVIDDID:
       return WriteIdPair(Adapter, 1, Adapter->VID, Adapter->DID, "\n Write VID: %s, DID: %s Successfully.",
-                         "\n Failed to write VID or DID.\n", kStatusVidDid);
+                         "\n Failed to write VID or DID.\n", STATUS_VID_DID_WRITE);
     case ActionWriteSVIDSMID:
       return WriteIdPair(Adapter, 3, Adapter->SVID, Adapter->SMID, "\n Write SVID: %s, SMID: %s Successfully.",
-                         "\n Failed to write SVID or SMID.\n", kStatusSvidSmid);
+                         "\n Failed to write SVID or SMID.\n", STATUS_SVID_SMID_WRITE);
     case ActionAutoLoadEEPROM:
       PlatPrintf("\n Efuse Autoload.");
       Auto_Load_EEPROM(Adapter);
-      return kOk;
+      return STATUS_OK;
     case ActionDumpEfuseContent:
       PlatPrintf("\n Start Dump EFuse Content.");
       run.dumpEfueContentToScreen = 1;
-      return kOk;
+      return STATUS_OK;
     case ActionEfuseWriteCardReaderMacIo: return CardReaderAction(Adapter);
     case ActionEfuseWriteGPhyReg: return GphyAction(Adapter);
     case ActionEfuseWriteEPhyReg: return EphyAction(Adapter);
@@ -320,13 +308,13 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
     case ActionEfusePatchPhyCrc: return CrcPatchAction(Adapter, run);
     case ActionEfuseClrPara:
       PlatPrintf("\n Clear Efuse Parameters. ClrPara = 0x%lX", Hex(Adapter->ClrPara));
-      return EfuseClearPara(Adapter, Adapter->ClrPara) == 1 ? kOk : kStatusClearFailed;
+      return EfuseClearPara(Adapter, Adapter->ClrPara) == 1 ? STATUS_OK : STATUS_CLEAR_PARA;
     case ActionCompareCfg: return CompareAction(Adapter);
     default:
       PlatPrintf("\n Unsupported Command in EFuse Mode.");
       PlatPrintf("\n Please Type \"/h\" for more information.");
       run.bCmdRecongized = false;
-      return kStatusUnsupported;
+      return STATUS_UNSUPPORTED_ACTION;
   }
 }
 
@@ -341,8 +329,8 @@ bool AdvancesTheFile(PMP_ADAPTER Adapter) {
 SHORT ReadTables(PMP_ADAPTER Adapter) {
   InitEFuseTable(Adapter);
   SHORT status = SetEFuseTableFromNic(Adapter);
-  if (status == kOk) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityBefore);
-  if (status == kOk && Adapter->PgAction == ActionWriteEEPROM) {
+  if (status == STATUS_OK) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityBefore);
+  if (status == STATUS_OK && Adapter->PgAction == ActionWriteEEPROM) {
     status = Adapter->ReadCfgFromEEPROM ? SetEFuseTableFromEeprom(Adapter) : SetEFuseTableFromCfg(Adapter);
   }
   return status;
@@ -356,7 +344,7 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
   Adapter->CfgAdvance = CFG_ADVANCE{};
   RunState run;
   run.rcode = ReadTables(Adapter);
-  if (run.rcode != kOk) return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
+  if (run.rcode != STATUS_OK) return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
   // Bytes behind the end marker that are not blank: recorded in the array
   // even by a run that burns nothing else.
   if (CheckNICEfuseContent(Adapter) == 1) SetHwIoErr(Adapter, EFUSE_IO_ERR_PRE_READ);
@@ -364,13 +352,13 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
   run.rcode = RunAction(Adapter, run);
 
   bool closingChecks = true;
-  if (run.rcode == kOk && Adapter->EfuseWrMacDbg == 1 &&
+  if (run.rcode == STATUS_OK && Adapter->EfuseWrMacDbg == 1 &&
       !IdenticalItemFound(Adapter, OtpGmacIoAccess, REG_MACDBG, Adapter->MacDbgValue, 1, 0) &&
       !EfuseWriteGMacIOReg(Adapter, REG_MACDBG, Adapter->MacDbgValue, 1, 0)) {
-    run.rcode = kStatusWriteFailed;
+    run.rcode = STATUS_RECORD_WRITE;
     closingChecks = false;
   }
-  if (closingChecks && run.rcode == kOk && run.bCmdRecongized) {
+  if (closingChecks && run.rcode == STATUS_OK && run.bCmdRecongized) {
     run.rcode = EfuseClosingChecks(Adapter, recLastEndByte, run.dumpEfueContentToScreen);
   }
   AbandonCfgAdvance(Adapter);

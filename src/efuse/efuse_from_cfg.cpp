@@ -18,7 +18,6 @@ namespace {
 const size_t kEfuseCfgLineLimit = CFG_LINE_LIMIT + 1;
 
 const unsigned kMaxEphyTriples = 48;
-const UCHAR kNotHex = 0xFF;
 const UCHAR kF6DefaultConfig4 = 0x14;
 const UCHAR kConfigXBit6 = 0x40;
 
@@ -49,11 +48,6 @@ struct Reader {
   CFG_ID_LINE* nodeIdLine;  // where the identity lines are noted
   CFG_ID_LINE* snLine;
 };
-
-UCHAR TokenValue(const char* token) {
-  SHORT v = atoii(token);
-  return v < 0 ? kNotHex : static_cast<UCHAR>(v);
-}
 
 // Stores the values a line had at the given item bytes; the other bytes keep
 // what they held. The item is present once a value was stored.
@@ -148,7 +142,7 @@ void ReadEphy(Reader& r, char** cursor) {
       r.status = STATUS_BAD_OPERAND;
       break;
     }
-    item.ephy[reg] = static_cast<USHORT>((TokenValue(high) << 8) | TokenValue(low));
+    item.ephy[reg] = static_cast<USHORT>((ConfigTokenValue(high) << 8) | ConfigTokenValue(low));
     item.ephyMask = static_cast<USHORT>(item.ephyMask | (1u << reg));
   }
   PlatPrintf("\n ephymask %x\n", item.ephyMask);

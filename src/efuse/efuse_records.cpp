@@ -8,8 +8,6 @@
 
 namespace {
 
-const USHORT kInternalBlockStart = 192;
-const USHORT kInternalBlockEnd = 255;
 const USHORT kInvalidStream = 999;
 
 // Record kinds by header byte, per generation (the simulator's autoload
@@ -112,8 +110,8 @@ EfuseType ParseEFuseOtpType(PMP_ADAPTER Adapter, UCHAR header) {
 
 void OtpWalkRange(PMP_ADAPTER Adapter, UCHAR Intrbl, USHORT* start, USHORT* upper) {
   if (Intrbl && Adapter->HwSuppInternalEfuseVer >= 2) {
-    *start = kInternalBlockStart;
-    *upper = kInternalBlockEnd;
+    *start = EFUSE_INTERNAL_BLOCK_START;
+    *upper = EFUSE_BYTES - 1;
   } else {
     *start = Adapter->EfuseSkipByte;
     *upper = static_cast<USHORT>(Adapter->EfuseWrByteLimit);
@@ -297,7 +295,7 @@ USHORT SeekChannelData(PMP_ADAPTER Adapter, UCHAR channelType, USHORT addrMatche
   USHORT result = static_cast<USHORT>(Adapter->EfuseWrByteLimit);
   bool found = false;
   int pendingData = -1;  // a matching data record waiting for its command
-  const ULONG command = 0x8000F000 + (static_cast<ULONG>(channelType) - 1) * 0x10000 + addrMatched;
+  const ULONG command = (WINDOW_FLAG | WINDOW_ALL_LANES) + (static_cast<ULONG>(channelType) - 1) * 0x10000 + addrMatched;
   USHORT start;
   USHORT upper;
   OtpWalkRange(Adapter, Intrbl, &start, &upper);
@@ -312,17 +310,17 @@ USHORT SeekChannelData(PMP_ADAPTER Adapter, UCHAR channelType, USHORT addrMatche
       ULONG v = OtpRecordValue(Adapter, &r);
       if (channelType <= 4) {
         if (pendingData >= 0) {
-          if (r.address == 0x74 && FirstBytes(Adapter, r, byteCnt) == LowBytes(command, byteCnt)) {
+          if (r.address == REG_EXT_GMAC_CMD && FirstBytes(Adapter, r, byteCnt) == LowBytes(command, byteCnt)) {
             found = true;
             result = static_cast<USHORT>(pendingData);
           }
           pendingData = -1;
         }
-        if (!found && r.address == 0x70 && FirstBytes(Adapter, r, byteCnt) == LowBytes(value, byteCnt)) {
+        if (!found && r.address == REG_EXT_GMAC_DATA && FirstBytes(Adapter, r, byteCnt) == LowBytes(value, byteCnt)) {
           pendingData = static_cast<int>(pos);
         }
       } else if (channelType == 5) {
-        if (r.address == 0xB0 && ((v >> 16) & 0x7FF) == addrMatched && (v & 0xFFFF) == (value & 0xFFFF)) {
+        if (r.address == REG_OCP_DATA && ((v >> 16) & 0x7FF) == addrMatched && (v & 0xFFFF) == (value & 0xFFFF)) {
           found = true;
           result = static_cast<USHORT>(pos);
         }

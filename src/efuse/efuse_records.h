@@ -34,6 +34,10 @@ typedef struct _OTP_RECORD {
   BOOLEAN valid;     // FALSE for a GMAC configuration record that cannot be
 } OTP_RECORD, *POTP_RECORD;
 
+// The internal block of the models with an internal block version 2 and up
+// runs from here to the last cell (version 1 holds bytes 0-63).
+constexpr USHORT EFUSE_INTERNAL_BLOCK_START = 192;
+
 // The walk range of the stream: the record area, or the internal block
 // (192-255) when Intrbl is set on a model with an internal block version 2+.
 void OtpWalkRange(PMP_ADAPTER Adapter, UCHAR Intrbl, USHORT* start, USHORT* upper);

@@ -10,7 +10,6 @@ namespace {
 
 const USHORT kLastContentByte = 252;
 const USHORT kInternalBlockV1End = 63;     // version 1: the block is bytes 0-63
-const USHORT kInternalBlockV2Start = 192;  // version 2 and up: bytes 192-255
 
 // Bytes read since the last burn are not read again.
 void ReadArray(PMP_ADAPTER Adapter, UCHAR* bytes) {
@@ -31,7 +30,7 @@ bool InternalBlock(PMP_ADAPTER Adapter, unsigned* first, unsigned* last) {
     *first = 0;
     *last = kInternalBlockV1End;
   } else {
-    *first = kInternalBlockV2Start;
+    *first = EFUSE_INTERNAL_BLOCK_START;
     *last = EFUSE_BYTES - 1;
   }
   return true;

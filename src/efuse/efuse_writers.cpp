@@ -17,7 +17,6 @@ namespace {
 const char kLastEndByteMsg[] = "\n Last End Byte is not Equal to 0xFF";
 const char kHeaderErrorMsg[] = "\n Header Error, Try To Recovery";
 const char kErrorOccurMsg[] = "\n Error Occur, Try To Recovery Error";
-const USHORT kInternalEndLoc = 255;
 const ULONG kMaxPhyReg = 0x1F;
 const ULONG kMaxIoReg = 0xFF;
 const ULONG kMaxCfgAddr = 0xFFF;
@@ -35,8 +34,10 @@ enum WriteOutcome { WriteDone, WriteFailed, WriteFull };
 // The internal block runs to the last cell. Without one the writer stays in
 // the record area (the bookkeeping bytes lie behind it).
 USHORT EndLocOf(PMP_ADAPTER Adapter, UCHAR Intrbl) {
-  if (Intrbl && Adapter->HwSuppInternalEfuseVer >= 2) return kInternalEndLoc;
-  return static_cast<USHORT>(Adapter->EfuseWrByteLimit);
+  USHORT start;
+  USHORT upper;
+  OtpWalkRange(Adapter, Intrbl, &start, &upper);
+  return upper;
 }
 
 bool FailLimitExceeded(PMP_ADAPTER Adapter) { return Adapter->TotalFailCnt > EFUSE_MAX_FAIL_COUNT; }

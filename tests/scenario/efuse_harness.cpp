@@ -1,16 +1,14 @@
 #include "scenario/efuse_harness.h"
 
+#include "support/scenario.h"
+
 namespace efusetest {
 
 std::string Board(const std::string& model, const std::string& efuseKeys, const std::string& deviceKeys) {
-  std::string extra = efuseKeys.empty() ? "" : ", " + efuseKeys;
-  std::string device = deviceKeys.empty() ? "" : ", " + deviceKeys;
-  return R"({ "bridges": [ { "dev": 28, "fun": 0, "secondary": 1, "subordinate": 1 } ],
-  "devices": [ { "bus": 1, "dev": 0, "fun": 0, "model": ")" +
-         model + R"(", "eeprom": { "type": "none" },
-      "efuse": { "file": "efuse.bin")" +
-         extra + " }" + device + R"( } ],
-  "stats": "stats.json" })";
+  std::string efuse = R"("eeprom": {"type": "none"}, "efuse": {"file": "efuse.bin")" +
+                      (efuseKeys.empty() ? "" : ", " + efuseKeys) + "}";
+  return testsupport::OneControllerBoard(model, efuse + (deviceKeys.empty() ? "" : ", " + deviceKeys),
+                                         R"("stats": "stats.json")");
 }
 
 Bytes Array(unsigned at, const Bytes& records) {

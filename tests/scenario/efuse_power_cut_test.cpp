@@ -3,9 +3,11 @@
 // the configuration file still names for the next board.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "scenario/efuse_harness.h"
+#include "scenario/power_cut_sweep.h"
 #include "support/scenario.h"
 
 namespace {
@@ -13,23 +15,13 @@ namespace {
 using efusetest::Board;
 using efusetest::Cfg;
 using efusetest::Has;
+using powercut::FileNodeId;
+using powercut::WithPowerCut;
 using testsupport::Scenario;
 
 const char kFirst[] = "02 C0 DE 60 00 01";
 const std::string kCfg =
     Cfg(std::string("NODEID = ") + kFirst + "\nENDID = 02 C0 DE 60 FF FF\nSVID = C0 DE\nCONFIG1 = CF\n");
-
-std::string WithPowerCut(const std::string& board, long at) {
-  std::string b = board;
-  b.insert(b.find('{') + 1, " \"power_cut_after\": " + std::to_string(at) + ",");
-  return b;
-}
-
-// The NODEID line of the file, "" when there is none.
-std::string FileNodeId(const std::string& cfg) {
-  size_t at = cfg.find("NODEID = ");
-  return at == std::string::npos ? "" : cfg.substr(at + 9, 17);
-}
 
 struct CutResult {
   bool cut;            // the power failed before the run ended
@@ -37,7 +29,7 @@ struct CutResult {
   std::string board;   // the MAC address the array gives, "" if none
 };
 
-CutResult CutAt(long at, bool readBoard = true) {
+CutResult CutAt(uint64_t at, bool readBoard = true) {
   Scenario s(WithPowerCut(Board("VXG6revC"), at));
   s.Write("G6EF.cfg", kCfg);
   auto r = s.Run("g1burn", {"/efuse", "/w"});
@@ -58,17 +50,14 @@ CutResult CutAt(long at, bool readBoard = true) {
 
 TEST(EfusePowerCut, NoPointLeavesTheBoardWithTheIdentityTheFileStillNames) {
   // The first cut point at which the file has advanced.
-  long lo = 1;
-  long hi = 400000;
+  const uint64_t lo = 1;
+  const uint64_t hi = 400000;
   ASSERT_FALSE(CutAt(lo, false).advanced);
   ASSERT_TRUE(CutAt(hi, false).advanced);
-  while (hi - lo > 1) {
-    long mid = (lo + hi) / 2;
-    (CutAt(mid, false).advanced ? hi : lo) = mid;
-  }
+  const uint64_t first = powercut::FirstReached(lo + 1, hi, [](uint64_t at) { return CutAt(at, false).advanced; });
   // Around it, and through the burn of the address record after it.
   int boardsWithIdentity = 0;
-  for (long at = hi - 100; at < hi + 9000; at += 700) {
+  for (uint64_t at = first - 100; at < first + 9000; at += 700) {
     SCOPED_TRACE("cut at port access " + std::to_string(at));
     CutResult c = CutAt(at);
     if (c.board == kFirst) {

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "sim/controller_parts.h"
 #include "sim/efuse_array.h"
 #include "support/scenario.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,15 +23,8 @@ using testsupport::Scenario;
 
 const ULONG kEditionG1 = 0x4;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Example(const std::string& folder, const std::string& name) {
-  return ReadFile(std::string(ETHBURN_EXAMPLES_DIR) + "/" + folder + "/" + name);
+  return testsupport::ReadFile(std::string(ETHBURN_EXAMPLES_DIR) + "/" + folder + "/" + name);
 }
 
 // The sample file with another NODEID and SN.
