@@ -293,10 +293,7 @@ void ControllerParts::WireMgmt() {
     uint32_t reg = command & 0xFFF;
     if (command & WINDOW_FLAG) {
       if (reg == MGMT_REG_CONTROL) {
-        uint32_t lanes = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-          if (command & (0x1000u << lane)) lanes |= 0xFFu << (8 * lane);
-        }
+        uint32_t lanes = LaneBits(static_cast<uint8_t>((command >> 12) & 0xF));
         uint32_t data = controller_.StoredIo(REG_MGMT_WINDOW_DATA, 4);
         mgmt_->WriteControl((mgmt_->ReadControl() & ~lanes) | (data & lanes));
       }
