@@ -74,7 +74,7 @@ class ControllerSink : public AutoloadSink {
       WordSpace& space = reg == REG_OCP_CMD ? c_.ocp() : c_.ext_gmac();
       uint32_t data = c_.StoredIo(static_cast<uint8_t>(reg - 4), 4);
       if (reg == REG_OCP_CMD) space.Write(value & 0xFFC, data, static_cast<uint8_t>((value >> 12) & 0xF));
-      c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & 0x7FFFFFFF);
+      c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & ~WINDOW_FLAG);
       return;
     }
     for (unsigned k = 0; k < n && reg + k < Controller::kIoBytes; ++k) {
