@@ -12,18 +12,12 @@ constexpr uint16_t kVpdFlag = 0x8000;
 
 constexpr uint32_t kExtGmacStrapWord = 0xE4;  // holds register 0xE6 in bits 16-31
 
-// The bits of the byte lanes in a 4-bit lane mask.
+// LaneBits of every 4-bit lane mask, looked up on each register write.
 constexpr std::array<uint32_t, 16> kLaneBits = [] {
   std::array<uint32_t, 16> bits{};
-  for (unsigned m = 0; m < 16; ++m) {
-    for (unsigned lane = 0; lane < 4; ++lane) {
-      if (m & (1u << lane)) bits[m] |= 0xFFu << (8 * lane);
-    }
-  }
+  for (unsigned m = 0; m < 16; ++m) bits[m] = LaneBits(static_cast<uint8_t>(m));
   return bits;
 }();
-
-uint32_t LaneBits(uint8_t laneMask) { return kLaneBits[laneMask & 0xF]; }
 
 }  // namespace
 
@@ -191,7 +185,7 @@ void Controller::WriteSpanning(uint8_t offset, int width, uint32_t value) {
 }
 
 void Controller::WriteRegister(IoRegister& r, uint32_t value, uint8_t laneMask) {
-  uint32_t bits = LaneBits(laneMask);
+  uint32_t bits = kLaneBits[laneMask & 0xF];
   uint32_t stored = StoredIo(r.first, r.size);
   uint32_t merged = (stored & ~bits) | (value & bits);
   switch (r.kind) {

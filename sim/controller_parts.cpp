@@ -10,13 +10,16 @@ namespace sim {
 
 namespace {
 
-// Chip-type values (the order of the model table) that decide layouts.
-constexpr int kVXF6revA = 12, kVXF8 = 19, kVXF9revC = 20, kVXG4revB = 24, kVXG7revF = 39;
+// Chip-type values (the order of the model table) that decide layouts and
+// the management firmware's image signature.
+constexpr int kVXF6revA = 12, kVXF8 = 19, kVXF9revC = 20, kVXG4revB = 24, kVXG7revA = 36, kVXG7revF = 39;
 constexpr int kVXG9revA = 42, kVXG9revB = 43;
 
-constexpr int kVXG7revA = 36;
 // The low nibble of Config1 reports fixed capabilities of the chip: no
 // reload changes it.
+uint8_t ReloadedConfig1(const Controller& c, uint8_t loaded) {
+  return static_cast<uint8_t>((loaded & 0xF0) | (c.StoredIo(REG_CONFIG1, 1) & 0x0F));
+}
 
 constexpr uint64_t kTwiResetNs = 2'000;
 
@@ -71,12 +74,12 @@ class ControllerSink : public AutoloadSink {
       WordSpace& space = reg == REG_OCP_CMD ? c_.ocp() : c_.ext_gmac();
       uint32_t data = c_.StoredIo(static_cast<uint8_t>(reg - 4), 4);
       if (reg == REG_OCP_CMD) space.Write(value & 0xFFC, data, static_cast<uint8_t>((value >> 12) & 0xF));
-      c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & 0x7FFFFFFF);
+      c_.SetStoredIo(static_cast<uint8_t>(reg), 4, value & ~WINDOW_FLAG);
       return;
     }
     for (unsigned k = 0; k < n && reg + k < Controller::kIoBytes; ++k) {
       uint8_t b = bytes[k];
-      if (reg + k == REG_CONFIG1) b = static_cast<uint8_t>((b & 0xF0) | (c_.StoredIo(REG_CONFIG1, 1) & 0x0F));
+      if (reg + k == REG_CONFIG1) b = ReloadedConfig1(c_, b);
       c_.SetStoredIo(static_cast<uint8_t>(reg + k), 1, b);
     }
   }
@@ -293,10 +296,7 @@ void ControllerParts::WireMgmt() {
     uint32_t reg = command & 0xFFF;
     if (command & WINDOW_FLAG) {
       if (reg == MGMT_REG_CONTROL) {
-        uint32_t lanes = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-          if (command & (0x1000u << lane)) lanes |= 0xFFu << (8 * lane);
-        }
+        uint32_t lanes = LaneBits(static_cast<uint8_t>((command >> 12) & 0xF));
         uint32_t data = controller_.StoredIo(REG_MGMT_WINDOW_DATA, 4);
         mgmt_->WriteControl((mgmt_->ReadControl() & ~lanes) | (data & lanes));
       }
@@ -339,7 +339,7 @@ void ControllerParts::EepromAutoload(Controller& c) {
                                    layout.config3, layout.config4, layout.config5};
   for (unsigned k = 0; k < 6; ++k) {
     uint8_t value = image[configBytes[k]];
-    if (k == 1) value = static_cast<uint8_t>((value & 0xF0) | (c.StoredIo(REG_CONFIG1, 1) & 0x0F));
+    if (k == 1) value = ReloadedConfig1(c, value);
     c.SetStoredIo(static_cast<uint8_t>(REG_CONFIG0 + k), 1, value);
   }
 }

@@ -2,6 +2,8 @@
 // Every key of the format is kept here, also for parts whose models read it.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -88,7 +90,7 @@ struct MachineConfig {
   uint64_t start_time = 1767225600;
   uint64_t power_cut_after = 0;
   uint64_t signal_after = 0;  // the operator's stop signal comes at this port access
-  int signal = 2;             // SIGINT, SIGTERM or SIGHUP; SIGKILL: the station is killed there
+  int signal = SIGINT;        // SIGINT, SIGTERM or SIGHUP; SIGKILL: the station is killed there
   std::vector<BridgeConfig> bridges;  // all on bus 0
   std::vector<DeviceConfig> devices;  // in file order
   std::string stats;                  // resolved path; empty: none

@@ -95,9 +95,9 @@ uint8_t SpiFlash::Status() const {
   if (!protected_.empty()) {
     size_t n = static_cast<size_t>(std::count(protected_.begin(), protected_.end(), true));
     if (n == protected_.size()) {
-      s |= 0x0C;
+      s |= kStatusAllProtected;
     } else if (n > 0) {
-      s |= 0x04;
+      s |= kStatusSomeProtected;
     }
   }
   return s;

@@ -72,6 +72,8 @@ class SpiFlash {
   static constexpr size_t kSectorBytes = 4096;
   static constexpr uint8_t kStatusWip = 0x01;
   static constexpr uint8_t kStatusWel = 0x02;
+  static constexpr uint8_t kStatusSomeProtected = 0x04;  // bits 2-3: 01
+  static constexpr uint8_t kStatusAllProtected = 0x0C;   // bits 2-3: 11
 
   // The image holds the array in address order; its size is the part's.
   SpiFlash(const SpiFlashPart& part, const Clock& clock, PartImage& image, SpiFlashOptions options = {});

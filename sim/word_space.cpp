@@ -11,10 +11,7 @@ uint32_t WordSpace::Read(uint32_t address) {
 
 void WordSpace::Write(uint32_t address, uint32_t value, uint8_t laneMask) {
   size_t i = Index(address);
-  uint32_t mask = 0;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (laneMask & (1u << lane)) mask |= 0xFFu << (8 * lane);
-  }
+  uint32_t mask = LaneBits(laneMask);
   words_[i] = (words_[i] & ~mask) | (value & mask);
   auto hook = hooks_.find(i);
   if (hook != hooks_.end() && hook->second.write) hook->second.write(words_[i], laneMask);

@@ -11,6 +11,15 @@
 
 namespace sim {
 
+// The bits of the byte lanes set in a 4-bit lane mask (bit n = bits 8n to 8n+7).
+constexpr uint32_t LaneBits(uint8_t laneMask) {
+  uint32_t bits = 0;
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    if (laneMask & (1u << lane)) bits |= 0xFFu << (8 * lane);
+  }
+  return bits;
+}
+
 class WordSpace {
  public:
   static constexpr uint32_t kBytes = 4096;

@@ -1,6 +1,8 @@
 // The model tables: hardware-version decoding and per-model settings.
 #include "hw/chip_models.h"
 
+#include "hw/regs.h"
+
 #define ANY(m) {VER_ANY, m}
 #define END {VER_ANY, UNKNOWN_NIC}
 
@@ -55,11 +57,13 @@ namespace {
 #define FILES(stem) {stem ".cfg", stem ".bak", stem ".map", stem ".bin"}
 
 // What the models of each eFuse generation share; the rest follows in the rows.
-#define EFUSE_GEN1(skip) .efuseAccess = 0xDC, .efuseVer = 1, .efuseSkipByte = skip
-#define EFUSE_GEN2 .efuseAccess = 0xDC, .efuseVer = 2, .efuseSkipByte = 8, .efuseSwitch = 0xF3, .efuseLock = 1, \
-                   .sixteenPlusOne = 1, .eepAutoloadEfuse = 1, .incrVolt = 1
-#define EFUSE_GEN3 .efuseAccess = 0xDC, .efuseVer = 3, .efuseSkipByte = 8, .efuseSwitch = 0xF3, .efuseLock = 1, \
-                   .sixteenPlusOne = 1, .eepAutoloadEfuse = 1
+#define EFUSE_GEN1(skip) .efuseAccess = REG_EFUSE_ACCESS, .efuseVer = 1, .efuseSkipByte = skip
+#define EFUSE_GEN2                                                                                         \
+  .efuseAccess = REG_EFUSE_ACCESS, .efuseVer = 2, .efuseSkipByte = 8, .efuseSwitch = REG_EFUSE_SWITCH_F3,   \
+  .efuseLock = 1, .sixteenPlusOne = 1, .eepAutoloadEfuse = 1, .incrVolt = 1
+#define EFUSE_GEN3                                                                                         \
+  .efuseAccess = REG_EFUSE_ACCESS, .efuseVer = 3, .efuseSkipByte = 8, .efuseSwitch = REG_EFUSE_SWITCH_F3,   \
+  .efuseLock = 1, .sixteenPlusOne = 1, .eepAutoloadEfuse = 1
 
 #define G6_FILES                                                                                          \
   .eepromFiles = FILES("G6"), .efuseFiles = FILES("G6EF"), .message = "\n This is VXG6", .alt = ALT_G6_AS_F10, \
@@ -96,17 +100,17 @@ const ModelRow kModelTable[] = {
    .eepromFiles = FILES("F6"), .efuseFiles = {"F6EF.cfg", "F6EFuse.bak", "F6EF.map", "F6EF.bin"},
    .message = "\n This is VXF6"},
   {.first = VXF6revD, .last = VXF6revD, .family = CHIPF1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(3), .efuseSwitch = 0xF4, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_TRIM,
+   EFUSE_GEN1(3), .efuseSwitch = REG_EFUSE_SWITCH_F4, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_TRIM,
    .savedBars = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED, .extendedKeywords = 1,
    .eepromFiles = FILES("F6"), .efuseFiles = {"F6EF.cfg", "F6EFuse.bak", "F6EF.map", "F6EF.bin"},
    .message = "\n This is VXF6"},
   {.first = VXF7revA, .last = VXF7revC, .family = CHIPF1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(3), .efuseSwitch = 0xF4, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_TRIM,
+   EFUSE_GEN1(3), .efuseSwitch = REG_EFUSE_SWITCH_F4, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_TRIM,
    .savedBars = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED, .extendedKeywords = 1,
    .eepromFiles = FILES("F7"), .efuseFiles = {"F7EF.cfg", "F7EFuse.bak", "F7EF.map", "F7EF.bin"},
    .message = "\n This is VXF7"},
   {.first = VXF8, .last = VXF8, .family = CHIPF1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(3), .efuseSwitch = 0xF4, .efuseLock = 1, .gphyEphyPatchAutoloadFail = 1, .forbidRecoveryToGphy = 1,
+   EFUSE_GEN1(3), .efuseSwitch = REG_EFUSE_SWITCH_F4, .efuseLock = 1, .gphyEphyPatchAutoloadFail = 1, .forbidRecoveryToGphy = 1,
    .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_TRIM, .cardReaderIds = 1,
    .savedBars = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED, .extendedKeywords = 1,
    .eepromFiles = FILES("F8"), .efuseFiles = {"F8EF.cfg", "F8EFuse.bak", "F8EF.map", "F8EF.bin"},
@@ -140,40 +144,40 @@ const ModelRow kModelTable[] = {
    .extendedKeywords = 1,
    .eepromFiles = FILES("G5"), .message = "\n This is VXG5"},
   {.first = VXG6revA, .last = VXG6revA, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(8), .efuseSwitch = 0xF3, .efuseLock = 1, .forbidRecoveryToGphy = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_F3, .efuseLock = 1, .forbidRecoveryToGphy = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1,
    G6_FILES},
   {.first = VXG6revB, .last = VXG6revB, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(8), .efuseSwitch = 0xF3, .efuseLock = 1, .forbidRecoveryToGphy = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_F3, .efuseLock = 1, .forbidRecoveryToGphy = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1, .ephyKeywordsC0D0 = 1,
    G6_FILES},
   {.first = VXG6revC, .last = VXG6revC, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(8), .efuseSwitch = 0xF3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_F3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1,
    G6_FILES},
   {.first = VXG6revD, .last = VXG6revD, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
-   EFUSE_GEN1(8), .efuseSwitch = 0xF3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_F3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efusePhyCrcPatch = 1, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1, .capaPatch = CAPA_PATCH_2B_45,
    G6_FILES},
   {.first = VXG7revA, .last = VXG7revB, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
    .hasFlash = 1, .noEepromMode = 1,
-   EFUSE_GEN1(8), .efuseSwitch = 0xD3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_D3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .oob = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1,
    G7_FILES, .flashBin = "G7SPI.bin"},
   {.first = VXG7revE, .last = VXG7revE, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
    .hasFlash = 1, .noEepromMode = 1,
-   EFUSE_GEN1(8), .efuseSwitch = 0xD3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_D3, .efuseLock = 1, .efuseWrByteLimit = kEfuseEnd, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .oob = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE, .imageLayout = IMAGE_LAYOUT_EXTENDED,
    .extendedKeywords = 1,
    G7_FILES, .flashBin = "G7SPIB.bin"},
   {.first = VXG7revF, .last = VXG7revF, .family = CHIPG1, .vpdReg = 0xCE, .vpdData = 0xD0,
    .hasFlash = 1, .noEepromMode = 1,
-   EFUSE_GEN1(8), .efuseSwitch = 0xD3, .efuseLock = 1, .efuseWrByteLimit = 0x80, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
+   EFUSE_GEN1(8), .efuseSwitch = REG_EFUSE_SWITCH_D3, .efuseLock = 1, .efuseWrByteLimit = 0x80, .efuseVoltCheck = VOLT_CHECK_CORE_STEP,
    .savedBars = 1, .oob = 1, .oobNodeIdInEfuseMode = 1, .ledDrive = 1, .autoload = AUTOLOAD_POLL_DONE,
    .imageLayout = IMAGE_LAYOUT_EXTENDED, .extendedKeywords = 1,
    G7_FILES, .flashBin = "G7SPIC.bin"},

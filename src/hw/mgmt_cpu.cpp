@@ -13,7 +13,10 @@ namespace {
 const int kOcpPolls = 20;  // 10 ms apart
 const int kFirmwarePolls = 101;
 
-ULONG OcpAddress(UCHAR mask, ULONG Reg) { return (static_cast<ULONG>(mask & 0xF) << 12) | (Reg & 0xFFF); }
+// The OCP command without its flag: byte enables (bit k: byte k) and register.
+ULONG OcpAddress(UCHAR mask, ULONG Reg) {
+  return (static_cast<ULONG>(mask & 0xF) << WINDOW_LANES_SHIFT) | (Reg & 0xFFF);
+}
 
 }  // namespace
 
@@ -65,7 +68,7 @@ BOOLEAN WriteOOBSystemState(PMP_ADAPTER Adapter) {
   }
   // Byte 0 of the system-state register: host system state 0.
   WritePortUlong(Adapter, REG_OCP_DATA, 0x00000000);
-  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | 0x1000 | OCP_MGMT_SYSTEM_STATE);
+  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | OcpAddress(0x1, OCP_MGMT_SYSTEM_STATE));
   PlatDelayMs(1);
   return TRUE;
 }

@@ -241,8 +241,8 @@ void FlashConfigEnable(PMP_ADAPTER Adapter) {
     Adapter->BIOSENABLEDASH = 0;
   } else {
     Adapter->BIOSENABLEDASH = 1;
-    // Byte 1 of the data register becomes 0x02: the host switches the management function on.
-    WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA_BYTE1, 0x00000002);
+    // Written at byte 1 of the data register: the host switches the management function on.
+    WritePortUlong(Adapter, REG_MGMT_WINDOW_DATA_BYTE1, MGMT_CONTROL_HOST_ENABLED >> 8);
     WritePortUlong(Adapter, REG_MGMT_WINDOW_ADDR, WINDOW_FLAG | WINDOW_ALL_LANES | MGMT_REG_CONTROL);
   }
   PlatDelayMs(5);
@@ -271,7 +271,7 @@ void FlashConfigDisable(PMP_ADAPTER Adapter) {
     WriteMgmtControl(Adapter, control | MGMT_CONTROL_CPU_RESET);
     WriteMgmtControl(Adapter, control);
   }
-  WritePortUchar(Adapter, REG_EEPROM_CMD, 0x00);
+  WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
   PlatDelayMs(5);
   Trace("leave FlashConfigDisable");
 }

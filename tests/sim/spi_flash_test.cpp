@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "sim/controller.h"
@@ -294,6 +295,12 @@ struct PinNic {
     }
     return v;
   }
+  // One command: the bytes sent with the flash selected, then CS released.
+  void Send(std::initializer_list<uint8_t> bytes) {
+    Pins(0x80);
+    for (uint8_t b : bytes) OutByte(b);
+    Pins(0xC0);
+  }
   std::vector<uint8_t> Jedec() {
     Pins(0x80);
     OutByte(0x9F);
@@ -316,13 +323,8 @@ TEST(SpiFlashPins, TheHostReachesTheFlashOnlyWhileHoldingIt) {
 TEST(SpiFlashPins, ProgramsAndErasesAreCountedInTheStats) {
   PinNic p;
   p.nic.Out(0x50, 0xC0, 1);
-  p.Pins(0x80);
-  p.OutByte(0x06);
-  p.Pins(0xC0);
-  p.Pins(0x80);
-  p.OutByte(0x20);
-  for (int i = 0; i < 3; ++i) p.OutByte(0x00);
-  p.Pins(0xC0);
+  p.Send({0x06});
+  p.Send({0x20, 0x00, 0x00, 0x00});
   EXPECT_EQ(p.nic.board->stats().flash_sector_erases, 1u);
   EXPECT_EQ(p.nic.board->stats().flash_page_programs, 0u);
 }
@@ -341,23 +343,10 @@ TEST(SpiFlashPins, TheImageFileIsLoadedAndSavedBackAfterAWrite) {
 
   PinNic p(std::move(board));
   p.nic.Out(0x50, 0xC0, 1);
-  p.Pins(0x80);
-  p.OutByte(0x06);
-  p.Pins(0xC0);
-  p.Pins(0x80);
-  p.OutByte(0x39);  // unprotect the first 32 KB
-  for (int i = 0; i < 3; ++i) p.OutByte(0x00);
-  p.Pins(0xC0);
-  p.Pins(0x80);
-  p.OutByte(0x06);
-  p.Pins(0xC0);
-  p.Pins(0x80);
-  p.OutByte(0x02);
-  p.OutByte(0x00);
-  p.OutByte(0x10);
-  p.OutByte(0x00);
-  p.OutByte(0x42);
-  p.Pins(0xC0);
+  p.Send({0x06});
+  p.Send({0x39, 0x00, 0x00, 0x00});  // unprotect the first 32 KB
+  p.Send({0x06});
+  p.Send({0x02, 0x00, 0x10, 0x00, 0x42});
   ASSERT_TRUE(p.nic.board->Save(&error)) << error;
   std::string saved = dir.Read("flash.bin");
   ASSERT_EQ(saved.size(), image.size());
