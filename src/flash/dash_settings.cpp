@@ -22,8 +22,6 @@
 #include "flash/flash_layout.h"
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
-#include "hw/mgmt_cpu.h"
-#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -73,11 +71,7 @@ void SetHostNameItem(const char* name) {
 // The board's node ID: revision F's is the management processor's own.
 void BoardNodeId(PMP_ADAPTER Adapter, const UCHAR* settings, UCHAR* id) {
   if (Adapter->GigChipType == VXG7revF) {
-    ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
-    ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
-    for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));
-    id[4] = static_cast<UCHAR>(high);
-    id[5] = static_cast<UCHAR>(high >> 8);
+    ReadManagementNodeId(Adapter, id);
     return;
   }
   memcpy(id, settings + FLASH_OFFSET_NODEID, kNodeIdBytes);

@@ -11,8 +11,8 @@
 #include "flash/flash_config_table.h"
 #include "core/status.h"
 #include "flash/flash_layout.h"
+#include "flash/settings_sector.h"
 #include "hw/mgmt_cpu.h"
-#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -74,11 +74,9 @@ WordList WordsOf(int item) {
 // management processor's own address.
 void NodeIdForInfo(PMP_ADAPTER Adapter, const UCHAR* s, std::string* out) {
   if (FlashRevision(Adapter->GigChipType).infoShowsMgmtMac && s[FLASH_OFFSET_IPMODE] == 0) {
-    ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
-    ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
-    Append(out, "%02x %02x %02x %02x", low & 0xFF, (low >> 8) & 0xFF, (low >> 16) & 0xFF, (low >> 24) & 0xFF);
-    Append(out, " %02x %02x", high & 0xFF, (high >> 8) & 0xFF);
-    out->append("\n");
+    UCHAR mac[6];
+    ReadManagementNodeId(Adapter, mac);
+    Append(out, "%02x %02x %02x %02x %02x %02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return;
   }
   for (int k = 0; k < 6; ++k) Append(out, "%02x ", s[FLASH_OFFSET_NODEID + k]);

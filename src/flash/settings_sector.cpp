@@ -6,6 +6,7 @@
 
 #include "flash/flash_config_table.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ void WriteHostNameWithSuffix(PMP_ADAPTER Adapter, UCHAR* image) {
   if (n > FLASH_HOSTNAME_WITH_SUFFIX_MAX) n = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
   char suffix[kSuffixChars + 1];
   if (Adapter->ipmode == 0) {
-    UCHAR tail[3];
-    ReadManagementMacTail(Adapter, tail);
-    snprintf(suffix, sizeof suffix, "%02x%02x%02x", tail[0], tail[1], tail[2]);
+    UCHAR mac[6];
+    ReadManagementNodeId(Adapter, mac);
+    snprintf(suffix, sizeof suffix, "%02x%02x%02x", mac[3], mac[4], mac[5]);
   } else {
     const UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
     snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
@@ -78,12 +79,12 @@ bool CopyMarkedItems(ULONG sector, UCHAR* image, bool settingsRules, PMP_ADAPTER
 
 }  // namespace
 
-void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]) {
-  ULONG low = OCP_read(Adapter, 0xF, 0x000);
-  ULONG high = OCP_read(Adapter, 0x3, 0x004);
-  tail[0] = static_cast<UCHAR>(low >> 24);
-  tail[1] = static_cast<UCHAR>(high);
-  tail[2] = static_cast<UCHAR>(high >> 8);
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[6]) {
+  ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
+  ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
+  for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));
+  id[4] = static_cast<UCHAR>(high);
+  id[5] = static_cast<UCHAR>(high >> 8);
 }
 
 BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf) {

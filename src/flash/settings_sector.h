@@ -17,6 +17,6 @@ BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf);
 // The same for the user-profile sector (no item lives there today).
 BOOLEAN FlashUserProfileFromCfg(UCHAR* tmpbuf);
 
-// The last three bytes of the management processor's MAC address: byte 3 of
-// its register 0x000 and bytes 0 and 1 of register 0x004.
-void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]);
+// The management processor's own MAC address: bytes 0..3 of its register
+// OCP_MGMT_NODE_ID_LOW and bytes 0 and 1 of OCP_MGMT_NODE_ID_HIGH.
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[6]);
