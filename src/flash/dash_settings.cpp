@@ -32,7 +32,6 @@ const char* const kRecordFileName = "xx.tmp";
 const int kPrimeBits = 512;  // two primes: a 1024-bit modulus
 const int kNodeIdBytes = 6;
 const int kAddressBytes = 4;
-const size_t kSuffixChars = 6;
 
 // Outcome of one step: go on, or end the action with status (the step has
 // already handed the flash back where its exit asks for it).
@@ -97,11 +96,11 @@ Step HostNameStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
 void BoardHostNameBase(const UCHAR* settings, char* name) {
   const char* stored = reinterpret_cast<const char*>(settings + FLASH_OFFSET_HOSTNAME);
   size_t length = strnlen(stored, FLASH_HOSTNAME_BYTES);
-  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
-  char suffix[kSuffixChars + 1];
-  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
-  if (length >= kSuffixChars && memcmp(stored + length - kSuffixChars, suffix, kSuffixChars) == 0) {
-    length -= kSuffixChars;
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
+  NodeIdSuffix(settings + FLASH_OFFSET_NODEID, suffix);
+  if (length >= FLASH_HOSTNAME_SUFFIX_CHARS &&
+      memcmp(stored + length - FLASH_HOSTNAME_SUFFIX_CHARS, suffix, FLASH_HOSTNAME_SUFFIX_CHARS) == 0) {
+    length -= FLASH_HOSTNAME_SUFFIX_CHARS;
   }
   if (length > FLASH_HOSTNAME_WITH_SUFFIX_MAX) length = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
   memset(name, 0, FLASH_HOSTNAME_BYTES);

@@ -33,7 +33,6 @@
 namespace {
 
 const int kNodeIdBytes = 6;
-const int kSuffixChars = 6;
 
 void ReportVersion(int version) {
   if (version <= 0) {
@@ -50,12 +49,12 @@ void ReportVersion(int version) {
 void HostNameSuffixFromNodeId(UCHAR* settings) {
   char* name = reinterpret_cast<char*>(settings + FLASH_OFFSET_HOSTNAME);
   size_t length = strnlen(name, FLASH_HOSTNAME_BYTES);
-  size_t at = length >= kSuffixChars ? length - kSuffixChars : 0;
-  char suffix[kSuffixChars + 1];
-  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
-  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
-  memcpy(name + at, suffix, kSuffixChars);
-  if (at + kSuffixChars < FLASH_HOSTNAME_BYTES && length < kSuffixChars) name[at + kSuffixChars] = '\0';
+  size_t at = length >= FLASH_HOSTNAME_SUFFIX_CHARS ? length - FLASH_HOSTNAME_SUFFIX_CHARS : 0;
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
+  NodeIdSuffix(settings + FLASH_OFFSET_NODEID, suffix);
+  memcpy(name + at, suffix, FLASH_HOSTNAME_SUFFIX_CHARS);
+  if (at + FLASH_HOSTNAME_SUFFIX_CHARS < FLASH_HOSTNAME_BYTES && length < FLASH_HOSTNAME_SUFFIX_CHARS)
+    name[at + FLASH_HOSTNAME_SUFFIX_CHARS] = '\0';
 }
 
 // The credential block in the chip's form (revision A keeps it plain).

@@ -12,7 +12,6 @@ namespace {
 
 const UCHAR kAsfOnBit = 0x01;
 const UCHAR kDhcpBit = 0x04;
-const int kSuffixChars = 6;
 
 void CopyItem(const FLASH_CONFIG_TABLE& item, UCHAR* image) {
   ULONG length = item.dataLength < FLASH_ITEM_DATA_BYTES ? item.dataLength : FLASH_ITEM_DATA_BYTES;
@@ -27,19 +26,18 @@ void WriteHostNameWithSuffix(PMP_ADAPTER Adapter, UCHAR* image) {
   size_t n = strnlen(reinterpret_cast<const char*>(name.data), FLASH_ITEM_DATA_BYTES);
   // A longer name would push the suffix past the field into other settings.
   if (n > FLASH_HOSTNAME_WITH_SUFFIX_MAX) n = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
-  char suffix[kSuffixChars + 1];
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
   if (Adapter->ipmode == 0) {
     UCHAR mac[6];
     ReadManagementNodeId(Adapter, mac);
     snprintf(suffix, sizeof suffix, "%02x%02x%02x", mac[3], mac[4], mac[5]);
   } else {
-    const UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
-    snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
+    NodeIdSuffix(_flashTableFromCfg[FLASH_ITEM_NODEID].data, suffix);
   }
   UCHAR* field = image + FLASH_OFFSET_HOSTNAME;
   memset(field, 0, FLASH_HOSTNAME_BYTES);
   memcpy(field, name.data, n);
-  memcpy(field + n, suffix, kSuffixChars);
+  memcpy(field + n, suffix, FLASH_HOSTNAME_SUFFIX_CHARS);
 }
 
 // Plain copies of the marked items of one sector; whether any was applied.
@@ -85,6 +83,10 @@ void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[6]) {
   for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));
   id[4] = static_cast<UCHAR>(high);
   id[5] = static_cast<UCHAR>(high >> 8);
+}
+
+void NodeIdSuffix(const UCHAR* nodeId, char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1]) {
+  snprintf(suffix, FLASH_HOSTNAME_SUFFIX_CHARS + 1, "%02X%02X%02X", nodeId[3], nodeId[4], nodeId[5]);
 }
 
 BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf) {

@@ -6,6 +6,11 @@
 // With the host-name suffix, the name keeps at most this many characters, so
 // that name and suffix fill the 16-byte field at most.
 #define FLASH_HOSTNAME_WITH_SUFFIX_MAX 10
+#define FLASH_HOSTNAME_SUFFIX_CHARS 6
+
+// The host-name suffix of a node ID in dual IP mode: its bytes 3..5 as
+// upper-case hexadecimal, zero-ended.
+void NodeIdSuffix(const UCHAR* nodeId, char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1]);
 
 // Applies every marked item of the settings sector to the 4096-byte image
 // tmpbuf; TRUE when at least one item was applied. The host name gets its
