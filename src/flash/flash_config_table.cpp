@@ -45,10 +45,14 @@ const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
 
 const int kMaxAddressText = 15;  // "255.255.255.255"
 
-CHAR WordCode(const char* text, const char* const* words, int count) {
+const char* const kBiosVendors[] = {"AMI", "PHOENIX"};
+const char* const kBiosTypes[] = {"LEGACY", "UEFI"};
+const char* const kMbVendors[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
+
+CHAR WordCode(const char* text, FLASH_WORD_LIST list) {
   if (!text) return -1;
-  for (int k = 0; k < count; ++k) {
-    if (strcmp(text, words[k]) == 0) return static_cast<CHAR>(k);
+  for (unsigned k = 0; k < list.count; ++k) {
+    if (strcmp(text, list.words[k]) == 0) return static_cast<CHAR>(k);
   }
   return -1;
 }
@@ -110,17 +114,16 @@ int IPAddrStrToByteArray(const char* ipstr, UCHAR* ip) {
   return 0;
 }
 
-CHAR chkbiosvendor(const char* text) {
-  static const char* const kWords[] = {"AMI", "PHOENIX"};
-  return WordCode(text, kWords, 2);
+FLASH_WORD_LIST FlashItemWords(int item) {
+  switch (item) {
+    case FLASH_ITEM_BIOSVENDOR: return {kBiosVendors, sizeof kBiosVendors / sizeof kBiosVendors[0]};
+    case FLASH_ITEM_BIOSTYPE: return {kBiosTypes, sizeof kBiosTypes / sizeof kBiosTypes[0]};
+    default: return {kMbVendors, sizeof kMbVendors / sizeof kMbVendors[0]};
+  }
 }
 
-CHAR chkbiostype(const char* text) {
-  static const char* const kWords[] = {"LEGACY", "UEFI"};
-  return WordCode(text, kWords, 2);
-}
+CHAR chkbiosvendor(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_BIOSVENDOR)); }
 
-CHAR chkmbvendor(const char* text) {
-  static const char* const kWords[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
-  return WordCode(text, kWords, 5);
-}
+CHAR chkbiostype(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_BIOSTYPE)); }
+
+CHAR chkmbvendor(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_MBVENDOR)); }

@@ -20,15 +20,6 @@ namespace {
 
 const char* const kScdFileName = "ETHBURN.SCD";
 
-const char* const kBiosVendors[] = {"AMI", "PHOENIX"};
-const char* const kBiosTypes[] = {"LEGACY", "UEFI"};
-const char* const kMbVendors[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
-
-struct WordList {
-  const char* const* words;
-  unsigned count;
-};
-
 // The /info items in printing order; SCD items are those with scd set.
 struct ReportItem {
   int item;
@@ -60,14 +51,6 @@ void Append(std::string* out, const char* format, ...) {
   int n = vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n > 0) out->append(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
-}
-
-WordList WordsOf(int item) {
-  switch (item) {
-    case FLASH_ITEM_BIOSVENDOR: return {kBiosVendors, 2};
-    case FLASH_ITEM_BIOSTYPE: return {kBiosTypes, 2};
-    default: return {kMbVendors, 5};
-  }
 }
 
 // The node ID as /info shows it: on revision F in single IP mode the
@@ -117,7 +100,7 @@ void ItemValue(PMP_ADAPTER Adapter, int item, const UCHAR* s, bool scd, std::str
     case FLASH_ITEM_BIOSVENDOR:
     case FLASH_ITEM_BIOSTYPE:
     case FLASH_ITEM_MBVENDOR: {
-      WordList list = WordsOf(item);
+      FLASH_WORD_LIST list = FlashItemWords(item);
       if (at[0] < list.count) Append(out, "%s \n", list.words[at[0]]);
       break;
     }
