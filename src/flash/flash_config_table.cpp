@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eeprom/config_reader.h"
+#include "flash/flash_layout.h"
 
 FLASH_CONFIG_TABLE _flashTableFromCfg[FLASH_ITEM_COUNT];
 
@@ -19,28 +20,28 @@ struct FlashItemRow {
 // items 19 to 21 come from the image and the eFuse flow, and their lower-case
 // keywords never match a line of the file.
 const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
-    {.keyword = "NODEID", .offset = 112},
+    {.keyword = "NODEID", .offset = FLASH_OFFSET_NODEID},
     {.keyword = "USERNAME", .offset = 0},
     {.keyword = "PASSWORD", .offset = 16},
-    {.keyword = "ROLE", .offset = 32},
-    {.keyword = "IP", .offset = 64},
+    {.keyword = "ROLE", .offset = CREDENTIAL_ROLE_OFFSET},
+    {.keyword = "IP", .offset = FLASH_OFFSET_CRED_IP},
     {.keyword = "SUBNET", .offset = 68},
     {.keyword = "GATEWAY", .offset = 72},
     {.keyword = "DNS", .offset = 76},
     {.keyword = "ASFIP", .offset = 80},
     {.keyword = "ASFON", .offset = 84},
-    {.keyword = "DHCPIPV4", .offset = 88},
-    {.keyword = "HOSTNAME", .offset = 224},
+    {.keyword = "DHCPIPV4", .offset = FLASH_OFFSET_CRED_DHCP},
+    {.keyword = "HOSTNAME", .offset = FLASH_OFFSET_HOSTNAME},
     {.keyword = "HN_SUFFIX", .offset = 0},
     {.keyword = "AESKEY", .offset = 0},
     {.keyword = "BIOSVENDOR", .offset = 724},
     {.keyword = "BIOSTYPE", .offset = 725},
     {.keyword = "MBVENDOR", .offset = 726},
     {.keyword = "PLDMTYPE", .offset = 727},
-    {.keyword = "IPMODE", .offset = 696},
-    {.keyword = "Firmware Version", .offset = 120},
-    {.keyword = "Firmware Build Date", .offset = 136},
-    {.keyword = "EFuse Version", .offset = 118},
+    {.keyword = "IPMODE", .offset = FLASH_OFFSET_IPMODE},
+    {.keyword = "Firmware Version", .offset = FLASH_OFFSET_FW_VERSION},
+    {.keyword = "Firmware Build Date", .offset = FLASH_OFFSET_FW_BUILD_DATE},
+    {.keyword = "EFuse Version", .offset = FLASH_OFFSET_EFUSE_VERSION},
 };
 
 const int kMaxAddressText = 15;  // "255.255.255.255"
