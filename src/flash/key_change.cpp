@@ -6,6 +6,7 @@
 
 #include "crypto/key_change.h"
 #include "crypto/mbed_tls.h"
+#include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
 #include "flash/key_change_burn.h"
 #include "hw/flash_sectors.h"
@@ -13,7 +14,6 @@
 #include "platform/platform.h"
 
 namespace {
-
 
 // Sector buffers with the 4-byte header that the sector write skips.
 struct KeySectors {
@@ -24,8 +24,7 @@ struct KeySectors {
 };
 
 bool ReadSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
-  ULONG length = FLASH_SECTOR_BYTES;
-  if (GetFlashSectorData(Adapter, sector, buffer, &length)) return true;
+  if (FlashReadWholeSector(Adapter, sector, buffer)) return true;
   PlatPrintf(" Read flash failed !\n");
   DisableFlashConfiguration(Adapter);
   return false;

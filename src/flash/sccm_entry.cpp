@@ -7,6 +7,7 @@
 
 #include "core/status.h"
 #include "crypto/sha1.h"
+#include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "platform/file_replace.h"
@@ -74,8 +75,7 @@ int WriteSccmEntryFromSector(const UCHAR* sector) {
 
 BOOLEAN read_sccm_computer_entry_from_fl(PMP_ADAPTER Adapter, UCHAR* hn, UCHAR* dashmac) {
   UCHAR sector[FLASH_SECTOR_BYTES];
-  ULONG length = sizeof sector;
-  if (!GetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, sector, &length)) return FALSE;
+  if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, sector)) return FALSE;
   memcpy(hn, sector + FLASH_OFFSET_HOSTNAME, FLASH_HOSTNAME_BYTES);
   memcpy(dashmac, sector + FLASH_OFFSET_NODEID, kNodeIdBytes);
   return TRUE;
