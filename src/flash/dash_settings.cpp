@@ -22,6 +22,7 @@
 #include "flash/flash_layout.h"
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -30,7 +31,6 @@ namespace {
 const char* const kCertFileName = "xx.cer";
 const char* const kRecordFileName = "xx.tmp";
 const int kPrimeBits = 512;  // two primes: a 1024-bit modulus
-const int kNodeIdBytes = 6;
 const int kAddressBytes = 4;
 
 // Outcome of one step: go on, or end the action with status (the step has
@@ -73,7 +73,7 @@ void BoardNodeId(PMP_ADAPTER Adapter, const UCHAR* settings, UCHAR* id) {
     ReadManagementNodeId(Adapter, id);
     return;
   }
-  memcpy(id, settings + FLASH_OFFSET_NODEID, kNodeIdBytes);
+  memcpy(id, settings + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
 }
 
 // /hostname. Only the suffix switch is taken from the configuration file:
@@ -84,7 +84,7 @@ Step HostNameStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   if (!FlashImagePresent(Adapter, FALSE)) return HandBackWith(Adapter, STATUS_FLASH_EMPTY);
   SetHostNameItem(Adapter->HostName);
   if (SuffixOn()) {
-    UCHAR id[kNodeIdBytes];
+    UCHAR id[NODE_ID_BYTES];
     BoardNodeId(Adapter, settings, id);
     memcpy(Item(FLASH_ITEM_NODEID).data + 3, id + 3, 3);  // for the suffix; the node ID itself stays
   }
@@ -119,7 +119,7 @@ Step NodeIdStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   if (SetFlashConfigItemFromCfg(Adapter, FLASH_ITEM_HN_SUFFIX) != 0) return EndWith(STATUS_FAILED);
   char name[FLASH_HOSTNAME_BYTES] = {};
   int suffix = getConfigFromCfg(Adapter, FLASH_ITEM_HOSTNAME, name);
-  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, kNodeIdBytes);
+  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, NODE_ID_BYTES);
   // The host name of the command line wins over the file's, /hostname's
   // as much as /HN's.
   if (Adapter->dashmac_hostname || (Adapter->PgOptions & PG_OPT_HOSTNAME)) {

@@ -57,12 +57,12 @@ void Append(std::string* out, const char* format, ...) {
 // management processor's own address.
 void NodeIdForInfo(PMP_ADAPTER Adapter, const UCHAR* s, std::string* out) {
   if (FlashRevision(Adapter->GigChipType).infoShowsMgmtMac && s[FLASH_OFFSET_IPMODE] == 0) {
-    UCHAR mac[6];
+    UCHAR mac[NODE_ID_BYTES];
     ReadManagementNodeId(Adapter, mac);
     Append(out, "%02x %02x %02x %02x %02x %02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return;
   }
-  for (int k = 0; k < 6; ++k) Append(out, "%02x ", s[FLASH_OFFSET_NODEID + k]);
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) Append(out, "%02x ", s[FLASH_OFFSET_NODEID + k]);
   out->append("\n");
 }
 
@@ -74,7 +74,7 @@ void ItemValue(PMP_ADAPTER Adapter, int item, const UCHAR* s, bool scd, std::str
   switch (item) {
     case FLASH_ITEM_NODEID:
       if (scd) {
-        for (int k = 0; k < 6; ++k) Append(out, "%02x ", at[k]);
+        for (ULONG k = 0; k < NODE_ID_BYTES; ++k) Append(out, "%02x ", at[k]);
         out->append("\n");
       } else {
         NodeIdForInfo(Adapter, s, out);

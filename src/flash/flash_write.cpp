@@ -28,11 +28,11 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int kNodeIdBytes = 6;
 
 void ReportVersion(int version) {
   if (version <= 0) {
@@ -87,7 +87,7 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
       return STATUS_FLASH_READ;
     }
     if (Adapter->nodashmac) {
-      memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, kNodeIdBytes);
+      memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
       if (_flashTableFromCfg[FLASH_ITEM_HN_SUFFIX].data[0] == 1) {
         if (Adapter->ipmode == 0) {
           PlatPrintf("single ip mode\n");
@@ -117,8 +117,8 @@ bool AnySettingMarked() {
 SHORT TakeGivenNodeId(PMP_ADAPTER Adapter) {
   if (!AnySettingMarked()) return STATUS_CLOSING_CHECK;
   FLASH_CONFIG_TABLE& item = _flashTableFromCfg[FLASH_ITEM_NODEID];
-  memcpy(item.data, Adapter->GivenIdentity.Identity.NodeId, kNodeIdBytes);
-  item.dataLength = kNodeIdBytes;
+  memcpy(item.data, Adapter->GivenIdentity.Identity.NodeId, NODE_ID_BYTES);
+  item.dataLength = NODE_ID_BYTES;
   item.bItemNeedChg = 1;
   return STATUS_OK;
 }

@@ -28,7 +28,7 @@ void WriteHostNameWithSuffix(PMP_ADAPTER Adapter, UCHAR* image) {
   if (n > FLASH_HOSTNAME_WITH_SUFFIX_MAX) n = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
   char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
   if (Adapter->ipmode == 0) {
-    UCHAR mac[6];
+    UCHAR mac[NODE_ID_BYTES];
     ReadManagementNodeId(Adapter, mac);
     snprintf(suffix, sizeof suffix, "%02x%02x%02x", mac[3], mac[4], mac[5]);
   } else {
@@ -77,7 +77,7 @@ bool CopyMarkedItems(ULONG sector, UCHAR* image, bool settingsRules, PMP_ADAPTER
 
 }  // namespace
 
-void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[6]) {
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[NODE_ID_BYTES]) {
   ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
   ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
   for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));

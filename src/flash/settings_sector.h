@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "hw/regs.h"
 
 // With the host-name suffix, the name keeps at most this many characters, so
 // that name and suffix fill the 16-byte field at most.
@@ -24,4 +25,4 @@ BOOLEAN FlashUserProfileFromCfg(UCHAR* tmpbuf);
 
 // The management processor's own MAC address: bytes 0..3 of its register
 // OCP_MGMT_NODE_ID_LOW and bytes 0 and 1 of OCP_MGMT_NODE_ID_HIGH.
-void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[6]);
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[NODE_ID_BYTES]);
