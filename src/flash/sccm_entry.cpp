@@ -42,7 +42,7 @@ void getMACstr(char* string, const char* hexa, int length) {
 }
 
 void read_UUID(UCHAR* dashmac, UCHAR* uuid) {
-  UCHAR digest[20];
+  UCHAR digest[SHA1_DIGEST_LEN];
   SHA_1(dashmac, kUuidSourceBytes, digest);
   memcpy(uuid, digest, kUuidBytes);
 }
