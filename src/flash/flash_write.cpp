@@ -130,12 +130,11 @@ SHORT VerifySettings(PMP_ADAPTER Adapter, const UCHAR* settings) {
     PlatPrintf(" Read flash failed !\n");
     return STATUS_FLASH_READ;
   }
-  for (ULONG k = 0; k < FLASH_SECTOR_BYTES; ++k) {
-    if (current[k] != settings[k]) {
-      PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(FLASH_SETTINGS_SECTOR),
-                 static_cast<long>(k));
-      return STATUS_FLASH_VERIFY;
-    }
+  ULONG k = FlashFirstDifference(settings, current, FLASH_SECTOR_BYTES);
+  if (k < FLASH_SECTOR_BYTES) {
+    PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(FLASH_SETTINGS_SECTOR),
+               static_cast<long>(k));
+    return STATUS_FLASH_VERIFY;
   }
   return STATUS_OK;
 }
