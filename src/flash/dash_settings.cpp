@@ -118,7 +118,7 @@ Step NodeIdStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   // the host-name option does.
   if (SetFlashConfigItemFromCfg(Adapter, FLASH_ITEM_HN_SUFFIX) != 0) return EndWith(STATUS_FAILED);
   char name[FLASH_HOSTNAME_BYTES] = {};
-  int suffix = getConfigFromCfg(Adapter, FLASH_ITEM_HOSTNAME, name);
+  int suffix = getConfigFromCfg(Adapter, FLASH_CFG_QUERY_HOSTNAME, name);
   SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, NODE_ID_BYTES);
   // The host name of the command line wins over the file's, /hostname's
   // as much as /HN's.

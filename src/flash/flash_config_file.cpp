@@ -186,15 +186,15 @@ struct ValueQuery {
 
 bool QueryItem(int index, char* values, void* context) {
   ValueQuery& q = *static_cast<ValueQuery*>(context);
-  if (q.type == FLASH_ITEM_HOSTNAME && index == FLASH_ITEM_HOSTNAME) {
+  if (q.type == FLASH_CFG_QUERY_HOSTNAME && index == FLASH_ITEM_HOSTNAME) {
     memset(q.str, 0, FLASH_HOSTNAME_BYTES);
     char* token = NextConfigToken(&values);
     if (token) memcpy(q.str, token, strnlen(token, FLASH_HOSTNAME_BYTES));
-  } else if (q.type == FLASH_ITEM_HOSTNAME && index == FLASH_ITEM_HN_SUFFIX) {
+  } else if (q.type == FLASH_CFG_QUERY_HOSTNAME && index == FLASH_ITEM_HN_SUFFIX) {
     FLASH_CONFIG_TABLE& item = _flashTableFromCfg[FLASH_ITEM_HN_SUFFIX];
     StoreOnOff(item, values, false);
     if (item.dataLength) q.result = item.data[0] ? 1 : 0;
-  } else if (q.type == FLASH_ITEM_AESKEY && index == FLASH_ITEM_AESKEY) {
+  } else if (q.type == FLASH_CFG_QUERY_AESKEY && index == FLASH_ITEM_AESKEY) {
     char* token = NextConfigToken(&values);
     if (!token) {
       PlatPrintf("key = NULL\n");
@@ -277,10 +277,10 @@ int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
 }
 
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
-  if (type == FLASH_ITEM_AESKEY) str[0] = '\0';
+  if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
   ValueQuery query = {type, str, 0};
   if (ScanFlashConfig(Adapter, "r", QueryItem, &query) != 0) {
-    if (type == FLASH_ITEM_AESKEY) str[0] = '\0';
+    if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
     return 1;
   }
   return query.result;

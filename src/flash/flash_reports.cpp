@@ -138,7 +138,8 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
 SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
   if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (FlashRevision(Adapter->GigChipType).credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, FLASH_ITEM_AESKEY, aesKey);
+  if (FlashRevision(Adapter->GigChipType).credentialForm == CredentialFormPassPhrase)
+    getConfigFromCfg(Adapter, FLASH_CFG_QUERY_AESKEY, aesKey);
   UCHAR settings[FLASH_SECTOR_BYTES];
   SHORT status = ReadSettings(Adapter, aesKey[0] ? aesKey : nullptr, settings);
   memset(aesKey, 0, sizeof aesKey);

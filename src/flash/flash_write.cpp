@@ -62,7 +62,7 @@ void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
   const FLASH_REVISION& rev = FlashRevision(Adapter->GigChipType);
   if (rev.credentialForm == CredentialFormPlain) return;
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (rev.credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, FLASH_ITEM_AESKEY, aesKey);
+  if (rev.credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, FLASH_CFG_QUERY_AESKEY, aesKey);
   CREDENTIAL_CIPHER cipher;
   CredentialCipherForForm(rev.credentialForm, aesKey[0] ? aesKey : nullptr, &cipher);
   CredentialBlockEncrypt(settings, &cipher);
