@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
 #include "crypto/key_change.h"
 #include "crypto/mbed_tls.h"
 #include "flash/flash_actions.h"
@@ -49,7 +50,7 @@ SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
   switch (KeyChangePrepare(s->settings, s->record, Adapter->nkey, strlen(Adapter->nkey),
                            s->newSettings + FLASH_SECTOR_HEADER_BYTES, s->newRecord + FLASH_SECTOR_HEADER_BYTES)) {
     case KEY_CHANGE_READY:
-      return 0;
+      return STATUS_OK;
     case KEY_CHANGE_CREDENTIAL_NOT_CURRENT:
       // As after a key change: the flash stays with the host.
       PlatPrintf("KEY CAN'T NOT CHANGE TWICE!!\n");
@@ -82,12 +83,12 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   // burned: a key in the eFuse that no record matches cannot be undone.
   if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
   SHORT status = CheckRecords(Adapter, s);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
 
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   status = KeyChangeBurnKey(Adapter, Adapter->nkey, strlen(Adapter->nkey));
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
 
   EnableFlashConfiguration(Adapter);
   // The firmware ran meanwhile: the records are taken again as they are now.
@@ -95,7 +96,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   for (int k = 0; k < 64; ++k) PlatPrintf("%02x ", s->settings[k]);
   PlatPrintf("\n");
   status = CheckRecords(Adapter, s);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
   PlatPrintf("DECRYPT KEY SUCCESSFUL!!\n");
   PlatPrintf("Adapter->nkey len:%d\n", static_cast<int>(strlen(Adapter->nkey)));
 
@@ -105,7 +106,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
   if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
   PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace

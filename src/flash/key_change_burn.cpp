@@ -90,5 +90,5 @@ SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) 
   WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | kByte0Lane | kKeyNoticeOcpReg);
   PlatDelayMs(kFirmwareNoticeMs);
   PlatPrintf("end change key\n");
-  return 0;
+  return STATUS_OK;
 }
