@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/status.h"
+#include "crypto/credential_block.h"
 #include "crypto/key_change.h"
 #include "crypto/mbed_tls.h"
 #include "flash/flash_actions.h"
@@ -93,7 +94,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   EnableFlashConfiguration(Adapter);
   // The firmware ran meanwhile: the records are taken again as they are now.
   if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
-  for (int k = 0; k < 64; ++k) PlatPrintf("%02x ", s->settings[k]);
+  for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%02x ", s->settings[k]);
   PlatPrintf("\n");
   status = CheckRecords(Adapter, s);
   if (status != STATUS_OK) return status;
@@ -101,7 +102,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   PlatPrintf("Adapter->nkey len:%d\n", static_cast<int>(strlen(Adapter->nkey)));
 
   PlatPrintf("dump writing encrypted 64bytes:\n");
-  for (int k = 0; k < 64; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
+  for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
   PlatPrintf("end\n");
   if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
   if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
