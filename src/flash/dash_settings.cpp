@@ -231,14 +231,15 @@ SHORT FlashActionSetDash(PMP_ADAPTER Adapter) {
     if (step.done) return step.status;
   }
 
+  bool written = true;
   if (FlashSystemProfileFromCfg(Adapter, settings)) {
-    if (!FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings)) return CannotSet(Adapter);
-    write_sccm_computer_entry(Adapter);
+    written = FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings);
+    if (written) write_sccm_computer_entry(Adapter);
   }
+  // The record holds the private key: it is cleared on every way out.
   if (cert) {
-    bool written = FlashWriteWholeSector(Adapter, FLASH_KEY_RECORD_SECTOR, record);
+    if (written) written = FlashWriteWholeSector(Adapter, FLASH_KEY_RECORD_SECTOR, record);
     mbedtls_platform_zeroize(record, sizeof record);
-    if (!written) return CannotSet(Adapter);
   }
-  return STATUS_OK;
+  return written ? STATUS_OK : CannotSet(Adapter);
 }
