@@ -39,7 +39,7 @@ bool ChecksumMatches(const UCHAR* block) {
 }  // namespace
 
 void CredentialKeyFromText(const char* text, size_t length, UCHAR key[CREDENTIAL_KEY_BYTES]) {
-  UCHAR digest[20];
+  UCHAR digest[SHA1_DIGEST_LEN];
   SHA_1(reinterpret_cast<UCHAR*>(const_cast<char*>(text)), static_cast<ULONG>(length), digest);
   memcpy(key, digest + 4, CREDENTIAL_KEY_BYTES);
   mbedtls_platform_zeroize(digest, sizeof digest);

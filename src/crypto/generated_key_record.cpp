@@ -1,8 +1,8 @@
 #include "crypto/generated_key_record.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "crypto/certificate_template.h"
 #include "crypto/credential_block.h"
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
@@ -10,13 +10,9 @@
 bool GeneratedKeyRecordBuild(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert, UCHAR* buffer, size_t capacity,
                              size_t* length) {
   *length = 0;
-  size_t certLen = ((size_t)pCert[2] << 8 | pCert[3]) + 4;
-  char head[16];
-  int headLen = snprintf(head, sizeof head, "%d\n", (int)certLen);
-  if ((size_t)headLen + certLen > capacity) return false;
-  memcpy(buffer, head, (size_t)headLen);
-  memcpy(buffer + headLen, pCert, certLen);
-  long written = headLen + (long)certLen;
+  long written = 0;
+  if (KeyRecordPutCertificate(pCert, CERT_TEMPLATE_LEN, buffer, (ULONG)capacity, &written) != STATUS_WORD_SUCCESS)
+    return false;
 
   CREDENTIAL_CIPHER cipher;
   CredentialCipherFromText(nullptr, 0, &cipher);

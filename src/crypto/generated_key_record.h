@@ -10,7 +10,8 @@
 #include "core/types.h"
 #include "crypto/rsa_key_pair.h"
 
-// Builds the record in buffer; false when it would not fit in capacity bytes.
+// Builds the record in buffer; false when it would not fit in capacity bytes
+// or the certificate is longer than the template's.
 bool GeneratedKeyRecordBuild(const FBRSAPrivateKey* pPrikey, const UCHAR* pCert, UCHAR* buffer, size_t capacity,
                              size_t* length);
 // Writes the record to filename, replacing the file as a whole (readable by

@@ -7,15 +7,17 @@
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
 #include "crypto/sha1.h"
+#include "hw/regs.h"
 
 namespace {
 
 const USHORT kFirstKeyRegister = 0x070;
 const USHORT kKeyTagRegister = 0x080;
 const UCHAR kGmacIoRecord = 0x9C;  // record type 0x27, four bytes
-const UCHAR kOcpData = 0xB0;
-const UCHAR kOcpCommand = 0xB4;
-const ULONG kOcpWriteAll = 0x8000F000;
+// The records write the OCP window's data, then its command register.
+const UCHAR kOcpData = static_cast<UCHAR>(REG_OCP_DATA);
+const UCHAR kOcpCommand = static_cast<UCHAR>(REG_OCP_CMD);
+const ULONG kOcpWriteAll = WINDOW_FLAG | WINDOW_ALL_LANES;
 
 }  // namespace
 

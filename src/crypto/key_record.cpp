@@ -145,15 +145,22 @@ ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], U
   return status;
 }
 
-ULONG KeyRecordWrite(mbedtls_rsa_context* ctx, const UCHAR* cert, ULONG certCapacity, const UCHAR key[16], UCHAR* out,
-                     ULONG capacity, ULONG* outLen) {
+ULONG KeyRecordPutCertificate(const UCHAR* cert, ULONG certCapacity, UCHAR* out, ULONG capacity, long* length) {
   ULONG certLength = ((static_cast<ULONG>(cert[2]) << 8) | cert[3]) + 4;
   char head[16];
   int headLen = snprintf(head, sizeof head, "%lu\n", static_cast<unsigned long>(certLength));
   if (certLength > certCapacity || headLen + certLength > capacity) return STATUS_WORD_BUFFER_TOO_SMALL;
   memcpy(out, head, static_cast<size_t>(headLen));
   memcpy(out + headLen, cert, certLength);
-  long length = static_cast<long>(headLen + certLength);
+  *length = static_cast<long>(headLen + certLength);
+  return STATUS_WORD_SUCCESS;
+}
+
+ULONG KeyRecordWrite(mbedtls_rsa_context* ctx, const UCHAR* cert, ULONG certCapacity, const UCHAR key[16], UCHAR* out,
+                     ULONG capacity, ULONG* outLen) {
+  long length = 0;
+  if (KeyRecordPutCertificate(cert, certCapacity, out, capacity, &length) != STATUS_WORD_SUCCESS)
+    return STATUS_WORD_BUFFER_TOO_SMALL;
 
   mbedtls_aes_context encrypt;
   mbedtls_aes_init(&encrypt);

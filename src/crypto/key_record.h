@@ -48,6 +48,13 @@ void KeyRecordRsaInit(mbedtls_rsa_context* ctx);
 ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], UCHAR* cert, ULONG certCapacity,
                     ULONG* certLen, mbedtls_rsa_context* ctx);
 
+// Starts a record at out: "<certificate length>\n" and the certificate,
+// whose length is the big-endian 16-bit value at cert[2..3] plus 4 and must
+// lie within certCapacity. *length gets the bytes written;
+// STATUS_WORD_BUFFER_TOO_SMALL (nothing written) when the certificate does
+// not fit certCapacity or the record capacity bytes.
+ULONG KeyRecordPutCertificate(const UCHAR* cert, ULONG certCapacity, UCHAR* out, ULONG capacity, long* length);
+
 // Writes a record encrypted with key into out (capacity bytes); *outLen gets
 // its length. The certificate length is the big-endian 16-bit value at
 // cert[2..3] plus 4, and must lie within certCapacity.

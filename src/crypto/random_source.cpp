@@ -43,10 +43,6 @@ void prbg(FixBI* result, int bitlen) {
   SHA1_prng(buffer, n, seed);
   put_seed(seed);
   if (bitlen % 8) buffer[0] &= (UCHAR)((1u << (bitlen % 8)) - 1);
-  // The buffer is a big-endian number.
-  for (size_t b = 0; b < n; ++b) {
-    size_t pos = n - 1 - b;  // byte b counted from the least significant
-    result->dig[b / 4] |= (ULONG)buffer[pos] << (8 * (b % 4));
-  }
+  FixBI_fromBigEndian(result, buffer, (int)n);
   memset(buffer, 0, sizeof buffer);
 }

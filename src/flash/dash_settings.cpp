@@ -22,7 +22,6 @@
 #include "flash/flash_layout.h"
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
-#include "hw/mgmt_cpu.h"
 #include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
@@ -32,9 +31,7 @@ namespace {
 const char* const kCertFileName = "xx.cer";
 const char* const kRecordFileName = "xx.tmp";
 const int kPrimeBits = 512;  // two primes: a 1024-bit modulus
-const int kNodeIdBytes = 6;
 const int kAddressBytes = 4;
-const size_t kSuffixChars = 6;
 
 // Outcome of one step: go on, or end the action with status (the step has
 // already handed the flash back where its exit asks for it).
@@ -73,14 +70,10 @@ void SetHostNameItem(const char* name) {
 // The board's node ID: revision F's is the management processor's own.
 void BoardNodeId(PMP_ADAPTER Adapter, const UCHAR* settings, UCHAR* id) {
   if (Adapter->GigChipType == VXG7revF) {
-    ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
-    ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
-    for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));
-    id[4] = static_cast<UCHAR>(high);
-    id[5] = static_cast<UCHAR>(high >> 8);
+    ReadManagementNodeId(Adapter, id);
     return;
   }
-  memcpy(id, settings + FLASH_OFFSET_NODEID, kNodeIdBytes);
+  memcpy(id, settings + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
 }
 
 // /hostname. Only the suffix switch is taken from the configuration file:
@@ -91,7 +84,7 @@ Step HostNameStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   if (!FlashImagePresent(Adapter, FALSE)) return HandBackWith(Adapter, STATUS_FLASH_EMPTY);
   SetHostNameItem(Adapter->HostName);
   if (SuffixOn()) {
-    UCHAR id[kNodeIdBytes];
+    UCHAR id[NODE_ID_BYTES];
     BoardNodeId(Adapter, settings, id);
     memcpy(Item(FLASH_ITEM_NODEID).data + 3, id + 3, 3);  // for the suffix; the node ID itself stays
   }
@@ -103,11 +96,11 @@ Step HostNameStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
 void BoardHostNameBase(const UCHAR* settings, char* name) {
   const char* stored = reinterpret_cast<const char*>(settings + FLASH_OFFSET_HOSTNAME);
   size_t length = strnlen(stored, FLASH_HOSTNAME_BYTES);
-  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
-  char suffix[kSuffixChars + 1];
-  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
-  if (length >= kSuffixChars && memcmp(stored + length - kSuffixChars, suffix, kSuffixChars) == 0) {
-    length -= kSuffixChars;
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
+  NodeIdSuffix(settings + FLASH_OFFSET_NODEID, suffix);
+  if (length >= FLASH_HOSTNAME_SUFFIX_CHARS &&
+      memcmp(stored + length - FLASH_HOSTNAME_SUFFIX_CHARS, suffix, FLASH_HOSTNAME_SUFFIX_CHARS) == 0) {
+    length -= FLASH_HOSTNAME_SUFFIX_CHARS;
   }
   if (length > FLASH_HOSTNAME_WITH_SUFFIX_MAX) length = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
   memset(name, 0, FLASH_HOSTNAME_BYTES);
@@ -125,8 +118,8 @@ Step NodeIdStep(PMP_ADAPTER Adapter, const UCHAR* settings) {
   // the host-name option does.
   if (SetFlashConfigItemFromCfg(Adapter, FLASH_ITEM_HN_SUFFIX) != 0) return EndWith(STATUS_FAILED);
   char name[FLASH_HOSTNAME_BYTES] = {};
-  int suffix = getConfigFromCfg(Adapter, FLASH_ITEM_HOSTNAME, name);
-  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, kNodeIdBytes);
+  int suffix = getConfigFromCfg(Adapter, FLASH_CFG_QUERY_HOSTNAME, name);
+  SetItem(FLASH_ITEM_NODEID, Adapter->Dashmac, NODE_ID_BYTES);
   // The host name of the command line wins over the file's, /hostname's
   // as much as /HN's.
   if (Adapter->dashmac_hostname || (Adapter->PgOptions & PG_OPT_HOSTNAME)) {
@@ -238,14 +231,15 @@ SHORT FlashActionSetDash(PMP_ADAPTER Adapter) {
     if (step.done) return step.status;
   }
 
+  bool written = true;
   if (FlashSystemProfileFromCfg(Adapter, settings)) {
-    if (!FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings)) return CannotSet(Adapter);
-    write_sccm_computer_entry(Adapter);
+    written = FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings);
+    if (written) write_sccm_computer_entry(Adapter);
   }
+  // The record holds the private key: it is cleared on every way out.
   if (cert) {
-    bool written = FlashWriteWholeSector(Adapter, FLASH_KEY_RECORD_SECTOR, record);
+    if (written) written = FlashWriteWholeSector(Adapter, FLASH_KEY_RECORD_SECTOR, record);
     mbedtls_platform_zeroize(record, sizeof record);
-    if (!written) return CannotSet(Adapter);
   }
-  return STATUS_OK;
+  return written ? STATUS_OK : CannotSet(Adapter);
 }

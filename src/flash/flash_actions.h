@@ -16,6 +16,9 @@ void FlashProgressLine(ULONG i, ULONG total, BOOLEAN dump);
 BOOLEAN FlashReadWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* data);
 BOOLEAN FlashWriteWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, const UCHAR* data);
 
+// The first offset below n where the two differ; n when none does.
+ULONG FlashFirstDifference(const UCHAR* a, const UCHAR* b, ULONG n);
+
 // Page 0 of sector 0 carries the chip's image signature (with acceptMarker
 // also the write marker); otherwise prints the empty-flash message.
 BOOLEAN FlashImagePresent(PMP_ADAPTER Adapter, BOOLEAN acceptMarker);

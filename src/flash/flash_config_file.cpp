@@ -10,12 +10,12 @@
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
 #include "flash/flash_config_table.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int kNodeIdBytes = 6;
 
 void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
 
@@ -132,7 +132,7 @@ bool StoreItem(int index, char* values, void*) {
   FLASH_CONFIG_TABLE& item = _flashTableFromCfg[index];
   switch (index) {
     case FLASH_ITEM_NODEID:
-      StoreHexBytes(item, values, kNodeIdBytes);
+      StoreHexBytes(item, values, NODE_ID_BYTES);
       break;
     case FLASH_ITEM_USERNAME:
     case FLASH_ITEM_HOSTNAME:
@@ -186,15 +186,15 @@ struct ValueQuery {
 
 bool QueryItem(int index, char* values, void* context) {
   ValueQuery& q = *static_cast<ValueQuery*>(context);
-  if (q.type == FLASH_ITEM_HOSTNAME && index == FLASH_ITEM_HOSTNAME) {
+  if (q.type == FLASH_CFG_QUERY_HOSTNAME && index == FLASH_ITEM_HOSTNAME) {
     memset(q.str, 0, FLASH_HOSTNAME_BYTES);
     char* token = NextConfigToken(&values);
     if (token) memcpy(q.str, token, strnlen(token, FLASH_HOSTNAME_BYTES));
-  } else if (q.type == FLASH_ITEM_HOSTNAME && index == FLASH_ITEM_HN_SUFFIX) {
+  } else if (q.type == FLASH_CFG_QUERY_HOSTNAME && index == FLASH_ITEM_HN_SUFFIX) {
     FLASH_CONFIG_TABLE& item = _flashTableFromCfg[FLASH_ITEM_HN_SUFFIX];
     StoreOnOff(item, values, false);
     if (item.dataLength) q.result = item.data[0] ? 1 : 0;
-  } else if (q.type == FLASH_ITEM_AESKEY && index == FLASH_ITEM_AESKEY) {
+  } else if (q.type == FLASH_CFG_QUERY_AESKEY && index == FLASH_ITEM_AESKEY) {
     char* token = NextConfigToken(&values);
     if (!token) {
       PlatPrintf("key = NULL\n");
@@ -228,8 +228,8 @@ std::string RewriteNodeIdLine(const std::string& line, size_t valuesFrom, size_t
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = line.substr(0, valuesFrom);
   size_t p = valuesFrom;
-  int written = 0;
-  while (written < kNodeIdBytes) {
+  ULONG written = 0;
+  while (written < NODE_ID_BYTES) {
     while (p < valuesTo && IsBlank(line[p])) out += line[p++];
     if (p >= valuesTo) break;
     size_t end = p;
@@ -240,7 +240,7 @@ std::string RewriteNodeIdLine(const std::string& line, size_t valuesFrom, size_t
     p = end;
     ++written;
   }
-  for (; written < kNodeIdBytes; ++written) {
+  for (; written < NODE_ID_BYTES; ++written) {
     if (!out.empty() && !IsBlank(out.back())) out += ' ';
     out += kHex[id[written] >> 4];
     out += kHex[id[written] & 0xF];
@@ -250,7 +250,7 @@ std::string RewriteNodeIdLine(const std::string& line, size_t valuesFrom, size_t
 }
 
 void AdvanceNodeId(UCHAR* id) {
-  for (int k = kNodeIdBytes - 1; k >= 0; --k) {
+  for (int k = NODE_ID_BYTES - 1; k >= 0; --k) {
     if (++id[k] != 0) break;
   }
 }
@@ -277,10 +277,10 @@ int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
 }
 
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
-  if (type == FLASH_ITEM_AESKEY) str[0] = '\0';
+  if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
   ValueQuery query = {type, str, 0};
   if (ScanFlashConfig(Adapter, "r", QueryItem, &query) != 0) {
-    if (type == FLASH_ITEM_AESKEY) str[0] = '\0';
+    if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
     return 1;
   }
   return query.result;

@@ -26,6 +26,10 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
 // 0 when the whole file was read; 1 as SetFlashConfigFromCfg.
 int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item);
 
+// The values getConfigFromCfg reads.
+#define FLASH_CFG_QUERY_HOSTNAME 12  // the HOSTNAME value and the HN_SUFFIX switch
+#define FLASH_CFG_QUERY_AESKEY 13    // the AESKEY value
+
 // Reads the file with the same rules for one value:
 //  type 12: the HOSTNAME value into str (16 bytes, zero-padded); a HN_SUFFIX
 //           line sets item 12 and the result (1 = ON, 0 = OFF);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eeprom/config_reader.h"
+#include "flash/flash_layout.h"
 
 FLASH_CONFIG_TABLE _flashTableFromCfg[FLASH_ITEM_COUNT];
 
@@ -19,36 +20,40 @@ struct FlashItemRow {
 // items 19 to 21 come from the image and the eFuse flow, and their lower-case
 // keywords never match a line of the file.
 const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
-    {.keyword = "NODEID", .offset = 112},
+    {.keyword = "NODEID", .offset = FLASH_OFFSET_NODEID},
     {.keyword = "USERNAME", .offset = 0},
     {.keyword = "PASSWORD", .offset = 16},
-    {.keyword = "ROLE", .offset = 32},
-    {.keyword = "IP", .offset = 64},
+    {.keyword = "ROLE", .offset = CREDENTIAL_ROLE_OFFSET},
+    {.keyword = "IP", .offset = FLASH_OFFSET_CRED_IP},
     {.keyword = "SUBNET", .offset = 68},
     {.keyword = "GATEWAY", .offset = 72},
     {.keyword = "DNS", .offset = 76},
     {.keyword = "ASFIP", .offset = 80},
     {.keyword = "ASFON", .offset = 84},
-    {.keyword = "DHCPIPV4", .offset = 88},
-    {.keyword = "HOSTNAME", .offset = 224},
+    {.keyword = "DHCPIPV4", .offset = FLASH_OFFSET_CRED_DHCP},
+    {.keyword = "HOSTNAME", .offset = FLASH_OFFSET_HOSTNAME},
     {.keyword = "HN_SUFFIX", .offset = 0},
     {.keyword = "AESKEY", .offset = 0},
     {.keyword = "BIOSVENDOR", .offset = 724},
     {.keyword = "BIOSTYPE", .offset = 725},
     {.keyword = "MBVENDOR", .offset = 726},
     {.keyword = "PLDMTYPE", .offset = 727},
-    {.keyword = "IPMODE", .offset = 696},
-    {.keyword = "Firmware Version", .offset = 120},
-    {.keyword = "Firmware Build Date", .offset = 136},
-    {.keyword = "EFuse Version", .offset = 118},
+    {.keyword = "IPMODE", .offset = FLASH_OFFSET_IPMODE},
+    {.keyword = "Firmware Version", .offset = FLASH_OFFSET_FW_VERSION},
+    {.keyword = "Firmware Build Date", .offset = FLASH_OFFSET_FW_BUILD_DATE},
+    {.keyword = "EFuse Version", .offset = FLASH_OFFSET_EFUSE_VERSION},
 };
 
 const int kMaxAddressText = 15;  // "255.255.255.255"
 
-CHAR WordCode(const char* text, const char* const* words, int count) {
+const char* const kBiosVendors[] = {"AMI", "PHOENIX"};
+const char* const kBiosTypes[] = {"LEGACY", "UEFI"};
+const char* const kMbVendors[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
+
+CHAR WordCode(const char* text, FLASH_WORD_LIST list) {
   if (!text) return -1;
-  for (int k = 0; k < count; ++k) {
-    if (strcmp(text, words[k]) == 0) return static_cast<CHAR>(k);
+  for (unsigned k = 0; k < list.count; ++k) {
+    if (strcmp(text, list.words[k]) == 0) return static_cast<CHAR>(k);
   }
   return -1;
 }
@@ -110,17 +115,16 @@ int IPAddrStrToByteArray(const char* ipstr, UCHAR* ip) {
   return 0;
 }
 
-CHAR chkbiosvendor(const char* text) {
-  static const char* const kWords[] = {"AMI", "PHOENIX"};
-  return WordCode(text, kWords, 2);
+FLASH_WORD_LIST FlashItemWords(int item) {
+  switch (item) {
+    case FLASH_ITEM_BIOSVENDOR: return {kBiosVendors, sizeof kBiosVendors / sizeof kBiosVendors[0]};
+    case FLASH_ITEM_BIOSTYPE: return {kBiosTypes, sizeof kBiosTypes / sizeof kBiosTypes[0]};
+    default: return {kMbVendors, sizeof kMbVendors / sizeof kMbVendors[0]};
+  }
 }
 
-CHAR chkbiostype(const char* text) {
-  static const char* const kWords[] = {"LEGACY", "UEFI"};
-  return WordCode(text, kWords, 2);
-}
+CHAR chkbiosvendor(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_BIOSVENDOR)); }
 
-CHAR chkmbvendor(const char* text) {
-  static const char* const kWords[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
-  return WordCode(text, kWords, 5);
-}
+CHAR chkbiostype(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_BIOSTYPE)); }
+
+CHAR chkmbvendor(const char* text) { return WordCode(text, FlashItemWords(FLASH_ITEM_MBVENDOR)); }

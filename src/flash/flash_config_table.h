@@ -74,3 +74,11 @@ int IPAddrStrToByteArray(const char* ipstr, UCHAR* ip);
 CHAR chkbiosvendor(const char* text);  // AMI 0, PHOENIX 1
 CHAR chkbiostype(const char* text);    // LEGACY 0, UEFI 1
 CHAR chkmbvendor(const char* text);    // FSC 0, PEGATRON 1, EVERLIGHT 2, GENERIC 3, SAMSUNG 4
+
+// The words of a vendor item (BIOSVENDOR, BIOSTYPE, MBVENDOR; any other item
+// gets MBVENDOR's), word k standing for code k.
+typedef struct _FLASH_WORD_LIST {
+  const char* const* words;
+  unsigned count;
+} FLASH_WORD_LIST;
+FLASH_WORD_LIST FlashItemWords(int item);

@@ -11,23 +11,14 @@
 #include "flash/flash_config_table.h"
 #include "core/status.h"
 #include "flash/flash_layout.h"
+#include "flash/settings_sector.h"
 #include "hw/mgmt_cpu.h"
-#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
 const char* const kScdFileName = "ETHBURN.SCD";
-
-const char* const kBiosVendors[] = {"AMI", "PHOENIX"};
-const char* const kBiosTypes[] = {"LEGACY", "UEFI"};
-const char* const kMbVendors[] = {"FSC", "PEGATRON", "EVERLIGHT", "GENERIC", "SAMSUNG"};
-
-struct WordList {
-  const char* const* words;
-  unsigned count;
-};
 
 // The /info items in printing order; SCD items are those with scd set.
 struct ReportItem {
@@ -62,26 +53,16 @@ void Append(std::string* out, const char* format, ...) {
   if (n > 0) out->append(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
 }
 
-WordList WordsOf(int item) {
-  switch (item) {
-    case FLASH_ITEM_BIOSVENDOR: return {kBiosVendors, 2};
-    case FLASH_ITEM_BIOSTYPE: return {kBiosTypes, 2};
-    default: return {kMbVendors, 5};
-  }
-}
-
 // The node ID as /info shows it: on revision F in single IP mode the
 // management processor's own address.
 void NodeIdForInfo(PMP_ADAPTER Adapter, const UCHAR* s, std::string* out) {
   if (FlashRevision(Adapter->GigChipType).infoShowsMgmtMac && s[FLASH_OFFSET_IPMODE] == 0) {
-    ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
-    ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
-    Append(out, "%02x %02x %02x %02x", low & 0xFF, (low >> 8) & 0xFF, (low >> 16) & 0xFF, (low >> 24) & 0xFF);
-    Append(out, " %02x %02x", high & 0xFF, (high >> 8) & 0xFF);
-    out->append("\n");
+    UCHAR mac[NODE_ID_BYTES];
+    ReadManagementNodeId(Adapter, mac);
+    Append(out, "%02x %02x %02x %02x %02x %02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return;
   }
-  for (int k = 0; k < 6; ++k) Append(out, "%02x ", s[FLASH_OFFSET_NODEID + k]);
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) Append(out, "%02x ", s[FLASH_OFFSET_NODEID + k]);
   out->append("\n");
 }
 
@@ -93,7 +74,7 @@ void ItemValue(PMP_ADAPTER Adapter, int item, const UCHAR* s, bool scd, std::str
   switch (item) {
     case FLASH_ITEM_NODEID:
       if (scd) {
-        for (int k = 0; k < 6; ++k) Append(out, "%02x ", at[k]);
+        for (ULONG k = 0; k < NODE_ID_BYTES; ++k) Append(out, "%02x ", at[k]);
         out->append("\n");
       } else {
         NodeIdForInfo(Adapter, s, out);
@@ -119,7 +100,7 @@ void ItemValue(PMP_ADAPTER Adapter, int item, const UCHAR* s, bool scd, std::str
     case FLASH_ITEM_BIOSVENDOR:
     case FLASH_ITEM_BIOSTYPE:
     case FLASH_ITEM_MBVENDOR: {
-      WordList list = WordsOf(item);
+      FLASH_WORD_LIST list = FlashItemWords(item);
       if (at[0] < list.count) Append(out, "%s \n", list.words[at[0]]);
       break;
     }
@@ -157,7 +138,8 @@ SHORT ReadSettings(PMP_ADAPTER Adapter, const char* aesKey, UCHAR* settings) {
 SHORT FlashActionInfo(PMP_ADAPTER Adapter) {
   if (!FlashImagePresent(Adapter, FALSE)) return FlashHandBack(Adapter, STATUS_FLASH_EMPTY);
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (FlashRevision(Adapter->GigChipType).credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, 13, aesKey);
+  if (FlashRevision(Adapter->GigChipType).credentialForm == CredentialFormPassPhrase)
+    getConfigFromCfg(Adapter, FLASH_CFG_QUERY_AESKEY, aesKey);
   UCHAR settings[FLASH_SECTOR_BYTES];
   SHORT status = ReadSettings(Adapter, aesKey[0] ? aesKey : nullptr, settings);
   memset(aesKey, 0, sizeof aesKey);

@@ -32,6 +32,12 @@ BOOLEAN FlashWriteWholeSector(PMP_ADAPTER Adapter, ULONG sectorNo, const UCHAR* 
   return SetFlashSectorData(Adapter, sectorNo, buffer, &length);
 }
 
+ULONG FlashFirstDifference(const UCHAR* a, const UCHAR* b, ULONG n) {
+  ULONG k = 0;
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
 BOOLEAN FlashImagePresent(PMP_ADAPTER Adapter, BOOLEAN acceptMarker) {
   UCHAR page[FLASH_PAGE_BYTES];
   ULONG length = sizeof page;

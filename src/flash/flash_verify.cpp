@@ -7,17 +7,6 @@
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
-namespace {
-
-// The first offset below n where the two differ; n when none does.
-ULONG FirstDifference(const UCHAR* a, const UCHAR* b, ULONG n) {
-  ULONG k = 0;
-  while (k < n && a[k] == b[k]) ++k;
-  return k;
-}
-
-}  // namespace
-
 SHORT FlashActionVerify(PMP_ADAPTER Adapter) {
   FLASH_IMAGE image;
   SHORT status = FlashImageRead(Adapter, &image);
@@ -33,7 +22,7 @@ SHORT FlashActionVerify(PMP_ADAPTER Adapter) {
         return FlashHandBack(Adapter, STATUS_FAILED);
       }
       FlashImageSector(&image, i, expected);
-      ULONG k = FirstDifference(expected, actual, FLASH_SECTOR_BYTES);
+      ULONG k = FlashFirstDifference(expected, actual, FLASH_SECTOR_BYTES);
       if (k < FLASH_SECTOR_BYTES) {
         PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(i), static_cast<long>(k));
         return FlashHandBack(Adapter, STATUS_FLASH_VERIFY);
@@ -48,7 +37,7 @@ SHORT FlashActionVerify(PMP_ADAPTER Adapter) {
       return FlashHandBack(Adapter, STATUS_FLASH_VERIFY);
     }
     FlashImageSector(&image, n, expected);
-    ULONG k = FirstDifference(expected, actual, image.remainder);
+    ULONG k = FlashFirstDifference(expected, actual, image.remainder);
     if (k < image.remainder) {
       PlatPrintf(" Verify flash sector %ld offset %ld failed !\n", static_cast<long>(n), static_cast<long>(k));
       return FlashHandBack(Adapter, STATUS_FLASH_VERIFY);

@@ -28,12 +28,11 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int kNodeIdBytes = 6;
-const int kSuffixChars = 6;
 
 void ReportVersion(int version) {
   if (version <= 0) {
@@ -50,12 +49,12 @@ void ReportVersion(int version) {
 void HostNameSuffixFromNodeId(UCHAR* settings) {
   char* name = reinterpret_cast<char*>(settings + FLASH_OFFSET_HOSTNAME);
   size_t length = strnlen(name, FLASH_HOSTNAME_BYTES);
-  size_t at = length >= kSuffixChars ? length - kSuffixChars : 0;
-  char suffix[kSuffixChars + 1];
-  const UCHAR* id = settings + FLASH_OFFSET_NODEID;
-  snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
-  memcpy(name + at, suffix, kSuffixChars);
-  if (at + kSuffixChars < FLASH_HOSTNAME_BYTES && length < kSuffixChars) name[at + kSuffixChars] = '\0';
+  size_t at = length >= FLASH_HOSTNAME_SUFFIX_CHARS ? length - FLASH_HOSTNAME_SUFFIX_CHARS : 0;
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
+  NodeIdSuffix(settings + FLASH_OFFSET_NODEID, suffix);
+  memcpy(name + at, suffix, FLASH_HOSTNAME_SUFFIX_CHARS);
+  if (at + FLASH_HOSTNAME_SUFFIX_CHARS < FLASH_HOSTNAME_BYTES && length < FLASH_HOSTNAME_SUFFIX_CHARS)
+    name[at + FLASH_HOSTNAME_SUFFIX_CHARS] = '\0';
 }
 
 // The credential block in the chip's form (revision A keeps it plain).
@@ -63,7 +62,7 @@ void EncryptCredentials(PMP_ADAPTER Adapter, UCHAR* settings) {
   const FLASH_REVISION& rev = FlashRevision(Adapter->GigChipType);
   if (rev.credentialForm == CredentialFormPlain) return;
   char aesKey[FLASH_AESKEY_MAX + 1] = {};
-  if (rev.credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, 13, aesKey);
+  if (rev.credentialForm == CredentialFormPassPhrase) getConfigFromCfg(Adapter, FLASH_CFG_QUERY_AESKEY, aesKey);
   CREDENTIAL_CIPHER cipher;
   CredentialCipherForForm(rev.credentialForm, aesKey[0] ? aesKey : nullptr, &cipher);
   CredentialBlockEncrypt(settings, &cipher);
@@ -88,7 +87,7 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
       return STATUS_FLASH_READ;
     }
     if (Adapter->nodashmac) {
-      memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, kNodeIdBytes);
+      memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
       if (_flashTableFromCfg[FLASH_ITEM_HN_SUFFIX].data[0] == 1) {
         if (Adapter->ipmode == 0) {
           PlatPrintf("single ip mode\n");
@@ -118,8 +117,8 @@ bool AnySettingMarked() {
 SHORT TakeGivenNodeId(PMP_ADAPTER Adapter) {
   if (!AnySettingMarked()) return STATUS_CLOSING_CHECK;
   FLASH_CONFIG_TABLE& item = _flashTableFromCfg[FLASH_ITEM_NODEID];
-  memcpy(item.data, Adapter->GivenIdentity.Identity.NodeId, kNodeIdBytes);
-  item.dataLength = kNodeIdBytes;
+  memcpy(item.data, Adapter->GivenIdentity.Identity.NodeId, NODE_ID_BYTES);
+  item.dataLength = NODE_ID_BYTES;
   item.bItemNeedChg = 1;
   return STATUS_OK;
 }
@@ -131,12 +130,11 @@ SHORT VerifySettings(PMP_ADAPTER Adapter, const UCHAR* settings) {
     PlatPrintf(" Read flash failed !\n");
     return STATUS_FLASH_READ;
   }
-  for (ULONG k = 0; k < FLASH_SECTOR_BYTES; ++k) {
-    if (current[k] != settings[k]) {
-      PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(FLASH_SETTINGS_SECTOR),
-                 static_cast<long>(k));
-      return STATUS_FLASH_VERIFY;
-    }
+  ULONG k = FlashFirstDifference(settings, current, FLASH_SECTOR_BYTES);
+  if (k < FLASH_SECTOR_BYTES) {
+    PlatPrintf(" Verify flash sector %ld offset %ld failed!\n", static_cast<long>(FLASH_SETTINGS_SECTOR),
+               static_cast<long>(k));
+    return STATUS_FLASH_VERIFY;
   }
   return STATUS_OK;
 }

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/status.h"
+#include "crypto/credential_block.h"
 #include "crypto/key_change.h"
 #include "crypto/mbed_tls.h"
+#include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
 #include "flash/key_change_burn.h"
 #include "hw/flash_sectors.h"
@@ -13,7 +16,6 @@
 #include "platform/platform.h"
 
 namespace {
-
 
 // Sector buffers with the 4-byte header that the sector write skips.
 struct KeySectors {
@@ -24,8 +26,7 @@ struct KeySectors {
 };
 
 bool ReadSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
-  ULONG length = FLASH_SECTOR_BYTES;
-  if (GetFlashSectorData(Adapter, sector, buffer, &length)) return true;
+  if (FlashReadWholeSector(Adapter, sector, buffer)) return true;
   PlatPrintf(" Read flash failed !\n");
   DisableFlashConfiguration(Adapter);
   return false;
@@ -50,7 +51,7 @@ SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
   switch (KeyChangePrepare(s->settings, s->record, Adapter->nkey, strlen(Adapter->nkey),
                            s->newSettings + FLASH_SECTOR_HEADER_BYTES, s->newRecord + FLASH_SECTOR_HEADER_BYTES)) {
     case KEY_CHANGE_READY:
-      return 0;
+      return STATUS_OK;
     case KEY_CHANGE_CREDENTIAL_NOT_CURRENT:
       // As after a key change: the flash stays with the host.
       PlatPrintf("KEY CAN'T NOT CHANGE TWICE!!\n");
@@ -83,30 +84,30 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   // burned: a key in the eFuse that no record matches cannot be undone.
   if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
   SHORT status = CheckRecords(Adapter, s);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
 
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   status = KeyChangeBurnKey(Adapter, Adapter->nkey, strlen(Adapter->nkey));
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
 
   EnableFlashConfiguration(Adapter);
   // The firmware ran meanwhile: the records are taken again as they are now.
   if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
-  for (int k = 0; k < 64; ++k) PlatPrintf("%02x ", s->settings[k]);
+  for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%02x ", s->settings[k]);
   PlatPrintf("\n");
   status = CheckRecords(Adapter, s);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
   PlatPrintf("DECRYPT KEY SUCCESSFUL!!\n");
   PlatPrintf("Adapter->nkey len:%d\n", static_cast<int>(strlen(Adapter->nkey)));
 
   PlatPrintf("dump writing encrypted 64bytes:\n");
-  for (int k = 0; k < 64; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
+  for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
   PlatPrintf("end\n");
   if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
   if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
   PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace

@@ -15,6 +15,13 @@ const UCHAR kPadByte = 0x80;
 const ULONG kRegisterLoadMs = 100;
 const ULONG kFirmwareNoticeMs = 10000;
 const unsigned kGroupsEnd = KEY_CHANGE_EFUSE_START + KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES;
+// Byte 0 of extended GMAC register 0x0E8 and of OCP register 0x030 tell the
+// firmware of a new key.
+const ULONG kByte0Lane = 1UL << WINDOW_LANES_SHIFT;
+const ULONG kKeyNoticeGmacReg = 0x0E8;
+const UCHAR kKeyNoticeGmacValue = 0x30;
+const ULONG kKeyNoticeOcpReg = 0x030;
+const UCHAR kKeyNoticeOcpValue = 0x01;
 
 bool BurnBytes(PMP_ADAPTER Adapter, unsigned pos, const UCHAR* bytes, unsigned count) {
   for (unsigned k = 0; k < count; ++k) {
@@ -77,13 +84,11 @@ SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) 
   }
   mbedtls_platform_zeroize(regs, sizeof regs);
 
-  // Extended GMAC register 0x0E8 byte 0 := 0x30 and OCP register 0x030
-  // byte 0 := 1 announce the new key to the firmware.
-  WritePortUchar(Adapter, REG_EXT_GMAC_DATA, 0x30);
-  WritePortUlong(Adapter, REG_EXT_GMAC_CMD, 0x800010E8);
-  WritePortUchar(Adapter, REG_OCP_DATA, 0x01);
-  WritePortUlong(Adapter, REG_OCP_CMD, 0x80001030);
+  WritePortUchar(Adapter, REG_EXT_GMAC_DATA, kKeyNoticeGmacValue);
+  WritePortUlong(Adapter, REG_EXT_GMAC_CMD, WINDOW_FLAG | kByte0Lane | kKeyNoticeGmacReg);
+  WritePortUchar(Adapter, REG_OCP_DATA, kKeyNoticeOcpValue);
+  WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | kByte0Lane | kKeyNoticeOcpReg);
   PlatDelayMs(kFirmwareNoticeMs);
   PlatPrintf("end change key\n");
-  return 0;
+  return STATUS_OK;
 }

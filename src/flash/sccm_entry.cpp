@@ -7,15 +7,16 @@
 
 #include "core/status.h"
 #include "crypto/sha1.h"
+#include "flash/flash_actions.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
+#include "hw/regs.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
 
 const int kUuidBytes = 16;
-const int kNodeIdBytes = 6;
 // The UUID is the digest of the node ID's first four bytes.
 const int kUuidSourceBytes = 4;
 
@@ -41,20 +42,20 @@ void getMACstr(char* string, const char* hexa, int length) {
 }
 
 void read_UUID(UCHAR* dashmac, UCHAR* uuid) {
-  UCHAR digest[20];
+  UCHAR digest[SHA1_DIGEST_LEN];
   SHA_1(dashmac, kUuidSourceBytes, digest);
   memcpy(uuid, digest, kUuidBytes);
 }
 
 int WriteSccmEntry(const UCHAR* hn, const UCHAR* dashmac) {
-  UCHAR mac[kNodeIdBytes];
+  UCHAR mac[NODE_ID_BYTES];
   memcpy(mac, dashmac, sizeof mac);
   UCHAR uuid[kUuidBytes];
   read_UUID(mac, uuid);
   char guid[SCCM_GUID_CHARS + 1];
   getGUIDstr(guid, reinterpret_cast<const char*>(uuid), kUuidBytes);
   char macText[SCCM_MAC_CHARS + 1];
-  getMACstr(macText, reinterpret_cast<const char*>(mac), kNodeIdBytes);
+  getMACstr(macText, reinterpret_cast<const char*>(mac), NODE_ID_BYTES);
 
   std::string line(reinterpret_cast<const char*>(hn), strnlen(reinterpret_cast<const char*>(hn), FLASH_HOSTNAME_BYTES));
   line += ",";
@@ -74,16 +75,15 @@ int WriteSccmEntryFromSector(const UCHAR* sector) {
 
 BOOLEAN read_sccm_computer_entry_from_fl(PMP_ADAPTER Adapter, UCHAR* hn, UCHAR* dashmac) {
   UCHAR sector[FLASH_SECTOR_BYTES];
-  ULONG length = sizeof sector;
-  if (!GetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, sector, &length)) return FALSE;
+  if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, sector)) return FALSE;
   memcpy(hn, sector + FLASH_OFFSET_HOSTNAME, FLASH_HOSTNAME_BYTES);
-  memcpy(dashmac, sector + FLASH_OFFSET_NODEID, kNodeIdBytes);
+  memcpy(dashmac, sector + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
   return TRUE;
 }
 
 int write_sccm_computer_entry(PMP_ADAPTER Adapter) {
   UCHAR hn[FLASH_HOSTNAME_BYTES];
-  UCHAR dashmac[kNodeIdBytes];
+  UCHAR dashmac[NODE_ID_BYTES];
   if (!read_sccm_computer_entry_from_fl(Adapter, hn, dashmac)) {
     PlatPrintf(" Read flash failed !\n");
     return 1;

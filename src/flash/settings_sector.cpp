@@ -6,12 +6,12 @@
 
 #include "flash/flash_config_table.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/regs.h"
 
 namespace {
 
 const UCHAR kAsfOnBit = 0x01;
 const UCHAR kDhcpBit = 0x04;
-const int kSuffixChars = 6;
 
 void CopyItem(const FLASH_CONFIG_TABLE& item, UCHAR* image) {
   ULONG length = item.dataLength < FLASH_ITEM_DATA_BYTES ? item.dataLength : FLASH_ITEM_DATA_BYTES;
@@ -26,19 +26,18 @@ void WriteHostNameWithSuffix(PMP_ADAPTER Adapter, UCHAR* image) {
   size_t n = strnlen(reinterpret_cast<const char*>(name.data), FLASH_ITEM_DATA_BYTES);
   // A longer name would push the suffix past the field into other settings.
   if (n > FLASH_HOSTNAME_WITH_SUFFIX_MAX) n = FLASH_HOSTNAME_WITH_SUFFIX_MAX;
-  char suffix[kSuffixChars + 1];
+  char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1];
   if (Adapter->ipmode == 0) {
-    UCHAR tail[3];
-    ReadManagementMacTail(Adapter, tail);
-    snprintf(suffix, sizeof suffix, "%02x%02x%02x", tail[0], tail[1], tail[2]);
+    UCHAR mac[NODE_ID_BYTES];
+    ReadManagementNodeId(Adapter, mac);
+    snprintf(suffix, sizeof suffix, "%02x%02x%02x", mac[3], mac[4], mac[5]);
   } else {
-    const UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
-    snprintf(suffix, sizeof suffix, "%02X%02X%02X", id[3], id[4], id[5]);
+    NodeIdSuffix(_flashTableFromCfg[FLASH_ITEM_NODEID].data, suffix);
   }
   UCHAR* field = image + FLASH_OFFSET_HOSTNAME;
   memset(field, 0, FLASH_HOSTNAME_BYTES);
   memcpy(field, name.data, n);
-  memcpy(field + n, suffix, kSuffixChars);
+  memcpy(field + n, suffix, FLASH_HOSTNAME_SUFFIX_CHARS);
 }
 
 // Plain copies of the marked items of one sector; whether any was applied.
@@ -78,12 +77,16 @@ bool CopyMarkedItems(ULONG sector, UCHAR* image, bool settingsRules, PMP_ADAPTER
 
 }  // namespace
 
-void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]) {
-  ULONG low = OCP_read(Adapter, 0xF, 0x000);
-  ULONG high = OCP_read(Adapter, 0x3, 0x004);
-  tail[0] = static_cast<UCHAR>(low >> 24);
-  tail[1] = static_cast<UCHAR>(high);
-  tail[2] = static_cast<UCHAR>(high >> 8);
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[NODE_ID_BYTES]) {
+  ULONG low = OCP_read(Adapter, 0xF, OCP_MGMT_NODE_ID_LOW);
+  ULONG high = OCP_read(Adapter, 0x3, OCP_MGMT_NODE_ID_HIGH);
+  for (int k = 0; k < 4; ++k) id[k] = static_cast<UCHAR>(low >> (8 * k));
+  id[4] = static_cast<UCHAR>(high);
+  id[5] = static_cast<UCHAR>(high >> 8);
+}
+
+void NodeIdSuffix(const UCHAR* nodeId, char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1]) {
+  snprintf(suffix, FLASH_HOSTNAME_SUFFIX_CHARS + 1, "%02X%02X%02X", nodeId[3], nodeId[4], nodeId[5]);
 }
 
 BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf) {

@@ -2,10 +2,16 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "hw/regs.h"
 
 // With the host-name suffix, the name keeps at most this many characters, so
 // that name and suffix fill the 16-byte field at most.
 #define FLASH_HOSTNAME_WITH_SUFFIX_MAX 10
+#define FLASH_HOSTNAME_SUFFIX_CHARS 6
+
+// The host-name suffix of a node ID in dual IP mode: its bytes 3..5 as
+// upper-case hexadecimal, zero-ended.
+void NodeIdSuffix(const UCHAR* nodeId, char suffix[FLASH_HOSTNAME_SUFFIX_CHARS + 1]);
 
 // Applies every marked item of the settings sector to the 4096-byte image
 // tmpbuf; TRUE when at least one item was applied. The host name gets its
@@ -17,6 +23,6 @@ BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf);
 // The same for the user-profile sector (no item lives there today).
 BOOLEAN FlashUserProfileFromCfg(UCHAR* tmpbuf);
 
-// The last three bytes of the management processor's MAC address: byte 3 of
-// its register 0x000 and bytes 0 and 1 of register 0x004.
-void ReadManagementMacTail(PMP_ADAPTER Adapter, UCHAR tail[3]);
+// The management processor's own MAC address: bytes 0..3 of its register
+// OCP_MGMT_NODE_ID_LOW and bytes 0 and 1 of OCP_MGMT_NODE_ID_HIGH.
+void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[NODE_ID_BYTES]);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "core/settings.h"
 #include "crypto/inet_checksum.h"
+#include "crypto_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -106,28 +106,12 @@ TEST(CredentialBlock, PassPhraseTextIsTheRevisionFDefault) {
 
 // ---- Against an independent implementation ----------------------------------
 
-std::string Hex(const UCHAR* bytes, size_t n) {
-  std::string text;
-  char pair[3];
-  for (size_t k = 0; k < n; ++k) {
-    snprintf(pair, sizeof pair, "%02x", bytes[k]);
-    text += pair;
-  }
-  return text;
-}
-
-std::string Hex(const char* text) { return Hex(reinterpret_cast<const UCHAR*>(text), strlen(text)); }
-
-bool HaveOpenssl() { return std::system("openssl version >/dev/null 2>&1") == 0; }
+std::string Hex(const char* text) { return cryptotest::Hex(reinterpret_cast<const UCHAR*>(text), strlen(text)); }
 
 // The first line of a command's output.
 std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
+  int status;
+  std::string out = cryptotest::RunCommand(command, &status);
   return out.substr(0, out.find('\n'));
 }
 
@@ -155,7 +139,7 @@ std::vector<UCHAR> PlainBlock() {
 }
 
 TEST(CredentialBlock, BlockEncryptedByOpensslDecryptsAndChecks) {
-  if (!HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  if (!cryptotest::HaveTool("openssl")) GTEST_SKIP() << "openssl is not installed";
   testsupport::TempDir dir;
   const ETHBURN_SETTINGS* s = EthburnSettings();
   // Revision F: the key is bytes 4..19 of the pass phrase's SHA-1, also from openssl.

@@ -150,13 +150,13 @@ TEST_F(FlashConfig, HostNameAndSuffixFromTheFile) {
   Use(Fixture("all_keywords.cfg"));
   char host[16];
   memset(host, 'x', sizeof host);
-  EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_ITEM_HOSTNAME, host), 1) << "HN_SUFFIX is ON";
+  EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_CFG_QUERY_HOSTNAME, host), 1) << "HN_SUFFIX is ON";
   EXPECT_EQ(std::vector<UCHAR>(host, host + 16), Text16("station"));
   EXPECT_EQ(Data(FLASH_ITEM_HN_SUFFIX), Bytes({1}));
   EXPECT_EQ(is_hostname_suffix(adapter.get()), 1);
 
   Use("HOSTNAME = h\nHN_SUFFIX = OFF\nHN_SUFFIX = ON\n");
-  EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_ITEM_HOSTNAME, host), 1) << "the last line wins here";
+  EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_CFG_QUERY_HOSTNAME, host), 1) << "the last line wins here";
   EXPECT_EQ(is_hostname_suffix(adapter.get()), 0) << "the first line decides here";
   Use(Fixture("nodeid_carry.cfg"));
   EXPECT_EQ(is_hostname_suffix(adapter.get()), 0);
@@ -166,6 +166,21 @@ TEST_F(FlashConfig, HostNameAndSuffixFromTheFile) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(is_hostname_suffix(adapter.get()), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open " + missing + " !!");
+}
+
+// The query numbers are the function's interface: callers outside this
+// program's headers (the fuzz target among them) pass 12 and 13.
+TEST_F(FlashConfig, QueriesAnswerToTheirDocumentedNumbers) {
+  Use("HOSTNAME = station\nHN_SUFFIX = ON\nAESKEY = k\n");
+  char host[16];
+  memset(host, 'x', sizeof host);
+  EXPECT_EQ(getConfigFromCfg(adapter.get(), 12, host), 1);
+  EXPECT_EQ(std::vector<UCHAR>(host, host + 16), Text16("station"));
+  char key[FLASH_AESKEY_MAX + 1];
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(getConfigFromCfg(adapter.get(), 13, key), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(key, "k");
 }
 
 TEST_F(FlashConfig, KeyTextFromTheFile) {
@@ -187,7 +202,7 @@ TEST_F(FlashConfig, KeyTextFromTheFile) {
     char key[FLASH_AESKEY_MAX + 1];
     memset(key, 'x', sizeof key);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_ITEM_AESKEY, key), c.result) << c.file;
+    EXPECT_EQ(getConfigFromCfg(adapter.get(), FLASH_CFG_QUERY_AESKEY, key), c.result) << c.file;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.file;
     EXPECT_STREQ(key, c.key) << c.file;
   }
