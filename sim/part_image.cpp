@@ -82,8 +82,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     done += static_cast<size_t>(n);
   }
   fchmod(fd, 0644);
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    *error = path + ": write failed: " + strerror(errno);
+  // The descriptor is closed whether or not the sync took.
+  const bool synced = fsync(fd) == 0;
+  const int syncError = errno;
+  const bool closed = close(fd) == 0;
+  if (!synced || !closed) {
+    *error = path + ": write failed: " + strerror(synced ? errno : syncError);
     unlink(name.data());
     return false;
   }
