@@ -143,7 +143,7 @@ TEST_P(EfusePowerCutSweep, EveryCutKeepsTheStreamAndTheRerunCompletesTheBoard) {
     arrays.push_back(fresh->ReadBytes("efuse.bin"));
     versions_.Add(fresh->Read(GetParam().cfgName));
     if (board == 0) {
-      total = powercut::PortAccesses(*fresh);
+      total = testsupport::PortAccesses(*fresh);
       ASSERT_EQ(Write(*fresh).exitCode, 0);
       twice_ = fresh->ReadBytes("efuse.bin");
     }

@@ -76,7 +76,7 @@ TEST_F(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
     flashes.push_back(flashtest::Flash(*s));
     ASSERT_TRUE(ValidImage(flashes.back()));
     versions_.Add(s->Read("G7SPI.cfg"));
-    if (board == 0) total = powercut::PortAccesses(*s);
+    if (board == 0) total = testsupport::PortAccesses(*s);
   }
   ASSERT_GT(total, 1000u);
 

@@ -24,12 +24,6 @@ std::string WithPowerCut(const std::string& boardJson, uint64_t at) {
   return board.dump();
 }
 
-uint64_t PortAccesses(const testsupport::Scenario& s) {
-  nlohmann::json stats = nlohmann::json::parse(s.Read("stats.json"), nullptr, false);
-  if (!stats.is_object()) return 0;
-  return stats.value("port_reads", uint64_t{0}) + stats.value("port_writes", uint64_t{0});
-}
-
 std::vector<uint64_t> CutPoints(uint64_t total, uint64_t spread, const std::vector<uint64_t>& around,
                                 uint64_t radius) {
   std::set<uint64_t> cuts;

@@ -17,8 +17,6 @@ namespace powercut {
 
 // The machine file with the power failing at that port access (0: never).
 std::string WithPowerCut(const std::string& boardJson, uint64_t at);
-// The port accesses of the last run, from the stats file of the folder.
-uint64_t PortAccesses(const testsupport::Scenario& s);
 
 // Cut points over a run of `total` port accesses: every one when there are
 // at most `spread` of them, else `spread` points evenly from the first to

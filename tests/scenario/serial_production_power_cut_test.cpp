@@ -68,7 +68,7 @@ TEST_P(EepromPowerCut, EveryCutLeavesTheFileWholeAndTheRerunCompletesTheBoard) {
     images.push_back(s.ReadBytes("eeprom.bin"));
     ASSERT_TRUE(Signed(images.back()));
     versions_.Add(s.Read(GetParam().cfgName));
-    if (board == 0) total = powercut::PortAccesses(s);
+    if (board == 0) total = testsupport::PortAccesses(s);
   }
   ASSERT_GT(total, 1000u);
 

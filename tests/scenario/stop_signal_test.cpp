@@ -35,8 +35,6 @@ std::string WithSignal(const std::string& board, uint64_t at, const char* signal
   return "{\"signal_after\": " + std::to_string(at) + ", \"signal\": \"" + signal + "\"," + board.substr(1);
 }
 
-uint64_t PortAccesses(const Scenario& s) { return testsupport::PortAccesses(s.Read("stats.json")); }
-
 TEST(StopSignal, AnEepromWriteStopsBetweenWordsAndFails) {
   struct Case {
     const char* folder;

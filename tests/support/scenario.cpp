@@ -43,6 +43,8 @@ uint64_t PortAccesses(const std::string& statsJson) {
   return stats["port_reads"].get<uint64_t>() + stats["port_writes"].get<uint64_t>();
 }
 
+uint64_t PortAccesses(const Scenario& s) { return PortAccesses(s.Read("stats.json")); }
+
 std::string After(const std::string& text, const std::string& from) {
   size_t at = text.find(from);
   return at == std::string::npos ? "" : text.substr(at);

@@ -44,6 +44,8 @@ std::string OneControllerBoard(const std::string& model, const std::string& extr
 // its stats file (the machine file's "stats" key). A text without both
 // counts is a test failure (and 0).
 uint64_t PortAccesses(const std::string& statsJson);
+// The same from the folder's stats.json.
+uint64_t PortAccesses(const Scenario& s);
 
 // The output from the first occurrence of `from` on (empty when absent).
 std::string After(const std::string& text, const std::string& from);
