@@ -79,7 +79,7 @@ std::string ControllerJson(PMP_ADAPTER Adapter, const char* model, const std::st
   j += " \"irq\": " + std::to_string(Adapter->irq) + ",\n";
   j += "      \"tcr\": " + Hex(Adapter->TcrValue, 8) + ", \"config1\": " + Hex(config1, 2) +
        ", \"strap_f9\": " + ((strap & STRAP_F9) ? "true" : "false");
-  if (Adapter->GigChipType == VXG9revA || Adapter->GigChipType == VXG9revB) {
+  if (ModelFacts(Adapter).g8Strap) {
     bool strappedAsG8 = !(MP_ReadExtGMACRegWord(Adapter, EXT_GMAC_STRAP) & EXT_GMAC_STRAP_G9);
     j += std::string(", \"strap_g8\": ") + (strappedAsG8 ? "true" : "false");
   }

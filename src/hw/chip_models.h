@@ -134,6 +134,7 @@ struct ModelRow {
   BOOLEAN oob = 0;
   BOOLEAN oobNodeIdInEfuseMode = 0;
   BOOLEAN twiEeprom = 0;
+  BOOLEAN g8Strap = 0;  // a strap that makes the part a G8 clears EXT_GMAC_STRAP_G9 (extended GMAC register 0xE6)
   BOOLEAN otpEeprom = 0;
   UCHAR timerVer = 0;
   BOOLEAN ledDrive = 0;  // LED drive strength raised (REG_LED_DRIVE, LED_DRIVE_BOOST) around the programming flows

@@ -40,6 +40,7 @@ const ColumnCase kColumns[] = {
     {"no eFuse", kWithoutEfuse, [](const ModelRow& r) { return !ModelHasEfuse(r); }},
     {"hasFlash", {{VXG7revA, VXG7revF}}, [](const ModelRow& r) { return r.hasFlash != 0; }},
     {"noEepromMode", {{VXG7revA, VXG7revF}}, [](const ModelRow& r) { return r.noEepromMode != 0; }},
+    {"g8Strap", {{VXG9revA, VXG9revB}}, [](const ModelRow& r) { return r.g8Strap != 0; }},
     {"ledDrive", {{VXG6revA, VXG7revF}}, [](const ModelRow& r) { return r.ledDrive != 0; }},
     {"imageLayout extended", kExtendedImage, [](const ModelRow& r) { return r.imageLayout == IMAGE_LAYOUT_EXTENDED; }},
     {"imageLayout G9", {{VXG9revA, VXG9revB}}, [](const ModelRow& r) { return r.imageLayout == IMAGE_LAYOUT_G9; }},
