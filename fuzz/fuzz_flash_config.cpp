@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.FlashCfgFileName = cfg.c_str();
   InitFlashTable();
   char str[32];
-  getConfigFromCfg(&a, 12, str);
-  getConfigFromCfg(&a, 13, str);
+  getConfigFromCfg(&a, FLASH_CFG_QUERY_HOSTNAME, str);
+  getConfigFromCfg(&a, FLASH_CFG_QUERY_AESKEY, str);
   is_hostname_suffix(&a);
   if (SetFlashConfigFromCfg(&a) == 0) UpdateOOBNodeID(&a);
   return 0;
