@@ -281,9 +281,7 @@ SHORT PgEeprom(PMP_ADAPTER Adapter) {
     Adapter->IdentityFile = Adapter->CfgFileName;
     // Serial production: the file's identity (or the ledger's) goes to this
     // board.
-    const IDENTITY_REQUEST request = {Adapter->CfgFileName,     Adapter->BackupCfgFileName, true,
-                                      !!Adapter->KeepCurCfgFile, !!Adapter->KeepCurMacAddr,  !!Adapter->KeepCurSn};
-    if (!IdentityBegin(Adapter, request)) {
+    if (!IdentityBegin(Adapter, CfgFileIdentityRequest(Adapter))) {
       PlatPrintf(" The board was not programmed.\n");
       return STATUS_NO_EEPROM;
     }

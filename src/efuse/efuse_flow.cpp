@@ -395,9 +395,7 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
   const bool serialProduction = SerialProduction(Adapter);
   if (serialProduction) {
     Adapter->IdentityFile = Adapter->CfgFileName;
-    const IDENTITY_REQUEST request = {Adapter->CfgFileName,     Adapter->BackupCfgFileName, true,
-                                      !!Adapter->KeepCurCfgFile, !!Adapter->KeepCurMacAddr,  !!Adapter->KeepCurSn};
-    if (!IdentityBegin(Adapter, request)) {
+    if (!IdentityBegin(Adapter, CfgFileIdentityRequest(Adapter))) {
       PlatPrintf(" The board was not programmed.\n");
       return STATUS_FILE_NOT_OPENED;
     }

@@ -57,6 +57,11 @@ BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request) {
   return 1;
 }
 
+IDENTITY_REQUEST CfgFileIdentityRequest(PMP_ADAPTER Adapter) {
+  return IDENTITY_REQUEST{Adapter->CfgFileName,      Adapter->BackupCfgFileName, true,
+                          Adapter->KeepCurCfgFile != 0, Adapter->KeepCurMacAddr != 0, Adapter->KeepCurSn != 0};
+}
+
 SHORT IdentityReserve(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (FromLedger(Adapter)) return IDENTITY_RESERVED;

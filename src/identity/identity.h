@@ -35,6 +35,10 @@ typedef struct _IDENTITY_REQUEST {
 // status of a configuration file that cannot be opened. With a ledger
 // identity for this run, GivenIdentity holds it from here on.
 BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request);
+// The request of serial production from the EEPROM or eFuse configuration
+// file (CfgFileName): its backup, and what the operator keeps (/cfgnochg,
+// /manchg, /snnchg).
+IDENTITY_REQUEST CfgFileIdentityRequest(PMP_ADAPTER Adapter);
 
 enum IdentityReserveResult : SHORT {
   IDENTITY_RESERVED = 0,
