@@ -24,6 +24,7 @@
 #include "hw/chip_identify.h"
 #include "hw/chip_models.h"
 #include "hw/efuse_cells.h"
+#include "hw/flash_ownership.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"

@@ -12,7 +12,7 @@
 #include "core/status.h"
 #include "flash/flash_layout.h"
 #include "flash/settings_sector.h"
-#include "hw/mgmt_cpu.h"
+#include "hw/flash_efuse_version.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 

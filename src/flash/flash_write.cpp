@@ -27,7 +27,7 @@
 #include "flash/flash_layout.h"
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
-#include "hw/mgmt_cpu.h"
+#include "hw/flash_efuse_version.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
 
