@@ -63,7 +63,7 @@ TEST_F(FlashConfig, EveryKeywordStoresItsValue) {
     std::vector<UCHAR> data;
   };
   const Expect expected[] = {
-      {FLASH_ITEM_NODEID, true, Bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})},  // not the remarked line
+      {FLASH_ITEM_NODEID, true, Bytes({0x02, 0x11, 0x22, 0x33, 0x44, 0x55})},  // not the remarked line
       {FLASH_ITEM_USERNAME, true, Text16("administrator-of")},                 // 16 characters of the first word
       {FLASH_ITEM_PASSWORD, true, Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
       {FLASH_ITEM_ROLE, true, Bytes({0x7F})},  // the remark after it is not a value
@@ -101,7 +101,7 @@ TEST_F(FlashConfig, MalformedValuesAreStoredAsTheRulesSay) {
   Use(Fixture("bad_values.cfg"));
   ASSERT_EQ(Read(), 0);
   // A malformed or missing byte reads 0xFF.
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x00, 0xFF, 0x22, 0xFF, 0x44, 0xFF}));
+  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0xFF, 0x22, 0xFF, 0x44, 0xFF}));
   EXPECT_EQ(Data(FLASH_ITEM_ROLE), Bytes({0xFF}));
   // A bad address, an unknown word: the item stays as it was.
   for (int k : {FLASH_ITEM_IP, FLASH_ITEM_GATEWAY, FLASH_ITEM_DNS, FLASH_ITEM_ASFON, FLASH_ITEM_HN_SUFFIX,
@@ -215,7 +215,7 @@ TEST_F(FlashConfig, NodeIdAdvanceCarriesAndKeepsTheRestOfTheFile) {
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
   EXPECT_EQ(dir.Read("G7SPI.cfg"),
-            "; serial production\r\nNODEID = 00 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
+            "; serial production\r\nNODEID = 02 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
 }
 
 // The advance of every configuration file: it carries inside the block
@@ -230,18 +230,18 @@ TEST_F(FlashConfig, NodeIdAdvanceStaysInsideItsBlockAndRange) {
     const char* message;  // part of the console text
   };
   const Case cases[] = {
-      {"NODEID = 00 00 00 00 00 FF\n", 0, 0, "NODEID = 00 00 00 00 01 00\n", ""},
-      {"NODEID = 00 11 22 33 FF FF\n", 0, 0, "NODEID = 00 11 22 34 00 00\n", ""},
-      {"NODEID = 00 11 22 FF FF FE\n", 0, 0, "NODEID = 00 11 22 FF FF FF\n", ""},
-      {"NODEID = 00 11 22 FF FF FF\n", 0, 1, nullptr, "00 11 22 FF FF FF, the end of its block"},
+      {"NODEID = 02 00 00 00 00 FF\n", 0, 0, "NODEID = 02 00 00 00 01 00\n", ""},
+      {"NODEID = 02 11 22 33 FF FF\n", 0, 0, "NODEID = 02 11 22 34 00 00\n", ""},
+      {"NODEID = 02 11 22 FF FF FE\n", 0, 0, "NODEID = 02 11 22 FF FF FF\n", ""},
+      {"NODEID = 02 11 22 FF FF FF\n", 0, 1, nullptr, "02 11 22 FF FF FF, the end of its block"},
       {"NODEID = FF FF FF FF FF FF\n", 0, 1, nullptr, "the end of its block"},
-      {"NODEID\t=\t00\t11\t22\t33\t44\t55x", 0, 0, "NODEID\t=\t00\t11\t22\t33\t44\t56x", ""},
-      {"NODEID = 00 11\n", 0, 1, nullptr, "its NODEID line holds fewer than 6 values"},
-      {"NODEID = 00 11 22 33 44 55\nENDID = 00 11 22 33 44 55\n", 0, 0,
-       "NODEID = 00 11 22 33 44 56\nENDID = 00 11 22 33 44 55\n", ""},
-      {"NODEID = 00 11 22 33 44 56\nENDID = 00 11 22 33 44 55\n", FLASH_CFG_REFUSED, 0, nullptr,
+      {"NODEID\t=\t02\t11\t22\t33\t44\t55x", 0, 0, "NODEID\t=\t02\t11\t22\t33\t44\t56x", ""},
+      {"NODEID = 02 11\n", 0, 1, nullptr, "its NODEID line holds fewer than 6 values"},
+      {"NODEID = 02 11 22 33 44 55\nENDID = 02 11 22 33 44 55\n", 0, 0,
+       "NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", ""},
+      {"NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", FLASH_CFG_REFUSED, 0, nullptr,
        "ENDID's boundary"},
-      {"; no address here\nUSERNAME = admin\n;NODEID = 00 11 22 33 44 55\n", 0, 0, nullptr, ""},
+      {"; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n", 0, 0, nullptr, ""},
   };
   for (const Case& c : cases) {
     Use(c.before);
