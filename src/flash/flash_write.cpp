@@ -233,6 +233,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   // loss and must not pass for success.
   if (write_sccm_computer_entry(Adapter) != 0) {
     PlatPrintf(" The board is programmed, but %s was not written!\n", SCCM_FILE_NAME);
+    IdentityUsed(Adapter);  // the board holds it all the same
     return FlashDoneWith(Adapter, STATUS_FILE_NOT_OPENED);
   }
   PlatPrintf(" Flash program ok!         \n");
