@@ -235,7 +235,17 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
   // A newer version than this tool's, or an erased flash (-1), is not
   // programmed over.
   USHORT version = ConfigurationVersion(Adapter);
-  if (version <= kCfgVersion) {
+  if (version > kCfgVersion) {
+    // Nothing of the configuration reaches the board: not a success, and
+    // the file keeps naming its identity for the next board.
+    if (version == 0xFFFF) {
+      PlatPrintf("\n The flash holds no eFuse configuration version (erased or unreadable): nothing was burned.");
+    } else {
+      PlatPrintf("\n The flash holds eFuse configuration version %u, newer than this program's %u: nothing was burned.",
+                 version, kCfgVersion);
+    }
+    run.rcode = STATUS_EFUSE_FAILED;
+  } else {
     const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
     // The next identity must be recordable before this board is touched.
     if (serialProduction) {
