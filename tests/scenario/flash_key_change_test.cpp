@@ -81,11 +81,21 @@ const char* const kDefaultPhrase = "Hq4v!Tmw82&pLxe95z";
 
 std::string BoardJson() { return flashtest::Board("VXG7revF", flashtest::kW25X80, "", R"("efuse": {"file": "efuse.bin"})"); }
 
+// The key groups the change burns for kKey, as the eFuse file holds them.
+std::vector<uint8_t> KeyGroups(const Scenario& s) {
+  std::vector<uint8_t> efuse = s.ReadBytes("efuse.bin");
+  if (efuse.size() < 0xBC) return {};
+  return std::vector<uint8_t>(efuse.begin() + 0x80, efuse.begin() + 0xBC);
+}
+
 // A revision F board whose flash /wr wrote from a synthetic image: the
 // flash it leaves and the blank eFuse.
 struct Written {
   std::vector<uint8_t> image;
   std::vector<uint8_t> flash;
+  // A whole change of that board to kKey: its key groups and port accesses.
+  std::vector<uint8_t> groups;
+  uint64_t changePortAccesses = 0;
 };
 
 const Written& WrittenBoard() {
@@ -97,6 +107,9 @@ const Written& WrittenBoard() {
     s.Write("G7SPI.cfg", "NODEID = 02 C0 DE 00 00 07\nUSERNAME = operator\n");
     EXPECT_EQ(flashtest::RunFlash(s, {"/wr"}).exitCode, 0);
     w.flash = flashtest::Flash(s);
+    EXPECT_EQ(flashtest::RunFlash(s, {"/changekey", "/NKEY", kKey}).exitCode, 0);
+    w.groups = KeyGroups(s);
+    w.changePortAccesses = testsupport::PortAccesses(s);
     return w;
   }();
   return written;
@@ -110,13 +123,6 @@ std::unique_ptr<Scenario> OnWrittenBoard(const std::string& boardJson, const std
 }
 
 uint64_t EfuseBurns(const Scenario& s) { return nlohmann::json::parse(s.Read("stats.json"))["efuse_burns"]; }
-
-// The key groups the change burns for kKey, as the eFuse file holds them.
-std::vector<uint8_t> KeyGroups(const Scenario& s) {
-  std::vector<uint8_t> efuse = s.ReadBytes("efuse.bin");
-  if (efuse.size() < 0xBC) return {};
-  return std::vector<uint8_t>(efuse.begin() + 0x80, efuse.begin() + 0xBC);
-}
 
 bool RecordDecryptsUnder(const std::vector<uint8_t>& flash, const char* keyText) {
   std::vector<uint8_t> record = flashtest::SectorOf(flash, 15);
@@ -202,10 +208,8 @@ const char kStoppedBefore[] = "\n The key change was stopped before anything was
 // run again; one asked once the burn has begun waits for the change's end.
 TEST(FlashChangeKey, AStopBeforeTheBurnBurnsNothingOneDuringItWaitsForTheEnd) {
   const Written& w = WrittenBoard();
-  auto whole = OnWrittenBoard(BoardJson(), w.flash);
-  ASSERT_EQ(flashtest::RunFlash(*whole, {"/changekey", "/NKEY", kKey}).exitCode, 0);
-  const std::vector<uint8_t> groups = KeyGroups(*whole);
-  const uint64_t total = testsupport::PortAccesses(*whole);
+  const std::vector<uint8_t>& groups = w.groups;
+  const uint64_t total = w.changePortAccesses;
   // The first signal point that no longer stops the change before its burn.
   const uint64_t begun = powercut::FirstReached(1, total, [&](uint64_t at) {
     auto s = OnWrittenBoard(WithSignal(BoardJson(), at), w.flash);
@@ -245,10 +249,8 @@ TEST(FlashChangeKey, AStopBeforeTheBurnBurnsNothingOneDuringItWaitsForTheEnd) {
 // previous key. Another key is refused without a burn.
 TEST(FlashChangeKey, AChangeCutShortIsCompletedByTheSameKey) {
   const Written& w = WrittenBoard();
-  auto whole = OnWrittenBoard(BoardJson(), w.flash);
-  ASSERT_EQ(flashtest::RunFlash(*whole, {"/changekey", "/NKEY", kKey}).exitCode, 0);
-  const std::vector<uint8_t> groups = KeyGroups(*whole);
-  const uint64_t total = testsupport::PortAccesses(*whole);
+  const std::vector<uint8_t>& groups = w.groups;
+  const uint64_t total = w.changePortAccesses;
   // The first cut that leaves the last group cell burned.
   const uint64_t burned = powercut::FirstReached(1, total, [&](uint64_t cut) {
     auto s = OnWrittenBoard(powercut::WithPowerCut(BoardJson(), cut), w.flash);
