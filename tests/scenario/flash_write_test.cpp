@@ -38,7 +38,7 @@ const char* const kDashOff = R"("mgmt": {"running": false})";
 
 const char* const kConfig =
     "; settings for the management firmware\n"
-    "NODEID     = 00 11 22 33 44 55\n"
+    "NODEID     = 02 11 22 33 44 55\n"
     "USERNAME   = operator\n"
     "PASSWORD   = 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n"
     "ROLE       = 03\n"
@@ -83,7 +83,7 @@ TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   EXPECT_EQ(SectorOf(flash, 0), SectorOf(image, 0)) << "the real first bytes, no marker";
   std::vector<uint8_t> settings = SectorOf(flash, 1);
   std::vector<uint8_t> expected = SectorOf(image, 1);
-  const uint8_t node[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const uint8_t node[] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   const uint8_t ip[] = {10, 1, 2, 3};
   std::copy(std::begin(node), std::end(node), expected.begin() + 112);
   std::copy(std::begin(ip), std::end(ip), expected.begin() + 64);
@@ -113,17 +113,17 @@ TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   std::copy(image.begin() + 17 * kSector, image.end(), last.begin());
   EXPECT_EQ(SectorOf(flash, 17), last);
 
-  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 00 11 22 33 44 56\n"), std::string::npos) << s.Read("G7SPI.cfg");
+  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 02 11 22 33 44 56\n"), std::string::npos) << s.Read("G7SPI.cfg");
   std::string sccm = s.Read("sccm.csv");
   EXPECT_EQ(sccm.substr(0, 14), "station334455,") << sccm;
-  EXPECT_EQ(sccm.substr(sccm.size() - 18), ",00:11:22:33:44:55") << sccm;
+  EXPECT_EQ(sccm.substr(sccm.size() - 18), ",02:11:22:33:44:55") << sccm;
 
   auto v = board.Run(kAllFamilies, {"/flash", "/verify"});
   EXPECT_EQ(v.exitCode, 0) << v.out;
   // The next board gets the next address.
   ASSERT_EQ(board.Run(kAllFamilies, {"/flash", "/wr"}).exitCode, 0);
   EXPECT_EQ(SectorOf(Flash(s), 1)[117], 0x56);
-  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 00 11 22 33 44 57\n"), std::string::npos);
+  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 02 11 22 33 44 57\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, FlashWrite, testing::Values('A', 'B', 'E', 'F'),
