@@ -23,6 +23,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
@@ -371,6 +372,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return code;
   }
+  // A file replacement that an earlier run here could not finish (a power
+  // cut) left its temporary file: it goes now.
+  RemoveStaleReplacements(".");
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);

@@ -368,8 +368,8 @@ TEST(Str2NodeId, ConvertsPairsAsFarAsTheirHexDigitsGo) {
   UCHAR id[6] = {};
   EXPECT_FALSE(Str2NodeId("0211223344", id));
   EXPECT_FALSE(Str2NodeId("0211223344556", id));
-  ASSERT_TRUE(Str2NodeId("2G1122Z3-1zz", id));
-  const UCHAR expected[6] = {0x02, 0x11, 0x22, 0x00, 0xFF, 0x00};
+  ASSERT_TRUE(Str2NodeId("021G22Z3-1zz", id));
+  const UCHAR expected[6] = {0x02, 0x01, 0x22, 0x00, 0xFF, 0x00};
   EXPECT_EQ(memcmp(id, expected, 6), 0);
 }
 

@@ -374,14 +374,9 @@ TEST(DashCert, WritesANewKeyRecordThatInfoStillReads) {
   std::vector<uint8_t> after = Flash(s);
   std::string cer = s.Read("xx.cer");
   ExpectRecordOfCertificate(flashtest::SectorOf(after, 15), cer);
-  // The sector is the record file, zero-filled behind it.
-  std::string tmp = s.Read("xx.tmp");
-  std::vector<uint8_t> sector = flashtest::SectorOf(after, 15);
-  EXPECT_EQ(std::string(sector.begin(), sector.begin() + tmp.size()), tmp);
-  EXPECT_TRUE(std::all_of(sector.begin() + tmp.size(), sector.end(), [](uint8_t b) { return b == 0; }));
-  struct stat st;
-  ASSERT_EQ(stat(s.dir().Path("xx.tmp").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the record holds the private key";
+  // The record file held the private key under the public pass phrase: it
+  // is gone once the record is in the sector; the certificate stays.
+  EXPECT_FALSE(s.dir().Exists("xx.tmp"));
   // Nothing but sector 15 changed; no setting, so no SCCM entry.
   for (size_t i = 0; i < after.size() / kSector; ++i) {
     if (i == 15) continue;
