@@ -18,8 +18,8 @@
 #include "efuse/efuse_writers.h"
 #include "hw/chip_models.h"
 #include "hw/efuse_cells.h"
+#include "hw/flash_efuse_version.h"
 #include "hw/flash_sectors.h"
-#include "hw/mgmt_cpu.h"
 #include "hw/regs.h"
 #include "platform/platform.h"
 

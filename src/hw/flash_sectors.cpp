@@ -1,6 +1,7 @@
 // Flash identification and the sector and page services.
 #include "hw/flash_sectors.h"
 
+#include "hw/flash_ownership.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 

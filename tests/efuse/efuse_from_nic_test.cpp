@@ -45,10 +45,10 @@ TEST(SetEFuseTableFromNic, BlankArrayGivesAnEmptyTable) {
 TEST(SetEFuseTableFromNic, Generation2RecordsOfEveryKind) {
   EfuseBench bench(VXG8);
   const Bytes stream = Join({
-      {0xC0, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55},  // IDR: MAC bytes 0-5
+      {0xC0, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55},  // IDR: MAC bytes 0-5
       {0xDF, 0x66},                                // IDR: byte 5 only
-      {0x40, 0x00, 0xEC, 0x10, 0x68, 0x81},        // 4 bytes at 0x00: VID and DID
-      {0x40, 0x2C, 0x79, 0x11, 0x30, 0xFF},        // 4 bytes at 0x2C: SVID and SMID
+      {0x40, 0x00, 0xDE, 0xC0, 0x30, 0xD0},        // 4 bytes at 0x00: VID and DID
+      {0x40, 0x2C, 0xCD, 0xAB, 0x02, 0xD0},        // 4 bytes at 0x2C: SVID and SMID
       {0x70, 0x00, 0xAA, 0xBB, 0xCC},              // 3 bytes: valid, no item
       {0x60, 0x42, 0x01, 0x02},                    // PMC
       {0x50, 0x30, 0x12},                          // ROMBAR
@@ -69,12 +69,12 @@ TEST(SetEFuseTableFromNic, Generation2RecordsOfEveryKind) {
       {0x00},                                      // voided byte
   });
   ASSERT_EQ(Decode(bench, 8, stream).status, 0);
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_NODEID)), (Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x66}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_NODEID)), (Bytes{0x02, 0x11, 0x22, 0x33, 0x44, 0x66}));
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(Nic(bench, EFUSE_ITEM_NODEID).bDataInTable[k]);
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_VID)), (Bytes{0xEC, 0x10}));
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_DID)), (Bytes{0x68, 0x81}));
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SVID)), (Bytes{0x79, 0x11}));
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SMID)), (Bytes{0x30, 0xFF}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_VID)), (Bytes{0xDE, 0xC0}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_DID)), (Bytes{0x30, 0xD0}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SVID)), (Bytes{0xCD, 0xAB}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SMID)), (Bytes{0x02, 0xD0}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_PMC)), (Bytes{0x01, 0x02}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_ROMBAR)), (Bytes{0x12}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_CR_SDIO)), (Bytes{0x21}));
@@ -112,29 +112,29 @@ TEST(SetEFuseTableFromNic, CardReaderSelectorsOnVxf8Only) {
 TEST(SetEFuseTableFromNic, Generation3RecordsToTheMacAndConfigurationRegisters) {
   EfuseBench bench(VXG9revA);
   const Bytes stream = Join({
-      {0x1B, 0x00, 0xA0, 0xA1, 0xA2, 0xA3},  // MAC bytes 0-3
+      {0x1B, 0x00, 0xAA, 0xA1, 0xA2, 0xA3},  // MAC bytes 0-3
       {0x1B, 0x04, 0xA4, 0xA5, 0xEE, 0xEE},  // MAC bytes 4-5, then other registers
       {0x1B, 0x55, 0xC4, 0xC5, 0xEE, 0xEE},  // Config4, Config5, then past them
       {0x18, 0xF0, 0x5A},                    // ROMCONF
       {0x19, 0x18, 0x34, 0x12},              // LEDCFG
-      {0x50, 0x02, 0x36, 0x81},              // function 0, 2 bytes: DID
+      {0x50, 0x02, 0x20, 0xD0},              // function 0, 2 bytes: DID
       {0x71, 0x64, 0x01, 0x02, 0x03, 0x04},  // function 0, 4 bytes: SN
       {0x25, 0x2C, 0xDD, 0xDD},              // function 1: not this adapter's
-      {0x21, 0x2C, 0x79, 0x11},              // function 0: SVID
+      {0x21, 0x2C, 0xCD, 0xAB},              // function 0: SVID
       {0x08, 0x10, 0x01, 0x02, 0x03, 0x04},  // BAR mask
       {0xC5, 0x00, 0x01, 0x02, 0x03, 0x04},  // software defined
   });
   ASSERT_EQ(Decode(bench, 8, stream).status, 0);
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_NODEID)), (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_NODEID)), (Bytes{0xAA, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(Nic(bench, EFUSE_ITEM_NODEID).bDataInTable[k]);
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_CONFIG4)), (Bytes{0xC4}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_CONFIG5)), (Bytes{0xC5}));
   EXPECT_FALSE(Nic(bench, EFUSE_ITEM_CONFIG3).bItemInTable);
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_ROMCONF)), (Bytes{0x5A}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_LEDCFG)), (Bytes{0x34, 0x12}));
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_DID)), (Bytes{0x36, 0x81}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_DID)), (Bytes{0x20, 0xD0}));
   EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SN)), (Bytes{0x01, 0x02, 0x03, 0x04}));
-  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SVID)), (Bytes{0x79, 0x11}));
+  EXPECT_EQ(Data(Nic(bench, EFUSE_ITEM_SVID)), (Bytes{0xCD, 0xAB}));
 }
 
 TEST(SetEFuseTableFromNic, AnUnrecognisedRecordStopsWith48) {

@@ -130,9 +130,9 @@ TEST(SeekGphyEphyAndEndOfOtp, TheLastRecordOfARegisterWins) {
 TEST(SeekGphyEphyAndEndOfOtp, RegisterMatchesByKindAddressAndCount) {
   EfuseBench gen2(VXG8);
   // EMAC 2 bytes at 0x2C, GMAC I/O 1 byte at 0xF0, GMAC configuration Config0-2.
-  gen2.Poke(8, {0x60, 0x2C, 0x79, 0x11, 0x1D, 0xF0, 0x55, 0x2A, 0xA1, 0xA2, 0xA3});
+  gen2.Poke(8, {0x60, 0x2C, 0xCD, 0xAB, 0x1D, 0xF0, 0x55, 0x2A, 0xA1, 0xA2, 0xA3});
   PMP_ADAPTER a = gen2.adapter();
-  EXPECT_TRUE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0x1179, 2, 0));
+  EXPECT_TRUE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0xABCD, 2, 0));
   EXPECT_FALSE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0x79, 1, 0));  // other byte count
   EXPECT_TRUE(IdenticalItemFound(a, OtpGmacIoAccess, 0xF0, 0x55, 1, 0));
   // Configuration records match byte-wise, whatever the kind asked for.

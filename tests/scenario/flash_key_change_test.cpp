@@ -35,7 +35,7 @@ TEST(FlashChangeKey, BurnsTheKeyAndReencryptsTheRecordsOnce) {
   Scenario s(flashtest::Board("VXG7revF", flashtest::kW25X80, "", R"("efuse": {"file": "efuse.bin"})"));
   std::vector<uint8_t> image = flashimage::Build(flashtest::ImageRecipe('F', 17, 0));
   s.WriteBytes("G7SPIC.bin", image);
-  s.Write("G7SPI.cfg", "NODEID = 00 11 22 33 44 55\nUSERNAME = operator\n");
+  s.Write("G7SPI.cfg", "NODEID = 02 11 22 33 44 55\nUSERNAME = operator\n");
   ASSERT_EQ(flashtest::RunFlash(s, {"/wr"}).exitCode, 0);
   ASSERT_TRUE(ChecksUnder(flashtest::SectorOf(flashtest::Flash(s), 1), "Hq4v!Tmw82&pLxe95z"));
 
