@@ -470,6 +470,9 @@ typedef struct _MP_ADAPTER {
   // that nothing was burned between two points.
   ULONG EfuseBurnCount;
   EFUSE_READ_CACHE EfuseCache;
+  // The eFuse cells as a byte array in memory instead of behind the access
+  // register (hw/efuse_cells.h); null in a run of the program.
+  struct _EFUSE_CELL_ARRAY* EfuseCells;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.
