@@ -8,12 +8,7 @@
 
 BOOLEAN WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
   EnableFlashConfiguration(Adapter);
-  // The eFuse flow writes without having identified the flash: learn here
-  // whether its sectors are protected, or an Atmel part ignores the write.
-  UCHAR id[3] = {};
-  ULONG idLength = 0;
-  FlashReadDID(Adapter, id, &idLength);
-  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
+  FlashLearnSectorProtection(Adapter);
 
   // A sector left half-written by a cut is made whole before the version
   // goes into it.

@@ -154,11 +154,9 @@ BOOLEAN FlashRecoverSettingsSector(PMP_ADAPTER Adapter) {
   }
   const UCHAR* old = reinterpret_cast<const UCHAR*>(content.data()) + kOldAt;
   const UCHAR* next = reinterpret_cast<const UCHAR*>(content.data()) + kNewAt;
-  // The flows that keep their version here have not identified the part.
-  UCHAR id[3] = {};
-  ULONG idLength = 0;
-  FlashReadDID(Adapter, id, &idLength);
-  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
+  // The eFuse flow reads and keeps its version here without having
+  // identified the part.
+  FlashLearnSectorProtection(Adapter);
 
   UCHAR now[FLASH_SECTOR_BYTES];
   BOOLEAN result = TRUE;
