@@ -2,6 +2,7 @@
 // driver and the board capture.
 #include "app/adapter_setup.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/texts.h"
@@ -75,3 +76,12 @@ PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
   return Adapter;
 }
 
+
+void SayWhichAdapter(PMP_ADAPTER Adapter) {
+  if (Adapter->CardSelected == 1 || Adapter->SelectedNicNum > 0 || Adapter->CardNum < 2) return;
+  fflush(stdout);
+  fprintf(stderr,
+          "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). "
+          "Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
+          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
+}
