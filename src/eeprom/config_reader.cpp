@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/status_texts.h"
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
@@ -106,7 +107,8 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor) != ENDID_OK) r.error = true;
+  PMP_ADAPTER write = r.nodeIdLine == &r.adapter->CfgNodeIdLine ? r.adapter : nullptr;
+  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor, write) != ENDID_OK) r.error = true;
 }
 
 // CISDATA values run on over lines whose first token starts with a backslash.
@@ -232,7 +234,7 @@ bool ConfigFileReadToEnd(FILE* file, const char* name) {
   return false;
 }
 
-EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor, PMP_ADAPTER noteIn) {
   bool empty = true;
   for (int k = 0; k < 6; ++k) empty = empty && nodeId[k] == 0;
   if (empty) {
@@ -242,7 +244,12 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
   UCHAR end[6];
   unsigned got = ReadConfigValues(cursor, end, 6);
   for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
+  if (noteIn) {
+    memcpy(noteIn->CfgEndId, end, sizeof end);
+    noteIn->CfgEndIdFound = 1;
+  }
   if (NodeIdValue(nodeId) > NodeIdValue(end)) {
+    if (noteIn) noteIn->FailureCause = CAUSE_RANGE_USED_UP;
     ReportEndIdPassed();
     return ENDID_WRAPPED;
   }

@@ -29,6 +29,7 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/flash_efuse_version.h"
+#include "hw/flash_sectors.h"
 #include "hw/regs.h"
 #include "identity/identity.h"
 #include "platform/platform.h"
@@ -155,10 +156,22 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
+  const bool given = Adapter->GivenIdentity.Active;
   // What it read before an error is used; an identity it refuses is not.
   if (SetFlashConfigFromCfg(Adapter) == FLASH_CFG_REFUSED) {
     PlatPrintf(" The board was not programmed.\n");
     return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
+  }
+  // A board that already carries an identity of this line is a rework;
+  // --fresh-only refuses it before anything else is read or written.
+  UCHAR held[NODE_ID_BYTES];
+  if (!Adapter->nodashmac && FlashHeldNodeId(Adapter, held)) {
+    const UCHAR* next = given ? Adapter->GivenIdentity.Identity.NodeId : _flashTableFromCfg[FLASH_ITEM_NODEID].data;
+    if (!NoteReworkIfOfLine(Adapter, held, next)) {
+      NoteRunIdentity(&Adapter->IdentityAfter, held, nullptr);
+      DisableFlashConfiguration(Adapter);
+      return STATUS_BOARD_HAS_IDENTITY;
+    }
   }
   int version = ReadEfuseVersionFromFlash(Adapter);
   ReportVersion(version);
@@ -178,7 +191,6 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   UCHAR settings[FLASH_SECTOR_BYTES];
   FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
   FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
-  const bool given = Adapter->GivenIdentity.Active;
   status = given ? TakeGivenNodeId(Adapter) : STATUS_OK;
   if (status == STATUS_OK) status = PrepareSettings(Adapter, settings, version);
   if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
@@ -224,11 +236,10 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
   if (given) {
     status = VerifySettings(Adapter, settings);
+    Adapter->WriteVerified = status == STATUS_OK ? 1 : 0;
     if (status != STATUS_OK) return FlashHandBack(Adapter, status);
   }
 
-  // The node ID the board's settings now carry.
-  NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
   // The board is programmed either way; a missing entry file is the line's
   // loss and must not pass for success.
   if (write_sccm_computer_entry(Adapter) != 0) {

@@ -179,6 +179,18 @@ void LedgerRunSkipped(void) {
   g_run.reserved = false;
 }
 
+std::string LedgerRunPoolName(void) { return g_run.options.pool; }
+
+bool LedgerRunFreeCount(unsigned long long* free) {
+  if (!g_run.ledger || g_run.options.pool.empty()) return false;
+  return LedgerPoolFreeCount(g_run.ledger, g_run.options.pool, free) == LEDGER_OK;
+}
+
+bool LedgerRunMacUsed(const UCHAR* mac) {
+  bool used = false;
+  return g_run.ledger && LedgerMacUsed(g_run.ledger, mac, &used) == LEDGER_OK && used;
+}
+
 void LedgerEndRun(void) {
   if (g_run.reserved) {
     if (g_run.taken) {

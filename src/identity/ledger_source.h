@@ -9,6 +9,8 @@
 // reserved, where it is skipped, never handed out twice.
 #pragma once
 
+#include <string>
+
 #include "core/adapter.h"
 #include "ledger/ledger.h"
 
@@ -31,5 +33,11 @@ bool LedgerRunHasIdentity(void);
 SHORT LedgerRunUsed(PMP_ADAPTER Adapter);
 void LedgerRunReturned(void);
 void LedgerRunSkipped(void);
+// The pool of this run ("" without one), and its free identities now; false
+// when the ledger cannot say.
+std::string LedgerRunPoolName(void);
+bool LedgerRunFreeCount(unsigned long long* free);
+// Whether the ledger of this run records the MAC address as used by a board.
+bool LedgerRunMacUsed(const UCHAR* mac);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);

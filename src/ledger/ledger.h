@@ -106,6 +106,11 @@ LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r
 // The board does not hold it: it is free again, and the next board gets it.
 LedgerStatus LedgerReleaseOwn(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station);
 
+// The free identities of a pool.
+LedgerStatus LedgerPoolFreeCount(LedgerConnection* ledger, const std::string& pool, unsigned long long* free);
+// Whether the ledger records the MAC address as used by a board (any pool).
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used);
+
 // ---- Operator commands ---------------------------------------------------------
 // The identities reserved by stations that are gone, one line each, the MAC
 // address first.

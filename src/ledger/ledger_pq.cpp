@@ -540,3 +540,27 @@ LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std:
   PQclear(res);
   return LEDGER_FAILED;
 }
+
+LedgerStatus LedgerPoolFreeCount(LedgerConnection* ledger, const std::string& pool, unsigned long long* free) {
+  PGresult* res =
+      ExecParams(ledger, "SELECT count(*) FROM ethburn.identities WHERE pool = $1 AND state = 'free'", {pool});
+  if (!ResultOk(ledger, res) || PQntuples(res) != 1) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  *free = strtoull(PQgetvalue(res, 0, 0), nullptr, 10);
+  PQclear(res);
+  return LEDGER_OK;
+}
+
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used) {
+  PGresult* res = ExecParams(
+      ledger, "SELECT count(*) FROM ethburn.identities WHERE mac = $1::macaddr AND state = 'used'", {LedgerMacText(mac)});
+  if (!ResultOk(ledger, res) || PQntuples(res) != 1) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  *used = strtoull(PQgetvalue(res, 0, 0), nullptr, 10) > 0;
+  PQclear(res);
+  return LEDGER_OK;
+}

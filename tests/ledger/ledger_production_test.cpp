@@ -380,14 +380,16 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     const char* cfg;
     std::vector<std::string> args;
     nlohmann::json after;
+    const char* pool;
+    int left;  // the pool's free identities after the board
   };
   const Case cases[] = {
       {"EEPROM", "f1burn", "F3.cfg", {"--pool", "LOG", "/eeprom", "/w"},
-       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}}},
+       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}, {"sn_text", "F3-0000@"}}, "LOG", 15},
       {"flash", "ethburn", "G7SPI.cfg", {"--pool", "DASH", "/flash", "/wr"},
-       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}}},
+       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}, {"sn_text", nullptr}}, "DASH", 14},
       {"eFuse", "g1burn", "G8EF.cfg", {"--pool", "G8", "/efuse", "/w"},
-       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}}},
+       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}, {"sn_text", "G8-00001"}}, "G8", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,6 +416,10 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     ASSERT_TRUE(line.is_object()) << station.Read("line.log");
     EXPECT_EQ(line["after"], c.after);
     EXPECT_EQ(line["status"], 0);
+    EXPECT_EQ(line["identity"]["state"], "used");
+    EXPECT_EQ(line["identity"]["mac"], c.after["mac"]);
+    EXPECT_EQ(line["identity"]["source"], std::string("ledger:") + c.pool);
+    EXPECT_EQ(line["identity"]["left"], c.left);
     EXPECT_EQ(station.Read(c.cfg), cfg);
   }
 }
