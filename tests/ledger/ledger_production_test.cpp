@@ -484,4 +484,24 @@ TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
   EXPECT_EQ(InState("reserved").size(), 0u);
 }
 
+// A board whose EEPROM holds an identity the ledger records as used is a
+// rework, whatever pool the next write draws from; --fresh-only refuses it
+// and gives the reserved identity back.
+TEST_F(LedgerProduction, AMacTheLedgerRecordsAsUsedIsARework) {
+  MakePool("FIRST", F3Cfg("02 C0 DE 30 00 40", "02 C0 DE 30 00 4F", "46 33 2D 30 30 30 30 40"));
+  MakePool("OTHER", F3Cfg("02 C0 DF 30 00 01", "02 C0 DF 30 00 0F", "46 33 2D 31 30 30 30 01"));
+  TempDir station;
+  station.Write("F3.cfg", F3Cfg("02 C0 DE 50 00 01", "02 C0 DE 50 00 FF", "46 33 2D 30 30 30 30 01"));
+  station.Write("board_0.json", BoardJson(0));
+  ASSERT_EQ(Program(station, 0, "FIRST").exitCode, 0);
+  std::vector<std::string> args = {"--programmer", "sim:board_0.json", "--ledger", Url(), "--pool", "OTHER",
+                                   "--fresh-only", "/eeprom", "/w"};
+  RunResult refused = RunTool(BinPath("f1burn"), args, "", station.path());
+  EXPECT_EQ(refused.exitCode, 70) << refused.out;
+  EXPECT_NE(refused.err.find("; REWORK: the board held 02:C0:DE:30:00:40"), std::string::npos) << refused.err;
+  EXPECT_EQ(BoardIdentity(station, 0), "02:C0:DE:30:00:40 46332D3030303040");
+  EXPECT_EQ(Sql("SELECT count(*) FROM ethburn.identities WHERE pool = 'OTHER' AND state = 'free'"),
+            std::vector<std::string>{"15"});
+}
+
 }  // namespace
