@@ -124,7 +124,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
   if (status != LEDGER_OK) return NoConfigStatus(Adapter);
   g_run.station = LedgerStationName();
-  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation, o.leaseSeconds);
   // The pool ends where the file it was made from ends: as that file would.
   if (status == LEDGER_EXHAUSTED) {
     ReportEndIdPassed();

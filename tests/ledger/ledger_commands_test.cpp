@@ -60,7 +60,8 @@ TEST_F(LedgerCommands, InitCreatesTheLedgerAndIsSafeToRunAgain) {
   }
   RunResult after = Ledger({"--ledger-stale"});
   EXPECT_EQ(after.exitCode, 0) << after.out;
-  EXPECT_EQ(after.out, "");
+  EXPECT_EQ(after.out, "no stale reservations\n");
+  EXPECT_EQ(Ledger({"--ledger-status"}).out, "no pools\n");
   // The commands run on their own.
   RunResult mixed = Ledger({"--ledger-stale", "/eeprom", "/w"});
   EXPECT_EQ(mixed.exitCode, 1);
@@ -177,7 +178,8 @@ TEST_F(LedgerCommands, ConnectionErrorsSayWhatIsWrongAndNeverShowThePassword) {
   }
 }
 
-// A reservation is stale once its station is gone; only then does the
+// A reservation is stale once its lease has lapsed, and not before, even
+// when the server has lost the station's session; only then does the
 // operator release it, and only a reserved identity.
 TEST_F(LedgerCommands, OnlyAStaleReservationIsReleased) {
   Init();
@@ -190,27 +192,30 @@ TEST_F(LedgerCommands, OnlyAStaleReservationIsReleased) {
   LedgerReservation r;
   ASSERT_EQ(LedgerReserve(station, "p", "test-station", &r), LEDGER_OK);
   EXPECT_EQ(LedgerMacText(r.identity.NodeId), "02:C0:DE:90:00:01");
-  RunResult alive = Ledger({"--ledger-stale"});
-  EXPECT_EQ(alive.exitCode, 0);
-  EXPECT_EQ(alive.out, "");
-  RunResult busy = Ledger({"--ledger-release", "02:C0:DE:90:00:01"});
-  EXPECT_EQ(busy.exitCode, 1);
-  EXPECT_NE(busy.out.find("is reserved by station test-station, which is still connected"), std::string::npos)
-      << busy.out;
-
-  // The station dies: the server ends its session.
+  // The station dies, or only its session: the lease is alive all the same.
   LedgerClose(station);
   EndStationSessions();
+  RunResult alive = Ledger({"--ledger-stale"});
+  EXPECT_EQ(alive.exitCode, 0);
+  EXPECT_EQ(alive.out, "no stale reservations\n");
+  RunResult busy = Ledger({"--ledger-release", "02:C0:DE:90:00:01"});
+  EXPECT_EQ(busy.exitCode, 1);
+  EXPECT_NE(busy.out.find("is reserved by station test-station, whose lease runs until 20"), std::string::npos)
+      << busy.out;
+
+  // The lease lapses.
+  Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE seq = 1");
   RunResult stale = Ledger({"--ledger-stale"});
   EXPECT_EQ(stale.exitCode, 0);
   EXPECT_EQ(stale.out.rfind("02:C0:DE:90:00:01 pool=p seq=1 sn=- station=test-station reserved=", 0), 0u)
       << stale.out;
+  EXPECT_NE(stale.out.find("Z lapsed=20"), std::string::npos) << stale.out;
   EXPECT_EQ(std::count(stale.out.begin(), stale.out.end(), '\n'), 1);
 
   RunResult released = Ledger({"--ledger-release", "02-c0-de-90-00-01"});
   EXPECT_EQ(released.exitCode, 0) << released.out;
   EXPECT_EQ(released.out, "\n Ledger: 02:C0:DE:90:00:01 is free again in pool p; the next board gets it.\n");
-  EXPECT_EQ(Ledger({"--ledger-stale"}).out, "");
+  EXPECT_EQ(Ledger({"--ledger-stale"}).out, "no stale reservations\n");
   EXPECT_EQ(Sql("SELECT state || coalesce(station, '') FROM ethburn.identities ORDER BY seq"),
             (std::vector<std::string>{"free", "free", "usedold"}));
 
@@ -245,6 +250,7 @@ TEST_F(LedgerCommands, AStationRecordsItsIdentityOverANewConnection) {
     ASSERT_EQ(LedgerReserve(station, "p", "test-station", &r), LEDGER_OK);
     EndStationSessions();  // the server loses the station
     if (releasedMeanwhile) {
+      Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE state = 'reserved'");
       ASSERT_EQ(Ledger({"--ledger-release", LedgerMacText(r.identity.NodeId)}).exitCode, 0);
     }
     EXPECT_EQ(LedgerMarkUsed(station, r, "test-station", "01:00.0", "VXF3"),

@@ -208,8 +208,11 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
   EXPECT_EQ(Sql("SELECT DISTINCT pci_location || ' ' || model FROM ethburn.identities WHERE state = 'used'"),
             std::vector<std::string>{"01:00.0 VXF3, device D020 rev 08"});
 
-  // The lost station's identity is the one stale reservation.
+  // The lost station's identity is the one stale reservation, once its
+  // lease has lapsed.
   EndStationSessions();
+  EXPECT_EQ(RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "").out, "no stale reservations\n");
+  Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE state = 'reserved'");
   RunResult stale = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "");
   EXPECT_EQ(stale.exitCode, 0);
   EXPECT_EQ(stale.out.rfind(cutMac + " pool=LINE seq=", 0), 0u) << stale.out;
