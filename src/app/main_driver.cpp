@@ -72,18 +72,6 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   }
 }
 
-// Several adapters and none chosen: the first is used, and the operator is
-// told so on standard error (the console's own output stays as it is).
-void SayWhichAdapter(PMP_ADAPTER Adapter) {
-  if (Adapter->CardNum < 2 || Adapter->PgAction == ActionViewAdapters ||
-      Adapter->PgAction == ActionViewMACAdapters) {
-    return;
-  }
-  fflush(stdout);
-  fprintf(stderr, "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
-          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
-}
-
 UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
   return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
 }
@@ -148,6 +136,15 @@ UCHAR FindAdapters(PMP_ADAPTER Adapter) {
     Adapter->CardNum = EnumerateAdapters(Adapter);
   }
   return Adapter->CardNum;
+}
+
+void SayWhichAdapter(PMP_ADAPTER Adapter) {
+  if (Adapter->CardSelected == 1 || Adapter->SelectedNicNum > 0 || Adapter->CardNum < 2) return;
+  fflush(stdout);
+  fprintf(stderr,
+          "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). "
+          "Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
+          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
 }
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
@@ -314,7 +311,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
-    if (Adapter->CardSelected == 0 && Adapter->SelectedNicNum <= 0) SayWhichAdapter(Adapter);
+    // The views walk every adapter; anything else works on one.
+    if (Adapter->PgAction != ActionViewAdapters && Adapter->PgAction != ActionViewMACAdapters) {
+      SayWhichAdapter(Adapter);
+    }
   }
 
   // The views handle one adapter after the other in this context; what the

@@ -21,6 +21,7 @@
 #include "hw/flash_efuse_version.h"
 #include "hw/flash_sectors.h"
 #include "hw/regs.h"
+#include "hw/settings_journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -251,6 +252,9 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
 USHORT ConfigurationVersion(PMP_ADAPTER Adapter) {
   if (!KeepsVersionInFlash(Adapter)) return kCfgVersion;
   EnableFlashConfiguration(Adapter);
+  // A settings sector that a cut left half-written holds no version: it is
+  // made whole first. One that cannot be is read as it is (unknown).
+  FlashRecoverSettingsSector(Adapter);
   int version = ReadEfuseVersionFromFlash(Adapter);
   DisableFlashConfiguration(Adapter);
   return static_cast<USHORT>(version);
@@ -304,7 +308,8 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     run.rcode = status;
   }
-  if (KeepsVersionInFlash(Adapter)) WriteEfuseVersionToFlash(Adapter, kCfgVersion);
+  if (KeepsVersionInFlash(Adapter) && !WriteEfuseVersionToFlash(Adapter, kCfgVersion) && run.rcode == STATUS_OK)
+    run.rcode = STATUS_EFUSE_FAILED;
   return run.rcode;
 }
 

@@ -10,6 +10,7 @@
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/settings_journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,6 +48,10 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
     PlatPrintf("\n PG Flash is Failed!!!");
     return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }
+
+  // A settings sector whose rewrite a cut left half-done is restored
+  // before this run reads or writes anything of it.
+  if (!FlashRecoverSettingsSector(Adapter)) return FlashHandBack(Adapter, STATUS_FLASH_SETTINGS);
 
   SHORT status = RunAction(Adapter);
   if (status != STATUS_OK) return status;
