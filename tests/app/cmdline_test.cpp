@@ -293,7 +293,7 @@ TEST(ParseArg, DashMacTakesSixBytesAndAnOptionalHostName) {
   testsupport::TempDir dir;
   testsupport::ScopedWorkingDir cwd(dir.path());
   dir.Write("G7SPI.cfg", "HN_SUFFIX = OFF\n");
-  Parsed p = Parse({"/flash", "/dashmac", "00", "11", "22", "33", "44", "55"});
+  Parsed p = Parse({"/flash", "/dashmac", "02", "11", "22", "33", "44", "55"});
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.adapter.PgOptions, 0x80u);
   EXPECT_EQ(std::vector<UCHAR>(p.adapter.Dashmac, p.adapter.Dashmac + 6),
@@ -368,8 +368,8 @@ TEST(Str2NodeId, ConvertsPairsAsFarAsTheirHexDigitsGo) {
   UCHAR id[6] = {};
   EXPECT_FALSE(Str2NodeId("0211223344", id));
   EXPECT_FALSE(Str2NodeId("0211223344556", id));
-  ASSERT_TRUE(Str2NodeId("0G1122Z3-1zz", id));
-  const UCHAR expected[6] = {0x02, 0x11, 0x22, 0x00, 0xFF, 0x00};
+  ASSERT_TRUE(Str2NodeId("021G22Z3-1zz", id));
+  const UCHAR expected[6] = {0x02, 0x01, 0x22, 0x00, 0xFF, 0x00};
   EXPECT_EQ(memcmp(id, expected, 6), 0);
 }
 

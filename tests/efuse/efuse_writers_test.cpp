@@ -353,12 +353,14 @@ TEST(EfuseWriteOobNodeId, NeedsTheAddressAndRoom) {
     EXPECT_TRUE(Attempt(bench, EfuseWriteOobNodeId));  // no NODEID configured
     EXPECT_EQ(bench.burns(), 0u);
   }
-  {
+  for (unsigned room : {17u, 23u}) {
+    // One byte short of the four records: none is burned, so that the
+    // management controller never gets half of an address.
     EfuseBench bench(VXG7revF);  // record area ends at 0x80
     Configure(bench.adapter(), kMac);
-    bench.Poke(8, std::vector<uint8_t>(0x80 - 17 - 8, 0x80));
+    bench.Poke(8, std::vector<uint8_t>(0x80 - room - 8, 0x80));
     EXPECT_TRUE(Attempt(bench, EfuseWriteOobNodeId));
-    EXPECT_EQ(bench.burns(), 0u);
+    EXPECT_EQ(bench.burns(), 0u) << room;
   }
   {
     EfuseBench bench(VXG7revF);
@@ -379,6 +381,14 @@ TEST(EfuseWriteCardReaderMacIo, IndirectWriteOnVxf8Only) {
   EXPECT_FALSE(Attempt(other, [](PMP_ADAPTER a) { return EfuseWriteCardReaderMacIo(a, 0x123, 1); }, &out));
   EXPECT_EQ(out, "\n This Command Does Not Support This Chip");
   EXPECT_EQ(other.burns(), 0u);
+
+  // Room for the data record but not for its command: neither is burned.
+  EfuseBench full(VXF8);
+  full.Poke(3, std::vector<uint8_t>(0xFC - 11 - 3, 0x80));
+  out.clear();
+  EXPECT_FALSE(Attempt(full, [](PMP_ADAPTER a) { return EfuseWriteCardReaderMacIo(a, 0x123, 1); }, &out));
+  EXPECT_EQ(out, "\n EFuse is Full");
+  EXPECT_EQ(full.burns(), 0u);
 }
 
 }  // namespace

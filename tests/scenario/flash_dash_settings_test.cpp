@@ -374,14 +374,9 @@ TEST(DashCert, WritesANewKeyRecordThatInfoStillReads) {
   std::vector<uint8_t> after = Flash(s);
   std::string cer = s.Read("xx.cer");
   ExpectRecordOfCertificate(flashtest::SectorOf(after, 15), cer);
-  // The sector is the record file, zero-filled behind it.
-  std::string tmp = s.Read("xx.tmp");
-  std::vector<uint8_t> sector = flashtest::SectorOf(after, 15);
-  EXPECT_EQ(std::string(sector.begin(), sector.begin() + tmp.size()), tmp);
-  EXPECT_TRUE(std::all_of(sector.begin() + tmp.size(), sector.end(), [](uint8_t b) { return b == 0; }));
-  struct stat st;
-  ASSERT_EQ(stat(s.dir().Path("xx.tmp").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the record holds the private key";
+  // The record file held the private key under the public pass phrase: it
+  // is gone once the record is in the sector; the certificate stays.
+  EXPECT_FALSE(s.dir().Exists("xx.tmp"));
   // Nothing but sector 15 changed; no setting, so no SCCM entry.
   for (size_t i = 0; i < after.size() / kSector; ++i) {
     if (i == 15) continue;
@@ -412,6 +407,44 @@ TEST(DashCert, AFileThatCannotBeCreatedStopsBeforeTheFlash) {
     EXPECT_NE(r.out.find(std::string(" Cannot create ") + blocked), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Nothing was written to the flash.\n"), std::string::npos) << r.out;
     EXPECT_TRUE(Flash(s) == before) << blocked;
+    EXPECT_FALSE(s.dir().Exists("sccm.csv"));
+  }
+}
+
+// A key generator that cannot keep its state, or a stop signal (here at
+// the run's first port access) during its prime search, ends /cert before
+// anything is written, at once: the search no longer spins for ever.
+TEST(DashCert, ASeedFileThatCannotBeKeptOrAStopEndsTheKeyGeneration) {
+  struct Case {
+    const char* name;
+    bool seedFolder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"seed file a folder", true,
+       " The key generator's state cannot be kept in VDPG.cfg (or no fresh random bytes could be had): no key was"
+       " made. Nothing was written to the flash.\n"},
+      {"stop signal", false, " The key generation was stopped. Nothing was written to the flash.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string board = flashtest::Board("VXG7revB");
+    Scenario s(board);
+    WriteBoard(s, 'B', 1);
+    if (c.seedFolder) {
+      ASSERT_EQ(mkdir(s.dir().Path("VDPG.cfg").c_str(), 0755), 0);
+    } else {
+      nlohmann::json signalled = nlohmann::json::parse(board);
+      signalled["signal_after"] = 1;
+      signalled["signal"] = "SIGTERM";
+      s.Write("board.json", signalled.dump());
+    }
+    std::vector<uint8_t> before = Flash(s);
+    auto r = flashtest::RunFlash(s, {"/daship", "10.0.0.5", "/cert"});
+    EXPECT_EQ(r.exitCode, 20) << r.out;
+    EXPECT_NE(r.out.find("\nCredential generation fails!\n" + std::string(c.message)), std::string::npos) << r.out;
+    EXPECT_TRUE(Flash(s) == before);
+    EXPECT_FALSE(s.dir().Exists("xx.cer"));
     EXPECT_FALSE(s.dir().Exists("sccm.csv"));
   }
 }

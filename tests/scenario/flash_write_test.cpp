@@ -208,6 +208,78 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"NoWholeSector", "IP = 1.2.3.4\n", 0, 3000, 5, " is too short"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// An image the board's firmware would not find (another revision's, or
+// not an image at all) is refused before anything is written or used up,
+// by the full write and the firmware update alike.
+TEST(FlashImageRefusal, AnImageWithoutTheBoardsSignatureLeavesFlashAndFile) {
+  std::vector<uint8_t> random(18 * kSector);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+  } images[] = {{"revision A's image", flashimage::Build(ImageRecipe('A', 17, 0))}, {"random bytes", random}};
+  for (const auto& image : images) {
+    for (const char* action : {"/wr", "/updatefw"}) {
+      SCOPED_TRACE(std::string(image.name) + " with " + action);
+      WrittenBoard b;
+      b.s.WriteBytes("G7SPI.bin", image.image);
+      std::vector<uint8_t> before = Flash(b.s);
+      auto r = flashtest::RunFlash(b.s, {action});
+      EXPECT_EQ(r.exitCode, 5) << r.out;
+      EXPECT_NE(r.out.find(" Flash file G7SPI.bin does not carry the image signature of this board! \n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(Flash(b.s), before);
+      EXPECT_EQ(b.s.Read("G7SPI.cfg"), kConfig) << "no node ID used up";
+      EXPECT_FALSE(b.s.dir().Exists("sccm.csv"));
+    }
+  }
+}
+
+// The options that keep the board's node ID or addresses need a board that
+// has them: an erased settings sector would give it all-ones addresses.
+TEST(FlashWriteOptions, KeepingTheSettingsOfABlankFlashIsRefused) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/wr", "/NODASHMAC", "/NODASHIP"},
+                                               {"/wr", "/NODASHIP"}, {"/wr", "/NODASHMAC"}}) {
+    SCOPED_TRACE(args.back());
+    Scenario s(flashtest::Board("VXG7revB"));
+    s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', 17, 0)));
+    s.Write("G7SPI.cfg", kConfig);
+    auto r = flashtest::RunFlash(s, args);
+    EXPECT_EQ(r.exitCode, 17) << r.out;
+    EXPECT_NE(r.out.find(" The flash holds no settings to keep: write the board without /NODASHMAC and /NODASHIP! \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(s.dir().Exists("flash.bin")) << "the blank flash is not written";
+    EXPECT_EQ(s.Read("G7SPI.cfg"), kConfig);
+  }
+}
+
+// The SCCM entry is the line's record of the board: a run that cannot write
+// it programs the board, advances the file, and still fails.
+TEST(FlashWriteFaults, AnSccmEntryThatCannotBeWrittenFailsTheRunOfAProgrammedBoard) {
+  WrittenBoard b;
+  ASSERT_EQ(mkdir(b.s.dir().Path("sccm.csv").c_str(), 0755), 0);
+  b.s.Write("board.json", flashtest::Board("VXG7revB", flashtest::kW25X80, "", kDashOff));
+  {
+    eepromtest::InProcess board(b.s);
+    auto r = board.Run(kAllFamilies, {"/flash", "/wr"});
+    EXPECT_EQ(r.exitCode, 5) << r.out;
+    EXPECT_NE(r.out.find(" Flash file sccm.csv open error! \n The board is programmed, but sccm.csv was not written!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Flash program ok!"), std::string::npos) << r.out;
+    EXPECT_EQ(board.parts().mgmt()->state(), sim::MgmtCpu::State::kRunning) << "the flash is handed back";
+  }
+  EXPECT_EQ(SectorOf(Flash(b.s), 1)[117], 0x55) << "the board holds the file's node ID";
+  EXPECT_NE(b.s.Read("G7SPI.cfg").find("44 56\n"), std::string::npos) << "and the file names the next";
+
+  auto r = flashtest::RunFlash(b.s, {"/daship", "10.0.0.5"});
+  EXPECT_EQ(r.exitCode, 5) << r.out;
+  EXPECT_NE(r.out.find(" The settings are written, but sccm.csv was not written!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(SectorOf(Flash(b.s), 1)[64], 10);
+}
+
 TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst) {
   WrittenBoard b;
   std::vector<uint8_t> before = Flash(b.s);
@@ -217,7 +289,8 @@ TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst)
   // no item is read (55); root reads it and the advance refuses (1).
   EXPECT_EQ(r.exitCode, geteuid() == 0 ? 1 : 55) << r.out;
   if (geteuid() == 0) {
-    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg could not be advanced ("), std::string::npos)
+    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg cannot be advanced to the next identity ("),
+              std::string::npos)
         << r.out;
   }
   EXPECT_EQ(Flash(b.s), before) << "no board gets the identity the file keeps";
