@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,9 @@ namespace {
 
 // One read's worth; a backlog of a long log is read in such steps.
 constexpr size_t kChunk = 256 * 1024;
+// The bytes before the offset that must still be there: a file truncated
+// and written again past the offset between two looks has other bytes there.
+constexpr size_t kTail = 64;
 
 void Lose(LogFollow* f) {
   if (!f->partial.empty() || f->overlong) ++f->lost;
@@ -36,6 +40,7 @@ bool Open(LogFollow* f) {
   f->dev = st.st_dev;
   f->ino = st.st_ino;
   f->offset = 0;
+  f->tail.clear();
   f->problem.clear();
   return true;
 }
@@ -79,19 +84,34 @@ void ReadToEnd(LogFollow* f, const LogLineSink& sink) {
       return;
     }
     f->offset += n;
+    size_t keep = std::min(kTail, static_cast<size_t>(n));
+    f->tail = (f->tail + std::string(buffer + n - keep, keep));
+    if (f->tail.size() > kTail) f->tail.erase(0, f->tail.size() - kTail);
     Take(f, buffer, static_cast<size_t>(n), sink);
   }
+}
+
+// Whether the file no longer holds what was read of it: shorter than the
+// offset, or other bytes just before it.
+bool Rewritten(LogFollow* f) {
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return false;
+  if (st.st_size < f->offset) return true;
+  if (f->tail.empty()) return false;
+  char now[kTail];
+  ssize_t n = pread(f->fd, now, f->tail.size(), f->offset - static_cast<off_t>(f->tail.size()));
+  return n == static_cast<ssize_t>(f->tail.size()) && memcmp(now, f->tail.data(), f->tail.size()) != 0;
 }
 
 }  // namespace
 
 void LogFollowPoll(LogFollow* f, const LogLineSink& sink) {
   if (f->fd < 0 && !Open(f)) return;
-  struct stat st;
-  if (fstat(f->fd, &st) == 0 && st.st_size < f->offset) {
+  if (Rewritten(f)) {
     // Truncated (or copied away and emptied): it starts again from the top.
     Lose(f);
     f->offset = 0;
+    f->tail.clear();
   }
   ReadToEnd(f, sink);
   // Rotated: the path names another file now. What the old one held is

@@ -16,6 +16,7 @@ struct LogFollow {
   ino_t ino = 0;
   off_t offset = 0;
   std::string partial;     // the start of a line not yet ended
+  std::string tail;        // the last bytes read, to tell a file rewritten from the top
   bool overlong = false;   // the line being read is past LOG_LINE_MAX: skipped to its end
   std::string problem;     // why the file cannot be read now; empty while it can
   long long lines = 0;     // whole lines handed on
