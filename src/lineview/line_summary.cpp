@@ -145,8 +145,10 @@ Json LineSummary(const LineSummaryInput& in) {
   j["unreadable_lines"] = t.unreadable + lost;
 
   // The line's figures are its stations' together.
+  // By host, as the tiles; the pooled other stations last.
   std::vector<const StationTally*> all;
   for (const StationTally& s : t.stations) all.push_back(&s);
+  std::sort(all.begin(), all.end(), [](const StationTally* a, const StationTally* b) { return a->host < b->host; });
   if (t.otherStations.counts.boards > 0 || t.otherStations.hasLast) all.push_back(&t.otherStations);
   TallyCounts shift;
   long long hourBoards = 0;
@@ -166,9 +168,9 @@ Json LineSummary(const LineSummaryInput& in) {
   j["last_hour"] = {{"boards", hourBoards}, {"boards_per_hour", hourBoards}};
 
   Json stations = Json::array();
-  for (const StationTally& s : t.stations) stations.push_back(StationJson(s, w));
-  std::sort(stations.begin(), stations.end(),
-            [](const Json& a, const Json& b) { return a["host"].get<std::string>() < b["host"].get<std::string>(); });
+  for (const StationTally* s : all) {
+    if (s != &t.otherStations) stations.push_back(StationJson(*s, w));
+  }
   j["stations"] = stations;
   j["other_stations"] = all.size() > t.stations.size() ? StationJson(t.otherStations, w) : Json(nullptr);
 

@@ -105,9 +105,13 @@
     svg.setAttribute("viewBox", "0 0 " + W + " " + H);
     svg.setAttribute("role", "img");
     let max = 1;
-    c.series.forEach(s => s.counts.forEach(v => { if (v > max) max = v; }));
-    const n = Math.max(c.buckets, 2);
-    const x = i => L + (W - L - R) * i / (n - 1);
+    // One stacked bar per ten minutes: a station's share in its colour.
+    const totals = new Array(c.buckets).fill(0);
+    c.series.forEach(s => s.counts.forEach((v, i) => { totals[i] += v; }));
+    max = Math.max(1, ...totals);
+    const n = Math.max(c.buckets, 1);
+    const slot = (W - L - R) / n;
+    const x = i => L + slot * i;
     const y = v => H - B - (H - B - T) * v / max;
     const line = (x1, y1, x2, y2) => {
       const l = document.createElementNS(SVG, "line");
@@ -130,16 +134,23 @@
     for (let i = 0; i < c.buckets; i++) {
       const t = new Date(start + i * c.bucket_minutes * 60000);
       if (t.getMinutes() === 0 && (c.buckets <= 36 || t.getHours() % 2 === 0)) {
+        line(x(i), H - B, x(i), H - B + 4);
         text(x(i), H - 6, t.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" }), "middle");
       }
     }
+    const base = new Array(c.buckets).fill(0);
     c.series.forEach((s, k) => {
-      const p = document.createElementNS(SVG, "polyline");
-      p.setAttribute("points", s.counts.map((v, i) => x(i) + "," + y(v)).join(" "));
-      p.setAttribute("fill", "none");
-      p.setAttribute("stroke", COLORS[k % COLORS.length]);
-      p.setAttribute("stroke-width", "3");
-      svg.appendChild(p);
+      s.counts.forEach((v, i) => {
+        if (!v) return;
+        const r = document.createElementNS(SVG, "rect");
+        r.setAttribute("x", x(i) + slot * 0.1);
+        r.setAttribute("width", Math.max(slot * 0.8, 1));
+        r.setAttribute("y", y(base[i] + v));
+        r.setAttribute("height", y(base[i]) - y(base[i] + v));
+        r.setAttribute("fill", COLORS[k % COLORS.length]);
+        svg.appendChild(r);
+        base[i] += v;
+      });
     });
     box.appendChild(svg);
     const legend = el("div", "legend");
