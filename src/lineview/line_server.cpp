@@ -44,6 +44,8 @@ LineServer* LineServerCreate(LineState* state) {
   h.set_keep_alive_timeout(LINE_SERVER_TIMEOUT_S);
   h.set_keep_alive_max_count(100);
   h.set_payload_max_length(LINE_SERVER_BODY_MAX);
+  // Answers go out at once, not after the client's delayed acknowledgement.
+  h.set_tcp_nodelay(true);
   h.set_default_headers({{"Cache-Control", "no-store"},
                          {"X-Content-Type-Options", "nosniff"},
                          {"Referrer-Policy", "no-referrer"}});
