@@ -23,6 +23,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
@@ -135,6 +136,15 @@ UCHAR FindAdapters(PMP_ADAPTER Adapter) {
     Adapter->CardNum = EnumerateAdapters(Adapter);
   }
   return Adapter->CardNum;
+}
+
+void SayWhichAdapter(PMP_ADAPTER Adapter) {
+  if (Adapter->CardSelected == 1 || Adapter->SelectedNicNum > 0 || Adapter->CardNum < 2) return;
+  fflush(stdout);
+  fprintf(stderr,
+          "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). "
+          "Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
+          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
 }
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
@@ -301,6 +311,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
+    // The views walk every adapter; anything else works on one.
+    if (Adapter->PgAction != ActionViewAdapters && Adapter->PgAction != ActionViewMACAdapters) {
+      SayWhichAdapter(Adapter);
+    }
   }
 
   // The views handle one adapter after the other in this context; what the
@@ -337,6 +351,11 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
     return static_cast<int>(status);
   }
+  if (setup == PLATFORM_SHOW_VERSION) {
+    PlatPrintf("%s %s\n", EditionName(editionBits), ProgramVersionText());
+    fflush(stdout);
+    return STATUS_OK;
+  }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -353,6 +372,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return code;
   }
+  // A file replacement that an earlier run here could not finish (a power
+  // cut) left its temporary file: it goes now.
+  RemoveStaleReplacements(".");
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);

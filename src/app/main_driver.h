@@ -16,6 +16,10 @@ void ExpandEditionFamilies(PMP_ADAPTER Adapter);
 // The enumeration, and once more with the full bus scan when the fast scan
 // found nothing. Returns (and sets) CardNum.
 UCHAR FindAdapters(PMP_ADAPTER Adapter);
+// With several adapters and none chosen (no /# or /d number), the first is
+// used: one line on standard error says so and how to choose another. The
+// console's own output stays as it is.
+void SayWhichAdapter(PMP_ADAPTER Adapter);
 // Location, I/O base, IRQ, transmit and receive configuration, device ID
 // and revision of adapter i of the enumeration, into the context.
 void LoadControllerFields(PMP_ADAPTER Adapter, int i);

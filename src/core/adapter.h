@@ -435,6 +435,9 @@ typedef struct _MP_ADAPTER {
   BOOLEAN EfuseAccessTimedOut;
   BOOLEAN EfuseOneTimeout;
   EFUSE_READ_CACHE EfuseCache;
+  // The eFuse cells as a byte array in memory instead of behind the access
+  // register (hw/efuse_cells.h); null in a run of the program.
+  struct _EFUSE_CELL_ARRAY* EfuseCells;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Notes an identity for the traceability log; a null part stays as it was.

@@ -12,7 +12,7 @@
 #include "core/status.h"
 #include "flash/flash_layout.h"
 #include "flash/settings_sector.h"
-#include "hw/mgmt_cpu.h"
+#include "hw/flash_efuse_version.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -186,7 +186,7 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
     ItemValue(Adapter, r.item, settings, true, &report);
   }
   memset(settings, 0, sizeof settings);
-  if (!ReplaceFileContent(kScdFileName, report.data(), report.size())) {
+  if (!ReplaceOutputFile(kScdFileName, report.data(), report.size())) {
     PlatPrintf(" \n Output SCD file error.");
     return STATUS_SCD_FILE;
   }

@@ -1,6 +1,7 @@
 // Flash identification and the sector and page services.
 #include "hw/flash_sectors.h"
 
+#include "hw/flash_ownership.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
@@ -63,6 +64,13 @@ const FlashDevice* FindDevice(USHORT code) {
 BOOLEAN FlashMakerProtectsSectors(UCHAR manufacturer) {
   const FlashMaker* maker = FindMaker(manufacturer);
   return maker ? maker->protectsSectors : FALSE;
+}
+
+void FlashLearnSectorProtection(PMP_ADAPTER Adapter) {
+  UCHAR id[3] = {};
+  ULONG idLength = 0;
+  FlashReadDID(Adapter, id, &idLength);
+  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
 }
 
 ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength) {

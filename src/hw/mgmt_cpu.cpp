@@ -1,11 +1,8 @@
-// The management processor's registers, its reset and system state, and
-// the eFuse configuration version kept in the flash.
+// The management processor's registers, its reset and system state.
 #include "hw/mgmt_cpu.h"
 
-#include "hw/flash_sectors.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
-#include "hw/spi_flash.h"
 #include "platform/platform.h"
 
 namespace {
@@ -71,31 +68,4 @@ BOOLEAN WriteOOBSystemState(PMP_ADAPTER Adapter) {
   WritePortUlong(Adapter, REG_OCP_CMD, WINDOW_FLAG | OcpAddress(0x1, OCP_MGMT_SYSTEM_STATE));
   PlatDelayMs(1);
   return TRUE;
-}
-
-void WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
-  EnableFlashConfiguration(Adapter);
-  // The eFuse flow writes without having identified the flash: learn here
-  // whether its sectors are protected, or an Atmel part ignores the write.
-  UCHAR id[3] = {};
-  ULONG idLength = 0;
-  FlashReadDID(Adapter, id, &idLength);
-  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
-
-  UCHAR sector[FLASH_SECTOR_WRITE_BYTES] = {};
-  ULONG length = FLASH_SECTOR_BYTES;
-  if (GetFlashSectorData(Adapter, EFUSE_VERSION_SECTOR, sector + FLASH_SECTOR_HEADER_BYTES, &length)) {
-    sector[FLASH_SECTOR_HEADER_BYTES + EFUSE_VERSION_OFFSET] = static_cast<UCHAR>(efusever & 0xFF);
-    sector[FLASH_SECTOR_HEADER_BYTES + EFUSE_VERSION_OFFSET + 1] = static_cast<UCHAR>(efusever >> 8);
-    length = FLASH_SECTOR_WRITE_BYTES;
-    SetFlashSectorData(Adapter, EFUSE_VERSION_SECTOR, sector, &length);
-  }
-  DisableFlashConfiguration(Adapter);
-}
-
-int ReadEfuseVersionFromFlash(PMP_ADAPTER Adapter) {
-  UCHAR page[FLASH_PAGE_BYTES];
-  ULONG length = FLASH_PAGE_BYTES;
-  if (GetFlashPageData(Adapter, EFUSE_VERSION_SECTOR, 0, page, &length) != STATUS_WORD_SUCCESS) return -1;
-  return static_cast<SHORT>(page[EFUSE_VERSION_OFFSET] | (page[EFUSE_VERSION_OFFSET + 1] << 8));
 }

@@ -1,10 +1,9 @@
-// The SPI flash behind the controller: taking it over from the management
-// side and handing it back, the bit-level transfer through the SPI bit
-// register, and the SPI NOR commands built on it.
+// The SPI flash behind the controller: the bit-level transfer through the
+// SPI bit register, and the SPI NOR commands built on it.
 //
 // Geometry: 4096-byte sectors of sixteen 256-byte pages; sector n starts at
 // byte n * 4096. Every command lies between FlashConfigEnable and
-// FlashConfigDisable.
+// FlashConfigDisable (hw/flash_ownership.h).
 #pragma once
 
 #include "core/adapter.h"
@@ -45,11 +44,3 @@ BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULO
 // Per-sector protection (parts that have it); the caller enables writing first.
 void FlashUnprotectSector(PMP_ADAPTER Adapter, ULONG sectorNo);
 void FlashProtectSector(PMP_ADAPTER Adapter, ULONG sectorNo);
-
-// ---- Ownership.
-// Takes the flash over; records in BIOSENABLEDASH whether the host had to
-// switch the management function on.
-void FlashConfigEnable(PMP_ADAPTER Adapter);
-// Hands the flash back; restarts the management CPU when BIOSENABLEDASH says
-// the host switched the management function on.
-void FlashConfigDisable(PMP_ADAPTER Adapter);

@@ -48,7 +48,8 @@ const char kHelpText[] =
     "  --lock-wait SECONDS     how long serial production waits for a configuration file\n"
     "                          that another station holds (default 60; 0: no wait)\n"
     "  --log FILE              append one JSON line per adapter and action to FILE\n"
-    "  --help                  show this page and the program's usage\n";
+    "  --help                  show this page and the program's usage\n"
+    "  --version               print the edition and its version\n";
 
 std::string g_captureDir;
 bool g_captureGiven = false;
@@ -124,6 +125,7 @@ bool PlatformFinish(void) { return g_backend->Finish(); }
 
 PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool help = false;
+  bool version = false;
   std::string programmer;
   bool programmerGiven = false;
   bool unbind = false;
@@ -140,6 +142,9 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
     }
     if (strcmp(arg, "--help") == 0) {
       help = true;
+      RemoveArgs(argc, argv, i, 1);
+    } else if (strcmp(arg, "--version") == 0) {
+      version = true;
       RemoveArgs(argc, argv, i, 1);
     } else if (strcmp(arg, "--unbind") == 0) {
       unbind = true;
@@ -170,6 +175,7 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   g_programmer = programmer;
   g_programmerGiven = programmerGiven;
   if (help) return PLATFORM_SHOW_HELP;
+  if (version) return PLATFORM_SHOW_VERSION;
   if (!programmerGiven) return PLATFORM_READY;
   PlatformInstallStopSignals();
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/mgmt_cpu.h"
+#include "hw/flash_efuse_version.h"
 #include "hw/spi_flash.h"
 #include "sim/controller_parts.h"
 #include "support/board_adapter.h"

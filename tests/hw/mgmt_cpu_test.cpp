@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hw/flash_ownership.h"
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
 #include "hw/spi_flash.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "efuse/efuse_writers.h"
+#include "hw/flash_ownership.h"
 #include "hw/flash_sectors.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"

@@ -15,7 +15,7 @@
     return e;
   }
   function clear(e) { while (e.firstChild) e.removeChild(e.firstChild); return e; }
-  function pct(x) { return x === null || x === undefined ? "–" : (100 * x).toFixed(1) + " %"; }
+  function pct(x) { return x === null || x === undefined ? "–" : (100 * x).toFixed(1) + "\u00a0%"; }
   function num(x, digits) { return x === null || x === undefined ? "–" : Number(x).toFixed(digits || 0); }
   function age(s) {
     if (s === null || s === undefined) return "";
