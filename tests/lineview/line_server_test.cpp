@@ -1,9 +1,6 @@
 // ethburn-line as a supervisor runs it: the summary of a log against the
 // numbers it must show, the log growing under it, requests it refuses, and
 // clients that misbehave.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -53,15 +50,6 @@ std::string SampleLog() {
   return log;
 }
 
-const Json& StationOf(const Json& s, const std::string& host) {
-  for (const auto& st : s["stations"]) {
-    if (st["host"] == host) return st;
-  }
-  static const Json none;
-  ADD_FAILURE() << "no station " << host;
-  return none;
-}
-
 TEST(LineServer, SummaryOfALogAsItGrows) {
   testsupport::TempDir dir;
   std::string log = dir.Write("line.log", SampleLog() + "{\"time\": \"2026-");  // a station is writing
@@ -73,7 +61,7 @@ TEST(LineServer, SummaryOfALogAsItGrows) {
   EXPECT_DOUBLE_EQ(s["first_pass_yield"].get<double>(), 3.0 / 5.0);
   EXPECT_EQ(s["unreadable_lines"], 2);  // the torn last line is not counted while it may be finished
   ASSERT_EQ(s["stations"].size(), 3u);
-  const Json& st1 = StationOf(s, "st1");
+  const Json& st1 = linetest::StationIn(s, "st1");
   EXPECT_EQ(st1["boards"], 3);
   EXPECT_EQ(st1["passed"], 3);
   EXPECT_EQ(st1["boards_per_hour"], 3);
@@ -82,11 +70,11 @@ TEST(LineServer, SummaryOfALogAsItGrows) {
   EXPECT_EQ(st1["last"]["mac"], "02:C0:DE:30:00:05");
   EXPECT_EQ(st1["last"]["sn"], "46 33 2D 30 30 30 30 31");
   EXPECT_EQ(st1["state"], "idle");
-  const Json& st2 = StationOf(s, "st2");
+  const Json& st2 = linetest::StationIn(s, "st2");
   EXPECT_EQ(st2["boards"], 1);
   EXPECT_EQ(st2["passed"], 1);
   EXPECT_DOUBLE_EQ(st2["first_pass_yield"].get<double>(), 0.0);
-  const Json& st3 = StationOf(s, "st3");
+  const Json& st3 = linetest::StationIn(s, "st3");
   EXPECT_EQ(st3["last"]["verdict"], "FAIL");
   EXPECT_EQ(st3["state"], "active");
   ASSERT_EQ(s["failures"].size(), 2u);
@@ -108,7 +96,7 @@ TEST(LineServer, SummaryOfALogAsItGrows) {
   s = view.WaitForSummary([](const Json& j) { return j["boards"] == 5 && j["passed"] == 5; });
   EXPECT_EQ(s["passed"], 5);
   EXPECT_EQ(s["unreadable_lines"], 3);
-  EXPECT_EQ(StationOf(s, "st3")["last"]["verdict"], "PASS");
+  EXPECT_EQ(linetest::StationIn(s, "st3")["last"]["verdict"], "PASS");
 
   std::string body;
   ASSERT_EQ(view.Get("/api/boards?after=5", &body), 200);
@@ -132,31 +120,14 @@ TEST(LineServer, RefusesWhatItDoesNotServe) {
     EXPECT_EQ(view.Get(c.path, nullptr), c.status) << c.path;
   }
   // Nothing changes anything: other methods find no endpoint.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(view.port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int fd = linetest::ConnectLocal(view.port());
+  ASSERT_GE(fd, 0);
   std::string post = "POST /api/summary HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
   ASSERT_EQ(write(fd, post.data(), post.size()), static_cast<ssize_t>(post.size()));
   char answer[64] = {};
   ASSERT_GT(read(fd, answer, sizeof answer - 1), 0);
   close(fd);
   EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 404", 0), 0u) << answer;
-}
-
-int Connect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Clients that hold connections open without a request, send half of one,
@@ -167,7 +138,7 @@ TEST(LineServer, MisbehavingClientsDoNotStopTheOthers) {
   ASSERT_TRUE(view.running());
   std::vector<int> held;
   for (int k = 0; k < 8; ++k) {
-    int fd = Connect(view.port());
+    int fd = linetest::ConnectLocal(view.port());
     ASSERT_GE(fd, 0);
     if (k % 3 == 1) {
       std::string half = "GET /api/summary HTTP/1.1\r\nHost: x\r\nX-Slow: ";

@@ -30,22 +30,15 @@ LoggedRun At(const std::string& host, double minutesAgo, int status, const std::
   return r;
 }
 
-nlohmann::ordered_json SummaryOf(const LineTally& t, long long shiftStartMs) {
+nlohmann::json SummaryOf(const LineTally& t, long long shiftStartMs) {
   LineSummaryInput in;
   in.tally = &t;
   in.nowMs = linetest::NowMs();
   in.shiftStartMs = shiftStartMs;
-  return LineSummary(in);
+  return nlohmann::json::parse(LineSummary(in).dump());
 }
 
-const nlohmann::ordered_json& Station(const nlohmann::ordered_json& s, const std::string& host) {
-  for (const auto& st : s["stations"]) {
-    if (st["host"] == host) return st;
-  }
-  static const nlohmann::ordered_json none;
-  ADD_FAILURE() << "no station " << host;
-  return none;
-}
+using linetest::StationIn;
 
 // A: a pass, then a failure retried to a pass. B: a board that fails twice
 // and is set aside, then the next board (another identity) passes. C: the
@@ -102,7 +95,7 @@ TEST(LineTally, BoardsRetriesAndFirstPasses) {
   for (const Expect& e : {Expect{"A", 2, 2, 0.5, "PASS"}, Expect{"B", 2, 1, 0.5, "PASS"},
                           Expect{"C", 2, 1, 0.5, "PASS"}}) {
     SCOPED_TRACE(e.host);
-    const auto& st = Station(s, e.host);
+    const auto& st = StationIn(s, e.host);
     EXPECT_EQ(st["boards"], e.boards);
     EXPECT_EQ(st["passed"], e.passed);
     EXPECT_DOUBLE_EQ(st["first_pass_yield"].get<double>(), e.fpy);
@@ -129,9 +122,9 @@ TEST(LineTally, ShiftLastHourAndChart) {
   EXPECT_EQ(s["boards"], 4);
   EXPECT_EQ(s["shift"]["boards"], 3);
   EXPECT_EQ(s["last_hour"]["boards"], 2);
-  EXPECT_EQ(Station(s, "A")["boards_per_hour"], 1);
-  EXPECT_EQ(Station(s, "B")["state"], "active");
-  EXPECT_EQ(Station(s, "B")["last"]["verdict"], "FAIL");
+  EXPECT_EQ(StationIn(s, "A")["boards_per_hour"], 1);
+  EXPECT_EQ(StationIn(s, "B")["state"], "active");
+  EXPECT_EQ(StationIn(s, "B")["last"]["verdict"], "FAIL");
   const auto& chart = s["chart"];
   EXPECT_EQ(chart["bucket_minutes"], 10);
   long long buckets = chart["buckets"];

@@ -1,6 +1,10 @@
 #include "lineview/line_view_harness.h"
 
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +61,28 @@ std::string LogLine(const LoggedRun& r) {
   j["virtual_us"] = nullptr;
   j["wall_us"] = r.wallUs;
   return j.dump() + "\n";
+}
+
+const nlohmann::json& StationIn(const nlohmann::json& summary, const std::string& host) {
+  for (const auto& st : summary["stations"]) {
+    if (st["host"] == host) return st;
+  }
+  static const nlohmann::json none;
+  ADD_FAILURE() << "no station " << host;
+  return none;
+}
+
+int ConnectLocal(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 nlohmann::json PageData(const std::string& html) {

@@ -37,6 +37,10 @@ long long NowMs();
 long long MinutesAgo(double minutes);
 // The page's embedded summary.
 nlohmann::json PageData(const std::string& html);
+// A station of a summary by host; a test failure (and null) when it has none.
+const nlohmann::json& StationIn(const nlohmann::json& summary, const std::string& host);
+// A client connected to 127.0.0.1:port, or -1.
+int ConnectLocal(int port);
 
 // ethburn-line serving on a free port of 127.0.0.1, stopped when it goes.
 class ServedLineView {
