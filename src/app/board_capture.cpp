@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_driver.h"
+#include "app/adapter_setup.h"
 #include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/eeprom_image.h"
