@@ -5,7 +5,6 @@
 #include "efuse/efuse_items.h"
 #include "efuse/efuse_records.h"
 #include "fuzz_support.h"
-#include "support/efuse_bench.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietConsole();
@@ -15,8 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::vector<uint8_t> cells(data + 1, data + (size > 257 ? 257 : size));
-  testsupport::EfuseBench bench(fuzz::EfuseModelOf(data[0]), cells);
-  PMP_ADAPTER a = bench.adapter();
+  PMP_ADAPTER a = fuzz::EfuseBenchFor(fuzz::EfuseModelOf(data[0]), cells).adapter();
   const uint8_t pick = data[0];
   SeekEndOfOTPAutolaod(a, 0);
   SeekEndOfOTPAutolaod(a, 1);
@@ -27,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetEFuseTableFromNic(a);
   ParseEFuseInfoFromNic(a);
   CheckNICEfuseContent(a);
-  DumpEFuse(a, TRUE, TRUE);
+  // The printed dump decides nothing from the cells and is the costliest
+  // step: half of the inputs (bit 3 of the first byte) print it.
+  DumpEFuse(a, (pick & 0x08) ? TRUE : FALSE, TRUE);
   DispNicPgVer(a);
   return 0;
 }

@@ -3,7 +3,6 @@
 // of its blank array.
 #include "efuse/efuse_items.h"
 #include "fuzz_support.h"
-#include "support/efuse_bench.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietConsole();
@@ -13,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::string cfg = fuzz::InputFile(data + 1, size - 1, "x.cfg");
-  testsupport::EfuseBench bench(fuzz::EfuseModelOf(data[0]));
-  PMP_ADAPTER a = bench.adapter();
+  PMP_ADAPTER a = fuzz::EfuseBenchFor(fuzz::EfuseModelOf(data[0])).adapter();
   a->CfgFileName = cfg.c_str();
   a->PgAction = ActionWriteEEPROM;
   InitEFuseTable(a);

@@ -21,7 +21,7 @@
 namespace {
 
 const char kConfig[] =
-    "NODEID = 00 11 22 33 44 55\nUSERNAME = admin\nIP = 10.0.0.2\nHOSTNAME = station\nHN_SUFFIX = ON\n"
+    "NODEID = 02 11 22 33 44 55\nUSERNAME = admin\nIP = 10.0.0.2\nHOSTNAME = station\nHN_SUFFIX = ON\n"
     "BIOSVENDOR = ami\nAESKEY = s3cret-key\n";
 
 }  // namespace

@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/temp_dir.h"
-
 namespace fuzz {
 
 std::string InputFile(const uint8_t* data, size_t size, const char* name) {
-  static testsupport::TempDir* dir = new testsupport::TempDir;  // lives for the process
-  std::string path = dir->Path(name);
+  std::string path = InputFolder() + "/" + name;
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && fwrite(data, 1, size, f) != size) abort();
@@ -19,8 +16,16 @@ std::string InputFile(const uint8_t* data, size_t size, const char* name) {
   return path;
 }
 
+testsupport::EfuseBench& EfuseBenchFor(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells) {
+  static std::optional<testsupport::EfuseBench> bench;
+  bench.reset();
+  BuildEfuseBench(bench, model, cells);
+  return *bench;
+}
+
 void QuietConsole() {
   if (!freopen("/dev/null", "w", stdout)) abort();
+  setvbuf(stdout, nullptr, _IOFBF, 1 << 16);  // fewer writes of what nobody reads
 }
 
 GNIC_CHIP_TYPE ModelOf(uint8_t byte) {

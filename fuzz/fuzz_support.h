@@ -1,12 +1,24 @@
-// What the fuzz targets share: their input as a file, quiet consoles, and a
-// model picked from the first input byte.
+// What the fuzz targets share: their input as a file, quiet consoles, a model
+// picked from the first input byte, and the scaffolding that differs between
+// a target and its slow twin.
+//
+// Each target is built twice from the same source, with the same input
+// format and seeds: the fast target (fuzz_<name>) keeps its files in a
+// memory-backed folder and its eFuse cells in memory behind the cell-access
+// layer's array backend; the slow one (fuzz_<name>_slow, for the targets
+// that have files or an eFuse) writes real files in a folder on the disk
+// and reads the cells through a simulated controller's access register.
+// What is parsed and decided is the same code in both.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/adapter.h"
+#include "support/efuse_bench.h"
 
 namespace fuzz {
 
@@ -23,5 +35,18 @@ void QuietConsole();
 GNIC_CHIP_TYPE ModelOf(uint8_t byte);
 // One of the models that carry an eFuse.
 GNIC_CHIP_TYPE EfuseModelOf(uint8_t byte);
+
+// A model identified as a run does, over an eFuse array that starts with
+// `cells` (blank beyond them): in memory, or (slow twin) behind a simulated
+// controller. The bench is built afresh in the same place for every input
+// (the allocator's quarantine would give a new one fresh pages each time);
+// it lasts until the next call.
+testsupport::EfuseBench& EfuseBenchFor(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells = {});
+// The scaffold's part of it: builds the bench into `bench`.
+void BuildEfuseBench(std::optional<testsupport::EfuseBench>& bench, GNIC_CHIP_TYPE model,
+                     const std::vector<uint8_t>& cells);
+
+// The folder the input files go to (one per process, removed at its end).
+std::string InputFolder();
 
 }  // namespace fuzz

@@ -179,9 +179,13 @@ bool MakeFolder(const std::string& dir) {
   return false;
 }
 
-bool WriteImage(const std::string& dir, const char* name, const std::vector<UCHAR>& bytes) {
+// secret: the image holds credentials or keys (the flash's settings and key
+// record, the eFuse's key groups), so it is readable by its owner only.
+bool WriteImage(const std::string& dir, const char* name, const std::vector<UCHAR>& bytes, bool secret) {
   std::string path = dir + "/" + name;
-  if (ReplaceFileContent(path.c_str(), bytes.data(), bytes.size())) return true;
+  if (secret ? ReplacePrivateFileContent(path.c_str(), bytes.data(), bytes.size())
+             : ReplaceFileContent(path.c_str(), bytes.data(), bytes.size()))
+    return true;
   PlatPrintf("\n Capture: %s could not be written.\n", path.c_str());
   return false;
 }
@@ -322,9 +326,9 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     PlatPrintf("\n Capture: the folder %s could not be made.\n", dir.c_str());
     return STATUS_FAILED;
   }
-  if (!eeprom.empty() && !WriteImage(dir, "eeprom.bin", eeprom)) return STATUS_FAILED;
-  if (!efuse.empty() && !WriteImage(dir, "efuse.bin", efuse)) return STATUS_FAILED;
-  if (!flash.empty() && !WriteImage(dir, "flash.bin", flash)) return STATUS_FAILED;
+  if (!eeprom.empty() && !WriteImage(dir, "eeprom.bin", eeprom, false)) return STATUS_FAILED;
+  if (!efuse.empty() && !WriteImage(dir, "efuse.bin", efuse, true)) return STATUS_FAILED;
+  if (!flash.empty() && !WriteImage(dir, "flash.bin", flash, true)) return STATUS_FAILED;
   // The machine file last: where it stands, the clone is complete.
   std::string board = dir + "/board.json";
   if (!ReplaceFileContent(board.c_str(), json.data(), json.size())) {

@@ -157,7 +157,7 @@ int ListStale(LedgerConnection* ledger) {
 int ReleaseStale(LedgerConnection* ledger, const std::string& text) {
   UCHAR mac[6];
   if (!LedgerParseMac(text.c_str(), mac)) {
-    PlatPrintf("\n Error: %s is not a MAC address (six hexadecimal pairs, as 00:E0:4C:10:00:01).\n", text.c_str());
+    PlatPrintf("\n Error: %s is not a MAC address (six hexadecimal pairs, as 02:C0:DE:10:00:01).\n", text.c_str());
     return STATUS_FAILED;
   }
   std::string pool;

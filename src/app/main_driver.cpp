@@ -23,6 +23,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace {
@@ -69,6 +70,18 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
     }
     PlatPrintf("\n\rPlease select Adapter '1'~'%x', or \"Esc\" to exit: ", Adapter->CardNum);
   }
+}
+
+// Several adapters and none chosen: the first is used, and the operator is
+// told so on standard error (the console's own output stays as it is).
+void SayWhichAdapter(PMP_ADAPTER Adapter) {
+  if (Adapter->CardNum < 2 || Adapter->PgAction == ActionViewAdapters ||
+      Adapter->PgAction == ActionViewMACAdapters) {
+    return;
+  }
+  fflush(stdout);
+  fprintf(stderr, "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
+          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
 }
 
 UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
@@ -309,6 +322,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
+    if (Adapter->CardSelected == 0 && Adapter->SelectedNicNum <= 0) SayWhichAdapter(Adapter);
   }
 
   // The views handle one adapter after the other in this context; what the
@@ -345,6 +359,11 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
     return static_cast<int>(status);
   }
+  if (setup == PLATFORM_SHOW_VERSION) {
+    PlatPrintf("%s %s\n", EditionName(editionBits), ProgramVersionText());
+    fflush(stdout);
+    return STATUS_OK;
+  }
   if (setup == PLATFORM_SHOW_HELP) {
     MP_ADAPTER texts = {};
     texts.PgSuppNic = editionBits;
@@ -361,6 +380,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     fflush(stdout);
     return code;
   }
+  // A file replacement that an earlier run here could not finish (a power
+  // cut) left its temporary file: it goes now.
+  RemoveStaleReplacements(".");
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);

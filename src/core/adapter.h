@@ -457,6 +457,9 @@ typedef struct _MP_ADAPTER {
   BOOLEAN EfuseAccessTimedOut;
   BOOLEAN EfuseOneTimeout;
   EFUSE_READ_CACHE EfuseCache;
+  // The eFuse cells as a byte array in memory instead of behind the access
+  // register (hw/efuse_cells.h); null in a run of the program.
+  struct _EFUSE_CELL_ARRAY* EfuseCells;
   // The SPI flash: its timing, the sectors of the largest erase the part
   // has (from identification; 0 or 1: the 4 KB sector erase only), and the
   // sector writes announced by the action under way.

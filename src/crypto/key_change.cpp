@@ -60,43 +60,90 @@ void KeyChangeEfuseGroups(const char* keyText, size_t length,
   mbedtls_platform_zeroize(regs, sizeof regs);
 }
 
-KeyChangePrepareResult KeyChangePrepare(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
-                                        const char* keyText, size_t length, UCHAR* newSettings, UCHAR* newRecord) {
-  CREDENTIAL_CIPHER current;
-  CredentialCipherFromText(nullptr, 0, &current);
-  memcpy(newSettings, settingsSector, KEY_CHANGE_SECTOR_BYTES);
-  BOOLEAN blockOk = CredentialBlockDecrypt(newSettings, &current);
-  CredentialCipherWipe(&current);
-  if (!blockOk) {
-    mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
-    return KEY_CHANGE_CREDENTIAL_NOT_CURRENT;
-  }
+namespace {
 
+// The credential block under the new key in newSettings (the rest of the
+// sector as it is). A block under the current key is re-encrypted; with
+// keyBurned one that already checks under the new key is kept as it stands.
+KeyChangePrepareResult PrepareSettings(const UCHAR* settingsSector, const char* keyText, size_t length, bool keyBurned,
+                                       UCHAR* newSettings, BOOLEAN* rewritten) {
+  memcpy(newSettings, settingsSector, KEY_CHANGE_SECTOR_BYTES);
+  CREDENTIAL_CIPHER current, next;
+  CredentialCipherFromText(nullptr, 0, &current);
+  CredentialCipherFromText(keyText, length, &next);
+  KeyChangePrepareResult result = KEY_CHANGE_READY;
+  *rewritten = FALSE;
+  if (keyBurned && CredentialBlockChecks(settingsSector, &next)) {
+    // Already under the new key.
+  } else if (CredentialBlockDecrypt(newSettings, &current)) {
+    CredentialBlockEncrypt(newSettings, &next);
+    *rewritten = TRUE;
+  } else {
+    mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
+    result = KEY_CHANGE_CREDENTIAL_NOT_CURRENT;
+  }
+  CredentialCipherWipe(&current);
+  CredentialCipherWipe(&next);
+  return result;
+}
+
+// The key record under the new key (bytes 4..19 of digest) in newRecord,
+// on the same terms.
+KeyChangePrepareResult PrepareRecord(const UCHAR* keyRecordSector, UCHAR* digest, bool keyBurned, UCHAR* newRecord,
+                                     BOOLEAN* rewritten) {
   mbedtls_rsa_context rsa;
   KeyRecordRsaInit(&rsa);
   UCHAR cert[KEY_RECORD_CERT_BYTES] = {};
   memcpy(newRecord, keyRecordSector, KEY_CHANGE_SECTOR_BYTES);
   KeyChangePrepareResult result = KEY_CHANGE_READY;
-  if (VdlDecryptCredential(newRecord, cert, &rsa) != STATUS_WORD_SUCCESS) result = KEY_CHANGE_RECORD_NOT_CURRENT;
-
-  UCHAR digest[KEY_RECORD_DIGEST_BYTES];
-  SHA_1(reinterpret_cast<UCHAR*>(const_cast<char*>(keyText)), static_cast<ULONG>(length), digest);
-  if (result == KEY_CHANGE_READY) {
-    ULONG written = KEY_CHANGE_SECTOR_BYTES;
-    if (VdlOutCredential(&rsa, cert, newRecord, &written, digest) != STATUS_WORD_SUCCESS) {
-      result = KEY_CHANGE_RECORD_TOO_LARGE;
+  *rewritten = FALSE;
+  if (keyBurned && KeyRecordRead(keyRecordSector, KEY_CHANGE_SECTOR_BYTES, digest + 4, cert, sizeof cert, nullptr,
+                                 &rsa) == STATUS_WORD_SUCCESS) {
+    // Already under the new key.
+  } else {
+    mbedtls_rsa_free(&rsa);
+    KeyRecordRsaInit(&rsa);
+    if (VdlDecryptCredential(newRecord, cert, &rsa) != STATUS_WORD_SUCCESS) {
+      result = KEY_CHANGE_RECORD_NOT_CURRENT;
+    } else {
+      ULONG written = KEY_CHANGE_SECTOR_BYTES;
+      if (VdlOutCredential(&rsa, cert, newRecord, &written, digest) != STATUS_WORD_SUCCESS) {
+        result = KEY_CHANGE_RECORD_TOO_LARGE;
+      }
+      *rewritten = result == KEY_CHANGE_READY ? TRUE : FALSE;
     }
   }
   mbedtls_rsa_free(&rsa);
-  if (result == KEY_CHANGE_READY) {
-    CREDENTIAL_CIPHER next;
-    CredentialCipherFromText(keyText, length, &next);
-    CredentialBlockEncrypt(newSettings, &next);
-    CredentialCipherWipe(&next);
-  } else {
-    mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
-  }
-  mbedtls_platform_zeroize(digest, sizeof digest);
   mbedtls_platform_zeroize(cert, sizeof cert);
   return result;
+}
+
+KeyChangePrepareResult Prepare(const UCHAR* settingsSector, const UCHAR* keyRecordSector, const char* keyText,
+                               size_t length, bool keyBurned, UCHAR* newSettings, UCHAR* newRecord,
+                               KEY_CHANGE_REWRITES* rewrites) {
+  KeyChangePrepareResult result =
+      PrepareSettings(settingsSector, keyText, length, keyBurned, newSettings, &rewrites->Settings);
+  if (result == KEY_CHANGE_READY) {
+    UCHAR digest[KEY_RECORD_DIGEST_BYTES];
+    SHA_1(reinterpret_cast<UCHAR*>(const_cast<char*>(keyText)), static_cast<ULONG>(length), digest);
+    result = PrepareRecord(keyRecordSector, digest, keyBurned, newRecord, &rewrites->KeyRecord);
+    mbedtls_platform_zeroize(digest, sizeof digest);
+  }
+  if (result == KEY_CHANGE_READY && !rewrites->Settings && !rewrites->KeyRecord) result = KEY_CHANGE_ALREADY_DONE;
+  if (result != KEY_CHANGE_READY) mbedtls_platform_zeroize(newSettings, CREDENTIAL_BLOCK_BYTES);
+  return result;
+}
+
+}  // namespace
+
+KeyChangePrepareResult KeyChangePrepare(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
+                                        const char* keyText, size_t length, UCHAR* newSettings, UCHAR* newRecord) {
+  KEY_CHANGE_REWRITES rewrites;
+  return Prepare(settingsSector, keyRecordSector, keyText, length, false, newSettings, newRecord, &rewrites);
+}
+
+KeyChangePrepareResult KeyChangePrepareAfterBurn(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
+                                                 const char* keyText, size_t length, UCHAR* newSettings,
+                                                 UCHAR* newRecord, KEY_CHANGE_REWRITES* rewrites) {
+  return Prepare(settingsSector, keyRecordSector, keyText, length, true, newSettings, newRecord, rewrites);
 }

@@ -33,7 +33,14 @@ enum KeyChangePrepareResult {
   KEY_CHANGE_CREDENTIAL_NOT_CURRENT,  // the credential block does not check with the current key
   KEY_CHANGE_RECORD_NOT_CURRENT,      // the key record does not decrypt with the current key
   KEY_CHANGE_RECORD_TOO_LARGE,        // the re-encrypted record does not fit its sector
+  KEY_CHANGE_ALREADY_DONE,            // after the burn: both records are under the new key already
 };
+
+// Which records the prepared change rewrites.
+typedef struct _KEY_CHANGE_REWRITES {
+  BOOLEAN Settings;   // the settings sector (its credential block)
+  BOOLEAN KeyRecord;  // the key-record sector
+} KEY_CHANGE_REWRITES;
 
 // The settings sector and the key-record sector re-encrypted for the new key
 // text into newSettings and newRecord (4096 bytes each); the inputs are not
@@ -42,3 +49,11 @@ enum KeyChangePrepareResult {
 // caller can check this before it burns anything.
 KeyChangePrepareResult KeyChangePrepare(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
                                         const char* keyText, size_t length, UCHAR* newSettings, UCHAR* newRecord);
+
+// The same once the new key is in the eFuse, for a change cut short before
+// both records were rewritten: a record that already decrypts with the new
+// key is taken as it stands, one under the current key is re-encrypted;
+// *rewrites tells which. KEY_CHANGE_ALREADY_DONE when neither needs it.
+KeyChangePrepareResult KeyChangePrepareAfterBurn(const UCHAR* settingsSector, const UCHAR* keyRecordSector,
+                                                 const char* keyText, size_t length, UCHAR* newSettings,
+                                                 UCHAR* newRecord, KEY_CHANGE_REWRITES* rewrites);

@@ -79,6 +79,12 @@ bool LoadComponent(mbedtls_aes_context* decrypt, const UCHAR* cipherText, ULONG 
   return ok;
 }
 
+// The length the certificate's outer DER header gives (bytes 2..3, big
+// endian, plus the 4 header bytes), as the writer puts it on the length line.
+ULONG DerLength(const UCHAR* cert) { return ((static_cast<ULONG>(cert[2]) << 8) | cert[3]) + 4; }
+
+bool CertificateLengthAgrees(const UCHAR* cert, ULONG length) { return length >= 4 && DerLength(cert) == length; }
+
 }  // namespace
 
 int checkPadLen(int ivLen, int outMsgLen) {
@@ -127,6 +133,7 @@ ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], U
   if (length > certCapacity || length > recordLen - pos) return STATUS_WORD_BAD_PADDING;
   memcpy(cert, record + pos, length);
   if (certLen) *certLen = length;
+  const ULONG certLength = length;
   pos += length;
 
   mbedtls_aes_context decrypt;
@@ -141,12 +148,16 @@ ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], U
     pos += length;
   }
   mbedtls_aes_free(&decrypt);
+  // The writer takes the certificate's length from its DER header: a record
+  // whose length line says otherwise would come out of a rewrite cut short
+  // or padded, so it is refused as a whole.
+  if (status == STATUS_WORD_SUCCESS && !CertificateLengthAgrees(cert, certLength)) status = STATUS_WORD_BAD_PADDING;
   if (status == STATUS_WORD_SUCCESS) ctx->len = mbedtls_mpi_size(&ctx->N);
   return status;
 }
 
 ULONG KeyRecordPutCertificate(const UCHAR* cert, ULONG certCapacity, UCHAR* out, ULONG capacity, long* length) {
-  ULONG certLength = ((static_cast<ULONG>(cert[2]) << 8) | cert[3]) + 4;
+  ULONG certLength = DerLength(cert);
   char head[16];
   int headLen = snprintf(head, sizeof head, "%lu\n", static_cast<unsigned long>(certLength));
   if (certLength > certCapacity || headLen + certLength > capacity) return STATUS_WORD_BUFFER_TOO_SMALL;

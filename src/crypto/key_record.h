@@ -43,8 +43,9 @@ void KeyRecordRsaInit(mbedtls_rsa_context* ctx);
 // to cert (certCapacity bytes; *certLen gets its length, when certLen is not
 // null) and the components into ctx. Every length read from the record is
 // checked against the record and the buffers before anything is copied; a
-// record that does not fit, a bad padding or a component that is not
-// hexadecimal text gives STATUS_WORD_BAD_PADDING.
+// record that does not fit, a bad padding, a component that is not
+// hexadecimal text, or a length line that differs from the length in the
+// certificate's DER header gives STATUS_WORD_BAD_PADDING.
 ULONG KeyRecordRead(const UCHAR* record, ULONG recordLen, const UCHAR key[16], UCHAR* cert, ULONG certCapacity,
                     ULONG* certLen, mbedtls_rsa_context* ctx);
 

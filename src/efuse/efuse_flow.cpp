@@ -95,11 +95,35 @@ SHORT CardReaderAction(PMP_ADAPTER Adapter) {
   return STATUS_RECORD_WRITE;
 }
 
+// The operands of the single-record actions as the records hold them: a
+// register beyond the record's field, or a value wider than its data, would
+// be cut to fit and reported as given. Refused before anything is burned.
+const ULONG kPhyRegMax = 0x1F;
+const ULONG kPhyWordMax = 0xFFFF;
+const ULONG kIoRegMax = 0xFF;
+const ULONG kByteMax = 0xFF;
+const USHORT kPhyRecordBytes = 3;
+
+bool Fits(ULONG value, ULONG max, const char* what) {
+  if (value <= max) return true;
+  PlatPrintf("\n The %s 0x%lX does not fit (at most 0x%lX): nothing was burned.", what, Hex(value), Hex(max));
+  return false;
+}
+
+// With a page, the register's record stands between two page selects: the
+// operands and the room for all three are checked first, so that a refusal
+// never leaves the PHY on that page at every autoload.
 SHORT GphyAction(PMP_ADAPTER Adapter) {
   const ULONG page = Adapter->GphyPageNum;
-  bool ok = page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, page, 0);
+  const USHORT records = page == 0 ? 1 : 3;
+  bool ok = Fits(page, kPhyWordMax, "page") && Fits(Adapter->GphyReg, kPhyRegMax, "register") &&
+            Fits(Adapter->GphyValue, kPhyWordMax, "value") &&
+            EfuseRoomFor(Adapter, static_cast<USHORT>(records * kPhyRecordBytes));
+  const bool paged = ok && page != 0 && EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, page, 0);
+  ok = ok && (page == 0 || paged);
   ok = ok && EfuseWriteGPhyReg(Adapter, Adapter->GphyReg, Adapter->GphyValue, 0);
-  ok = ok && (page == 0 || EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, 0, 0));
+  // Once the page is selected, page 0 follows whatever became of the register's record.
+  if (paged && !EfuseWriteGPhyReg(Adapter, GPHY_PAGE_SELECT, 0, 0)) ok = false;
   PlatPrintf(ok ? "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Successfully."
                 : "\n GPhy Page 0x%lX Write 0x%lX to Offset 0x%lX Failed.",
              Hex(page), Hex(Adapter->GphyValue), Hex(Adapter->GphyReg));
@@ -107,7 +131,8 @@ SHORT GphyAction(PMP_ADAPTER Adapter) {
 }
 
 SHORT EphyAction(PMP_ADAPTER Adapter) {
-  bool ok = EfuseWriteEPhyReg(Adapter, static_cast<USHORT>(Adapter->EphyReg), static_cast<USHORT>(Adapter->EphyValue),
+  bool ok = Fits(Adapter->EphyReg, kPhyRegMax, "register") && Fits(Adapter->EphyValue, kPhyWordMax, "value") &&
+            EfuseWriteEPhyReg(Adapter, static_cast<USHORT>(Adapter->EphyReg), static_cast<USHORT>(Adapter->EphyValue),
                               0);
   PlatPrintf(ok ? "\n EPhy Write 0x%lX to Offset 0x%lX Successfully." : "\n EPhy Write 0x%lX to Offset 0x%lX Failed.",
              Hex(Adapter->EphyValue), Hex(Adapter->EphyReg));
@@ -115,7 +140,8 @@ SHORT EphyAction(PMP_ADAPTER Adapter) {
 }
 
 SHORT MacIoAction(PMP_ADAPTER Adapter) {
-  bool ok = EfuseWriteGMacIOReg(Adapter, Adapter->MacIoReg, Adapter->MacIoValue, 1, 0);
+  bool ok = Fits(Adapter->MacIoReg, kIoRegMax, "register") && Fits(Adapter->MacIoValue, kByteMax, "value") &&
+            EfuseWriteGMacIOReg(Adapter, Adapter->MacIoReg, Adapter->MacIoValue, 1, 0);
   PlatPrintf(ok ? "\n MacIo Write Byte 0x%lX to Offset 0x%lX Successfully."
                 : "\n MacIo Write Byte 0x%lX to Offset 0x%lX Failed.",
              Hex(Adapter->MacIoValue), Hex(Adapter->MacIoReg));
@@ -235,7 +261,17 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
   // A newer version than this tool's, or an erased flash (-1), is not
   // programmed over.
   USHORT version = ConfigurationVersion(Adapter);
-  if (version <= kCfgVersion) {
+  if (version > kCfgVersion) {
+    // Nothing of the configuration reaches the board: not a success, and
+    // the file keeps naming its identity for the next board.
+    if (version == 0xFFFF) {
+      PlatPrintf("\n The flash holds no eFuse configuration version (erased or unreadable): nothing was burned.");
+    } else {
+      PlatPrintf("\n The flash holds eFuse configuration version %u, newer than this program's %u: nothing was burned.",
+                 version, kCfgVersion);
+    }
+    run.rcode = STATUS_EFUSE_FAILED;
+  } else {
     const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
     // The next identity must be recordable before this board is touched.
     if (serialProduction) {

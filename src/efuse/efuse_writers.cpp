@@ -20,6 +20,8 @@ const char kErrorOccurMsg[] = "\n Error Occur, Try To Recovery Error";
 const ULONG kMaxPhyReg = 0x1F;
 const ULONG kMaxIoReg = 0xFF;
 const ULONG kMaxCfgAddr = 0xFFF;
+// A GMAC I/O record of four data bytes: two header bytes and the data.
+const USHORT kIoRecord4Bytes = 6;
 
 // One record as it is burned: header bytes first, then data.
 struct RecordImage {
@@ -367,6 +369,8 @@ BOOLEAN EfuseWriteCardReaderMacIo(PMP_ADAPTER Adapter, ULONG nOffset, ULONG nVal
     PlatPrintf("\n This Command Does Not Support This Chip");
     return FALSE;
   }
+  // The data record alone writes nothing: both records fit, or none is burned.
+  if (!EfuseRoomFor(Adapter, 2 * kIoRecord4Bytes)) return FALSE;
   if (!EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_DATA, nValue, 4, 0)) return FALSE;
   return EfuseWriteGMacIOReg(Adapter, REG_EXT_GMAC_CMD, 0x8003F000 | (nOffset & 0xFFF), 4, 0);
 }
@@ -379,7 +383,9 @@ BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
     return TRUE;
   }
   VdlPrint(Adapter, "Write NODEID to OOB By Efuse.");
-  if (static_cast<long>(Adapter->EfuseWrByteLimit) - SeekEndOfOTPAutolaod(Adapter, 0) < 18) {
+  // All four records or none: a management controller given the low half
+  // of a new address and the high half of its old one would carry a third.
+  if (static_cast<long>(Adapter->EfuseWrByteLimit) - SeekEndOfOTPAutolaod(Adapter, 0) < 4 * kIoRecord4Bytes) {
     VdlPrint(Adapter, "EfuseWriteOobNodeId FAIL!!!");
     return TRUE;
   }
@@ -394,6 +400,14 @@ BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter) {
   MP_WriteOcpRegDword(Adapter, OCP_MGMT_NODE_ID_LOW, low);
   MP_WriteOcpRegWord(Adapter, OCP_MGMT_NODE_ID_HIGH, high);
   return TRUE;
+}
+
+BOOLEAN EfuseRoomFor(PMP_ADAPTER Adapter, USHORT bytes) {
+  const USHORT endLoc = EndLocOf(Adapter, 0);
+  const USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
+  if (end <= endLoc && endLoc - end >= bytes) return TRUE;
+  PlatPrintf("\n EFuse is Full");
+  return FALSE;
 }
 
 USHORT IsGphyAfterEphy(PMP_ADAPTER Adapter) {

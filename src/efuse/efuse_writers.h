@@ -35,6 +35,11 @@ BOOLEAN EfuseWriteOobNodeId(PMP_ADAPTER Adapter);
 // to the autoload. The caller continues at dataPos + 1 + *pWriteByteCnt.
 BOOLEAN EFuseHeaderFailRecovery(PMP_ADAPTER Adapter, UCHAR failedHeader, USHORT dataPos, USHORT* pWriteByteCnt);
 
+// Whether `bytes` more bytes of records fit behind the end of the stream in
+// the record area; otherwise prints "\n EFuse is Full". A write of several
+// records asks first, so that it never stops with only its first ones burned.
+BOOLEAN EfuseRoomFor(PMP_ADAPTER Adapter, USHORT bytes);
+
 // 0: no GPHY or EPHY record in the stream; 1: the last one is GPHY; 2: EPHY.
 USHORT IsGphyAfterEphy(PMP_ADAPTER Adapter);
 

@@ -165,7 +165,8 @@ Step SetItems(PMP_ADAPTER Adapter, const UCHAR* settings) {
 }
 
 // /cert: a new key pair, its certificate in "xx.cer" and its record in
-// "xx.tmp", read back into the sector image that goes to sector 15. A key
+// "xx.tmp" (removed again once the record is written), read back into the
+// sector image that goes to sector 15. A key
 // that fails its self-test or a file that cannot be made stops the action
 // before anything is written.
 Step MakeKeyRecord(PMP_ADAPTER Adapter, UCHAR* record) {
@@ -183,7 +184,7 @@ Step MakeKeyRecord(PMP_ADAPTER Adapter, UCHAR* record) {
   } else if (GenerateCertificate(&pri, cert, &certLength) != STATUS_WORD_SUCCESS) {
     PlatPrintf(" Cannot make the certificate! \n");
     step = HandBackWith(Adapter, STATUS_FLASH_SETTINGS);
-  } else if (!ReplaceFileContent(kCertFileName, cert, certLength, &why)) {
+  } else if (!ReplaceOutputFile(kCertFileName, cert, certLength, &why)) {
     PlatPrintf(" Cannot create %s: %s. Nothing was written to the flash.\n", kCertFileName, why.c_str());
     step = HandBackWith(Adapter, STATUS_FLASH_SETTINGS);
   } else if (OutCertBinFile(&pri, cert, kRecordFileName) != STATUS_WORD_SUCCESS) {
@@ -232,14 +233,24 @@ SHORT FlashActionSetDash(PMP_ADAPTER Adapter) {
   }
 
   bool written = true;
+  bool entryWritten = true;
   if (FlashSystemProfileFromCfg(Adapter, settings)) {
     written = FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings);
-    if (written) write_sccm_computer_entry(Adapter);
+    if (written) entryWritten = write_sccm_computer_entry(Adapter) == 0;
   }
   // The record holds the private key: it is cleared on every way out.
   if (cert) {
     if (written) written = FlashWriteWholeSector(Adapter, FLASH_KEY_RECORD_SECTOR, record);
     mbedtls_platform_zeroize(record, sizeof record);
+    // The record file holds the private key under the public default pass
+    // phrase: once the record is in sector 15 (or on no board at all) it
+    // goes; the certificate file, public, stays.
+    remove(kRecordFileName);
   }
-  return written ? STATUS_OK : CannotSet(Adapter);
+  if (!written) return CannotSet(Adapter);
+  if (!entryWritten) {
+    PlatPrintf(" The settings are written, but %s was not written!\n", SCCM_FILE_NAME);
+    return FlashDoneWith(Adapter, STATUS_FILE_NOT_OPENED);
+  }
+  return STATUS_OK;
 }

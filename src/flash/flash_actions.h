@@ -8,6 +8,11 @@
 // Hands the flash back (nothing else) and returns status.
 SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status);
 
+// The normal end of an action whose work on the board is done although a
+// file it owes the line was not written: the flash handed back and the
+// firmware resumed as after success, then status.
+SHORT FlashDoneWith(PMP_ADAPTER Adapter, SHORT status);
+
 // " %c Proceeding.....%2d.0%%\r" after sector index i of total (the dump's
 // line has a blank before the carriage return).
 void FlashProgressLine(ULONG i, ULONG total, BOOLEAN dump);

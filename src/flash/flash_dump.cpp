@@ -19,7 +19,7 @@ SHORT FlashActionDump(PMP_ADAPTER Adapter) {
     }
     FlashProgressLine(i, Adapter->SectorSize, TRUE);
   }
-  if (!ReplaceFileContent(name, content.data(), content.size())) {
+  if (!ReplacePrivateFileContent(name, content.data(), content.size())) {
     PlatPrintf(" Flash file %s open error! \n", name);
     return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
   }

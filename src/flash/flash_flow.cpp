@@ -47,7 +47,11 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
 
   UCHAR id[4];
   ULONG idLength = sizeof id;
-  if (GetFlashInfo(Adapter, id, &idLength) == STATUS_WORD_FAILURE) {
+  // A part of a known maker whose device is not in the list has no known
+  // size: every action would guess where the part ends (an image written
+  // around it, a dump of nothing), so none runs.
+  if (GetFlashInfo(Adapter, id, &idLength) == STATUS_WORD_FAILURE || Adapter->SectorSize == 0) {
+    if (Adapter->SectorSize == 0) PlatPrintf(" The size of this flash part is not known.\n");
     PlatPrintf("\n PG Flash is Failed!!!");
     return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/status.h"
+#include "flash/flash_layout.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
@@ -54,6 +55,15 @@ SHORT FlashImageRead(PMP_ADAPTER Adapter, PFLASH_IMAGE image) {
   image->wholeSectors = static_cast<ULONG>(image->bytes.size() / FLASH_SECTOR_BYTES);
   image->remainder = static_cast<ULONG>(image->bytes.size() % FLASH_SECTOR_BYTES);
   return STATUS_OK;
+}
+
+BOOLEAN FlashImageFileSigned(PMP_ADAPTER Adapter, const FLASH_IMAGE* image) {
+  UCHAR page0[FLASH_SIGNATURE_MAX] = {};
+  memcpy(page0, image->bytes.data(), image->bytes.size() < sizeof page0 ? image->bytes.size() : sizeof page0);
+  if (image->bytes.size() >= FLASH_SIGNATURE_MAX && FlashImageSigned(Adapter, page0, FALSE)) return TRUE;
+  PlatPrintf(" Flash file %s does not carry the image signature of this board! \n",
+             Adapter->FlashBinFileName ? Adapter->FlashBinFileName : "");
+  return FALSE;
 }
 
 void FlashImageSector(const FLASH_IMAGE* image, ULONG i, UCHAR* sector) {

@@ -21,6 +21,10 @@ typedef struct _FLASH_IMAGE {
 // when it cannot be read whole or is larger than the identified flash.
 SHORT FlashImageRead(PMP_ADAPTER Adapter, PFLASH_IMAGE image);
 
+// Whether the image starts with the image signature of the board's revision
+// (the one its firmware looks for); otherwise prints why the file is refused.
+BOOLEAN FlashImageFileSigned(PMP_ADAPTER Adapter, const FLASH_IMAGE* image);
+
 // Sector i of the image into sector (4096 bytes): a whole sector, or for
 // i == wholeSectors the remainder followed by zeros.
 void FlashImageSector(const FLASH_IMAGE* image, ULONG i, UCHAR* sector);

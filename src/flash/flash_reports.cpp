@@ -186,7 +186,7 @@ SHORT FlashActionOutputScd(PMP_ADAPTER Adapter) {
     ItemValue(Adapter, r.item, settings, true, &report);
   }
   memset(settings, 0, sizeof settings);
-  if (!ReplaceFileContent(kScdFileName, report.data(), report.size())) {
+  if (!ReplaceOutputFile(kScdFileName, report.data(), report.size())) {
     PlatPrintf(" \n Output SCD file error.");
     return STATUS_SCD_FILE;
   }

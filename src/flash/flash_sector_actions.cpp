@@ -5,7 +5,19 @@
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
+namespace {
+
+// The part is known only now: a sector beyond it would wrap to another.
+bool SectorInRange(PMP_ADAPTER Adapter) {
+  if (Adapter->SectorNo < Adapter->SectorSize) return true;
+  PlatPrintf(" Sector out of range !\n");
+  return false;
+}
+
+}  // namespace
+
 SHORT FlashActionReadSector(PMP_ADAPTER Adapter) {
+  if (!SectorInRange(Adapter)) return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
   UCHAR page[FLASH_PAGE_BYTES];
   for (ULONG p = 0; p < FLASH_PAGES_PER_SECTOR; ++p) {
     ULONG length = sizeof page;
@@ -19,11 +31,7 @@ SHORT FlashActionReadSector(PMP_ADAPTER Adapter) {
 }
 
 SHORT FlashActionEraseSector(PMP_ADAPTER Adapter) {
-  // The part is known only now: a sector beyond it would wrap to another.
-  if (Adapter->SectorNo >= Adapter->SectorSize) {
-    PlatPrintf(" Sector out of range !\n");
-    return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
-  }
+  if (!SectorInRange(Adapter)) return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
   // Parts that protect every sector ignore an erase of a protected one, so
   // the erase is wrapped like a sector write.
   if (Adapter->SPISectorProtection) {

@@ -6,11 +6,18 @@
 #include "core/status.h"
 #include "flash/flash_layout.h"
 #include "hw/flash_sectors.h"
+#include "hw/mgmt_cpu.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
 SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status) {
   DisableFlashConfiguration(Adapter);
+  return status;
+}
+
+SHORT FlashDoneWith(PMP_ADAPTER Adapter, SHORT status) {
+  DisableFlashConfiguration(Adapter);
+  WriteOOBSystemState(Adapter);
   return status;
 }
 

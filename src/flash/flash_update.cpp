@@ -35,6 +35,7 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
   FLASH_IMAGE image;
   SHORT status = FlashImageRead(Adapter, &image);
   if (status != STATUS_OK) return FlashHandBack(Adapter, status);
+  if (!FlashImageFileSigned(Adapter, &image)) return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
 
   ULONG total = FlashImageSectorCount(&image);
   // The firmware sectors, with the remainder after them.

@@ -87,6 +87,12 @@ SHORT PrepareSettings(PMP_ADAPTER Adapter, UCHAR* settings, int version) {
       PlatPrintf(" Read flash failed !\n");
       return STATUS_FLASH_READ;
     }
+    // What is kept must be the board's: an erased or foreign sector would
+    // give it an all-ones or multicast node ID and a broadcast address.
+    if (!SettingsSectorHoldsSettings(current)) {
+      PlatPrintf(" The flash holds no settings to keep: write the board without /NODASHMAC and /NODASHIP! \n");
+      return STATUS_FLASH_EMPTY;
+    }
     if (Adapter->nodashmac) {
       memcpy(settings + FLASH_OFFSET_NODEID, current + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
       if (_flashTableFromCfg[FLASH_ITEM_HN_SUFFIX].data[0] == 1) {
@@ -160,6 +166,8 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
     PlatPrintf(" Flash file %s is too short: it must hold sectors 0 and 1! \n", Adapter->FlashBinFileName);
     return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
   }
+  // An image the firmware would not find: nothing is written or used up.
+  if (!FlashImageFileSigned(Adapter, &image)) return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
 
   UCHAR first[FLASH_SECTOR_BYTES];
   UCHAR settings[FLASH_SECTOR_BYTES];
@@ -213,7 +221,12 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
 
   // The node ID the board's settings now carry.
   NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
-  write_sccm_computer_entry(Adapter);
+  // The board is programmed either way; a missing entry file is the line's
+  // loss and must not pass for success.
+  if (write_sccm_computer_entry(Adapter) != 0) {
+    PlatPrintf(" The board is programmed, but %s was not written!\n", SCCM_FILE_NAME);
+    return FlashDoneWith(Adapter, STATUS_FILE_NOT_OPENED);
+  }
   PlatPrintf(" Flash program ok!         \n");
   return STATUS_OK;
 }

@@ -45,12 +45,22 @@ bool ReadRecords(PMP_ADAPTER Adapter, KeySectors* s) {
          ReadSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->record);
 }
 
-// Makes the re-encrypted forms of both records. 0, or the status after the
-// message of the step that refuses.
-SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
-  switch (KeyChangePrepare(s->settings, s->record, Adapter->nkey, strlen(Adapter->nkey),
-                           s->newSettings + FLASH_SECTOR_HEADER_BYTES, s->newRecord + FLASH_SECTOR_HEADER_BYTES)) {
+// Makes the re-encrypted forms of the records, and which of them to write.
+// Before the burn both must be under the current key; with the new key in
+// the eFuse already (a change cut short), one under the new key is kept.
+// 0, or the status after the message of the step that refuses.
+SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s, bool keyBurned, KEY_CHANGE_REWRITES* rewrites) {
+  const size_t length = strlen(Adapter->nkey);
+  UCHAR* newSettings = s->newSettings + FLASH_SECTOR_HEADER_BYTES;
+  UCHAR* newRecord = s->newRecord + FLASH_SECTOR_HEADER_BYTES;
+  rewrites->Settings = rewrites->KeyRecord = TRUE;
+  KeyChangePrepareResult result =
+      keyBurned ? KeyChangePrepareAfterBurn(s->settings, s->record, Adapter->nkey, length, newSettings, newRecord,
+                                            rewrites)
+                : KeyChangePrepare(s->settings, s->record, Adapter->nkey, length, newSettings, newRecord);
+  switch (result) {
     case KEY_CHANGE_READY:
+    case KEY_CHANGE_ALREADY_DONE:  // nothing to rewrite
       return STATUS_OK;
     case KEY_CHANGE_CREDENTIAL_NOT_CURRENT:
       // As after a key change: the flash stays with the host.
@@ -67,6 +77,27 @@ SHORT CheckRecords(PMP_ADAPTER Adapter, KeySectors* s) {
   }
 }
 
+// Whether the eFuse can take this key. A change cut short (the key burned
+// whole or in part, the records not yet rewritten) is completed by the same
+// key: the missing cells only are burned. A change already complete is
+// refused as before, by the eFuse's lack of room.
+SHORT EfuseReady(PMP_ADAPTER Adapter, KeySectors* s, bool* keyBurned) {
+  KeyChangeEfuse state = KeyChangeEfuseState(Adapter, Adapter->nkey, strlen(Adapter->nkey));
+  *keyBurned = state == KEY_EFUSE_BURNED;
+  if (state == KEY_EFUSE_IN_USE) return STATUS_EFUSE_FULL;
+  // Both records must decrypt before anything is burned: a key in the
+  // eFuse that no record matches cannot be undone.
+  if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
+  KEY_CHANGE_REWRITES rewrites;
+  SHORT status = CheckRecords(Adapter, s, *keyBurned, &rewrites);
+  if (status == STATUS_OK && !rewrites.Settings && !rewrites.KeyRecord) {
+    // Nothing left to complete: refused for room, as any second change.
+    PlatPrintf("efuseoffset%x\n", KEY_CHANGE_EFUSE_START + KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES);
+    return STATUS_EFUSE_FULL;
+  }
+  return status;
+}
+
 SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   PlatPrintf("Please DO NOT power down or reset a PC when changeing key!!!\n\n");
   // A key nobody typed would be burned for good.
@@ -75,28 +106,34 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
     DisableFlashConfiguration(Adapter);
     return STATUS_BAD_OPERAND;
   }
-  if (!KeyChangeEfuseHasRoom(Adapter)) {
+  bool keyBurned = false;
+  SHORT status = EfuseReady(Adapter, s, &keyBurned);
+  if (status == STATUS_EFUSE_FULL) {
     DisableFlashConfiguration(Adapter);
     WriteOOBSystemState(Adapter);
-    return STATUS_EFUSE_FULL;
   }
-  // Both records must decrypt with the current key before anything is
-  // burned: a key in the eFuse that no record matches cannot be undone.
-  if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
-  SHORT status = CheckRecords(Adapter, s);
   if (status != STATUS_OK) return status;
+  if (keyBurned) PlatPrintf("The last key change with this key was cut short: it is completed now.\n");
 
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
+  // From the first burn to the last record the change is one step: a stop
+  // asked before it burns nothing, one asked during it waits for its end.
+  PlatWriteStep step;
+  if (!step.begun()) {
+    PlatPrintf("\n The key change was stopped before anything was burned.\n");
+    return STATUS_FLASH_SETTINGS;
+  }
   status = KeyChangeBurnKey(Adapter, Adapter->nkey, strlen(Adapter->nkey));
   if (status != STATUS_OK) return status;
 
   EnableFlashConfiguration(Adapter);
   // The firmware ran meanwhile: the records are taken again as they are now.
   if (!ReadRecords(Adapter, s)) return STATUS_FLASH_READ;
-  for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%02x ", s->settings[k]);
-  PlatPrintf("\n");
-  status = CheckRecords(Adapter, s);
+  // The credential block is still under the built-in key here: not shown.
+  PlatPrintf("Read the %d-byte credential block.\n", CREDENTIAL_BLOCK_BYTES);
+  KEY_CHANGE_REWRITES rewrites;
+  status = CheckRecords(Adapter, s, true, &rewrites);
   if (status != STATUS_OK) return status;
   PlatPrintf("DECRYPT KEY SUCCESSFUL!!\n");
   PlatPrintf("Adapter->nkey len:%d\n", static_cast<int>(strlen(Adapter->nkey)));
@@ -104,8 +141,8 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   PlatPrintf("dump writing encrypted 64bytes:\n");
   for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
   PlatPrintf("end\n");
-  if (!WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
-  if (!WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
+  if (rewrites.Settings && !WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
+  if (rewrites.KeyRecord && !WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
   PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
   return STATUS_OK;
 }

@@ -35,44 +35,94 @@ bool BurnBytes(PMP_ADAPTER Adapter, unsigned pos, const UCHAR* bytes, unsigned c
 }
 
 // The end of the record stream into *start when the cells from there to the
-// end of the key groups are all blank; otherwise prints the first cell in
-// use. A model whose records stop at 0x80 shows its end there even when a
+// end of the key groups are all blank; otherwise the first cell in use into
+// *used. A model whose records stop at 0x80 shows its end there even when a
 // previous key already sits behind it, so the cells are looked at too.
-bool FreeStart(PMP_ADAPTER Adapter, unsigned* start) {
+bool FreeStart(PMP_ADAPTER Adapter, unsigned* start, unsigned* used) {
   USHORT end = SeekEndOfOTPAutolaod(Adapter, 0);
-  unsigned used = end;
+  *used = end;
   if (end <= KEY_CHANGE_EFUSE_START) {
-    while (used < kGroupsEnd && EfuseReadAt(Adapter, used) == 0xFF) ++used;
-    if (used == kGroupsEnd) {
+    while (*used < kGroupsEnd && EfuseReadAt(Adapter, *used) == 0xFF) ++*used;
+    if (*used == kGroupsEnd) {
       *start = end;
       return true;
     }
   }
-  PlatPrintf("efuseoffset%x\n", used);
   return false;
+}
+
+// A cell that a burn of `want` can still turn into it: burning clears bits only.
+bool CanBecome(UCHAR cell, UCHAR want) { return (cell & want) == want; }
+
+// The groups' cells against this key's groups: whole; begun, as a burn cut
+// short leaves them (the cells are burned in order: this key's bytes, then
+// at most one cell on its way to its byte, then blank ones); or neither.
+KeyChangeEfuse GroupCells(PMP_ADAPTER Adapter, const UCHAR* groups) {
+  const unsigned n = kGroupsEnd - KEY_CHANGE_EFUSE_START;
+  unsigned k = 0;
+  while (k < n && EfuseReadAt(Adapter, KEY_CHANGE_EFUSE_START + k) == groups[k]) ++k;
+  if (k == n) return KEY_EFUSE_BURNED;
+  const UCHAR cut = EfuseReadAt(Adapter, KEY_CHANGE_EFUSE_START + k);
+  if (k == 0 && cut == 0xFF) return KEY_EFUSE_IN_USE;  // nothing of this key
+  if (!CanBecome(cut, groups[k])) return KEY_EFUSE_IN_USE;
+  for (++k; k < n; ++k) {
+    if (EfuseReadAt(Adapter, KEY_CHANGE_EFUSE_START + k) != 0xFF) return KEY_EFUSE_IN_USE;
+  }
+  return KEY_EFUSE_BEGUN;
+}
+
+KeyChangeEfuse StateOf(PMP_ADAPTER Adapter, const UCHAR* groups, unsigned* start) {
+  unsigned used;
+  if (FreeStart(Adapter, start, &used)) return KEY_EFUSE_FREE;
+  // The groups of a burn cut short: the padding before them is whole, as the
+  // cells are burned in order.
+  KeyChangeEfuse state = groups ? GroupCells(Adapter, groups) : KEY_EFUSE_IN_USE;
+  if (state == KEY_EFUSE_BEGUN || state == KEY_EFUSE_BURNED) {
+    *start = KEY_CHANGE_EFUSE_START;
+    return state;
+  }
+  PlatPrintf("efuseoffset%x\n", used);
+  return KEY_EFUSE_IN_USE;
 }
 
 }  // namespace
 
+KeyChangeEfuse KeyChangeEfuseState(PMP_ADAPTER Adapter, const char* keyText, size_t length) {
+  UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];
+  KeyChangeEfuseGroups(keyText, length, groups);
+  unsigned start;
+  KeyChangeEfuse state = StateOf(Adapter, groups, &start);
+  mbedtls_platform_zeroize(groups, sizeof groups);
+  return state;
+}
+
 BOOLEAN KeyChangeEfuseHasRoom(PMP_ADAPTER Adapter) {
   unsigned start;
-  return FreeStart(Adapter, &start) ? TRUE : FALSE;
+  return StateOf(Adapter, nullptr, &start) == KEY_EFUSE_FREE ? TRUE : FALSE;
 }
 
 SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length) {
-  unsigned end;
-  if (!FreeStart(Adapter, &end)) return STATUS_EFUSE_FULL;
-  PlatPrintf("efuseoffset 1:%x\n", end);
-  unsigned pos = end;
-  for (; pos < KEY_CHANGE_EFUSE_START; ++pos) {
-    if (!BurnBytes(Adapter, pos, &kPadByte, 1)) return STATUS_FLASH_SETTINGS;
-  }
-  PlatPrintf("efuseoffset 2:%x\n", pos);
-
   UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];
   KeyChangeEfuseGroups(keyText, length, groups);
-  bool burned = BurnBytes(Adapter, KEY_CHANGE_EFUSE_START, groups, sizeof groups);
+  unsigned end;
+  KeyChangeEfuse state = StateOf(Adapter, groups, &end);
+  bool burned = state != KEY_EFUSE_IN_USE;
+  if (state == KEY_EFUSE_FREE || state == KEY_EFUSE_BEGUN) {
+    PlatPrintf("efuseoffset 1:%x\n", end);
+    unsigned pos = end;
+    for (; burned && pos < KEY_CHANGE_EFUSE_START; ++pos) burned = BurnBytes(Adapter, pos, &kPadByte, 1);
+    if (burned) PlatPrintf("efuseoffset 2:%x\n", pos);
+    // Cells that already hold their byte are left alone.
+    for (unsigned k = 0; burned && k < sizeof groups; ++k) {
+      if (EfuseReadAt(Adapter, KEY_CHANGE_EFUSE_START + k) != groups[k]) {
+        burned = BurnBytes(Adapter, KEY_CHANGE_EFUSE_START + k, &groups[k], 1);
+      }
+    }
+  } else if (state == KEY_EFUSE_BURNED) {
+    PlatPrintf("The new key is in the eFuse already: nothing more is burned.\n");
+  }
   mbedtls_platform_zeroize(groups, sizeof groups);
+  if (state == KEY_EFUSE_IN_USE) return STATUS_EFUSE_FULL;
   if (!burned) return STATUS_FLASH_SETTINGS;
 
   KEY_REGISTER regs[KEY_CHANGE_REGISTERS];

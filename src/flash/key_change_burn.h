@@ -9,13 +9,26 @@
 #include "core/adapter.h"
 #include "core/status.h"
 
-// Whether the eFuse still has room for the key groups: the autoload records
-// must end at or before offset 0x80 and every cell from their end to 0xBB
-// must be blank. Otherwise prints "efuseoffset%x\n" with the end (or the
-// first cell in use) and returns FALSE; nothing is burned.
+// What the eFuse holds where the key groups go (0x80..0xBB), for one key.
+enum KeyChangeEfuse {
+  KEY_EFUSE_FREE = 0,  // room for the groups: the records end at or before 0x80, the cells behind are blank
+  KEY_EFUSE_BEGUN,     // this key's burn was cut short: every cell is this key's byte or can still become it
+  KEY_EFUSE_BURNED,    // this key's groups, whole
+  KEY_EFUSE_IN_USE,    // anything else: records beyond 0x80, another key
+};
+
+// Looks at the cells without burning anything. KEY_EFUSE_IN_USE prints
+// "efuseoffset%x\n" with the end of the records (or the first cell in use).
+KeyChangeEfuse KeyChangeEfuseState(PMP_ADAPTER Adapter, const char* keyText, size_t length);
+
+// Whether the eFuse still has room for the key groups (KEY_EFUSE_FREE);
+// otherwise prints "efuseoffset%x\n" as above and returns FALSE.
 BOOLEAN KeyChangeEfuseHasRoom(PMP_ADAPTER Adapter);
 
-// Pads the record stream to 0x80, burns the five groups, loads the key
-// registers and tells the firmware (waits 10 s in all). 0; 52 when the eFuse
-// has no room (nothing burned); 20 when a burn does not take.
+// Pads the record stream to 0x80 and burns the five groups (on a burn cut
+// short, only the cells it left), loads the key registers and tells the
+// firmware (waits 10 s in all). With the groups already whole nothing is
+// burned: the registers are loaded and the firmware told again. 0; 52 when
+// the eFuse has no room for this key (nothing burned); 20 when a burn does
+// not take.
 SHORT KeyChangeBurnKey(PMP_ADAPTER Adapter, const char* keyText, size_t length);

@@ -62,7 +62,7 @@ int WriteSccmEntry(const UCHAR* hn, const UCHAR* dashmac) {
   line += guid;
   line += ",";
   line += macText;
-  if (!ReplaceFileContent(SCCM_FILE_NAME, line.data(), line.size())) {
+  if (!ReplaceOutputFile(SCCM_FILE_NAME, line.data(), line.size())) {
     PlatPrintf(" Flash file sccm.csv open error! \n");
     return STATUS_FILE_NOT_OPENED;
   }

@@ -89,6 +89,18 @@ void NodeIdSuffix(const UCHAR* nodeId, char suffix[FLASH_HOSTNAME_SUFFIX_CHARS +
   snprintf(suffix, FLASH_HOSTNAME_SUFFIX_CHARS + 1, "%02X%02X%02X", nodeId[3], nodeId[4], nodeId[5]);
 }
 
+BOOLEAN SettingsSectorHoldsSettings(const UCHAR* sector) {
+  const UCHAR* id = sector + FLASH_OFFSET_NODEID;
+  bool zeros = true;
+  bool ones = true;
+  for (ULONG k = 0; k < NODE_ID_BYTES; ++k) {
+    zeros = zeros && id[k] == 0x00;
+    ones = ones && id[k] == 0xFF;
+  }
+  const UCHAR kGroupBit = 0x01;  // a multicast address
+  return !zeros && !ones && (id[0] & kGroupBit) == 0;
+}
+
 BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf) {
   return CopyMarkedItems(FLASH_SETTINGS_SECTOR, tmpbuf, true, Adapter) ? TRUE : FALSE;
 }

@@ -23,6 +23,11 @@ BOOLEAN FlashSystemProfileFromCfg(PMP_ADAPTER Adapter, UCHAR* tmpbuf);
 // The same for the user-profile sector (no item lives there today).
 BOOLEAN FlashUserProfileFromCfg(UCHAR* tmpbuf);
 
+// Whether a settings sector read from the flash holds a board's settings:
+// its node ID is a unicast address, neither all zeros nor all ones (an
+// erased sector reads all ones).
+BOOLEAN SettingsSectorHoldsSettings(const UCHAR* sector);
+
 // The management processor's own MAC address: bytes 0..3 of its register
 // OCP_MGMT_NODE_ID_LOW and bytes 0 and 1 of OCP_MGMT_NODE_ID_HIGH.
 void ReadManagementNodeId(PMP_ADAPTER Adapter, UCHAR id[NODE_ID_BYTES]);

@@ -186,7 +186,13 @@ UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg) {
   return value;
 }
 
+void EfuseUseCellArray(PMP_ADAPTER Adapter, EFUSE_CELL_ARRAY* array) {
+  Adapter->EfuseCells = array;
+  EFuseDropCache(Adapter);
+}
+
 static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
+  if (Adapter->EfuseCells) return Adapter->EfuseCells->cells[reg & kLastCell];
   if (Adapter->WinPg2 == 1) return WinPgReadEfuse(reg);
   if (GivenUp(Adapter)) return 0x00;  // what a timed-out read gives
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
@@ -208,6 +214,12 @@ static UCHAR EFuseReadUncached(PMP_ADAPTER Adapter, USHORT reg) {
   }
   if (MaskAroundAccess(Adapter)) DisableEFuseMask(Adapter);
   return result;
+}
+
+// What every burn leaves in the run's bookkeeping, whatever its outcome.
+static void NoteBurn(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
+  if (reg >= Adapter->EfuseEndOfAutloadPos) Adapter->EfuseEndOfAutloadPos = static_cast<USHORT>(reg + 1);
+  Adapter->EfuseRecTable[reg] = data;
 }
 
 // Issues the burn command and waits for the write flag; the read-back is the
@@ -243,6 +255,12 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   // There are 256 cells; a position beyond them is never burned.
   if (reg > kLastCell) return 1;
   EFuseDropCache(Adapter);
+  if (Adapter->EfuseCells) {
+    NoteBurn(Adapter, reg, data);
+    Adapter->EfuseCells->cells[reg] &= data;
+    ++Adapter->EfuseCells->burns;
+    return EFuseRead(Adapter, reg) != data ? 1 : 0;
+  }
   if (Adapter->WinPg2 == 1) {
     WinPgEnableWriteEfuse();
     WinPgWriteEfuse(reg, data);
@@ -251,8 +269,7 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   }
   if (GivenUp(Adapter)) return 1;
   if (MaskAroundAccess(Adapter)) EnableEFuseMask(Adapter);
-  if (reg >= Adapter->EfuseEndOfAutloadPos) Adapter->EfuseEndOfAutloadPos = static_cast<USHORT>(reg + 1);
-  Adapter->EfuseRecTable[reg] = data;
+  NoteBurn(Adapter, reg, data);
 
   BOOLEAN failed;
   if (Adapter->HwSuppEfuseVer == 3) {

@@ -11,6 +11,19 @@
 #define EFUSE_IO_ERR_DIFF_VOLT_COMP 0x4
 #define EFUSE_IO_ERR_RECOVERY_COUNT_EXCEED 0x8
 
+// The cells are reached through the controller's access register, or, with
+// an array given, in memory: the backend of the fuzz targets and of the tests
+// of the layers above where the register protocol is not what is tested.
+// The array behaves as the cells do: a burn only clears bits (the new byte is
+// old AND data) and always completes, addresses wrap at the 256 cells as the
+// access register's do, and nothing else (write enable, mask, timing) exists.
+typedef struct _EFUSE_CELL_ARRAY {
+  UCHAR cells[EFUSE_BYTES];
+  ULONG burns;  // burns issued, whatever they changed
+} EFUSE_CELL_ARRAY;
+// From now on the adapter's cells are `array` (null: the access register).
+void EfuseUseCellArray(PMP_ADAPTER Adapter, EFUSE_CELL_ARRAY* array);
+
 UCHAR EFuseRead(PMP_ADAPTER Adapter, USHORT reg);
 // The byte at pos; positions beyond the 256 cells read blank (0xFF), so that
 // a length or position taken from the array never reads outside it.

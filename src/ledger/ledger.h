@@ -73,7 +73,7 @@ bool LedgerBuilt(void);
 std::string LedgerStationName(void);
 
 // ---- Text forms --------------------------------------------------------------
-// "00:E0:4C:10:00:01"
+// "02:C0:DE:10:00:01"
 std::string LedgerMacText(const UCHAR* mac);
 // Six hexadecimal pairs separated by ':' or '-', or twelve digits in a row.
 bool LedgerParseMac(const char* text, UCHAR* mac);

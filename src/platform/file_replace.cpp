@@ -1,6 +1,8 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,26 +66,84 @@ bool SyncFolder(const std::string& folder, std::string* why) {
   return ok;
 }
 
+const char kTempMark[] = ".new-";
+const size_t kTempRandomChars = 6;  // mkstemp's XXXXXX
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a folder entry is a replacement's temporary name (of the file
+// whose name starts it, when prefix is given).
+bool IsTempName(const char* name, const std::string& prefix) {
+  std::string n = name;
+  size_t mark = n.rfind(kTempMark);
+  if (mark == std::string::npos || mark == 0 || n.size() != mark + strlen(kTempMark) + kTempRandomChars) return false;
+  return prefix.empty() || n.compare(0, mark, prefix) == 0;
+}
+
+void RemoveStale(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name, prefix)) continue;
+    std::string path = folder + "/" + entry->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // Held by a run that is still preparing or committing it: left alone.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// A new temporary file beside target, locked; -1 (errno set) when none can
+// be made. A stale-file sweep of another run may take a new name in the
+// moment before its lock, so the name is checked to be still this file's.
+int CreateLockedTemp(const std::string& target, std::vector<char>* name) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::string temp = target + kTempMark + std::string(kTempRandomChars, 'X');
+    name->assign(temp.begin(), temp.end());
+    name->push_back('\0');
+    int fd = mkostemp(name->data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat mine, there;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && stat(name->data(), &there) == 0 &&
+        mine.st_ino == there.st_ino && mine.st_dev == there.st_dev)
+      return fd;
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
 // ownerOnly: the new file is readable and writable by its owner only,
-// whatever the mode of the file it replaces.
-bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why, bool ownerOnly) {
+// whatever the mode of the file it replaces. followLinks: a symbolic link at
+// path is followed to its target; otherwise the link itself is replaced.
+bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out, std::string* why, bool ownerOnly,
+             bool followLinks = true) {
   out->target[0] = '\0';
   out->temp[0] = '\0';
-  std::string target = TargetOf(path);
+  out->lock = -1;
+  std::string target = followLinks ? TargetOf(path) : path;
   struct stat old;
-  bool exists = stat(target.c_str(), &old) == 0;
+  bool exists = lstat(target.c_str(), &old) == 0;
+  if (exists && S_ISLNK(old.st_mode)) exists = false;  // a link (dangling, or not followed) is replaced itself
   if (exists && !S_ISREG(old.st_mode)) {
     *why = target + ": " + (S_ISDIR(old.st_mode) ? "is a folder" : "is not a plain file");
     return false;
   }
-  std::string temp = target + ".new-XXXXXX";
-  if (!Copy(out->target, sizeof out->target, target) || temp.size() + 1 > sizeof out->temp) {
+  if (!Copy(out->target, sizeof out->target, target) ||
+      target.size() + strlen(kTempMark) + kTempRandomChars + 1 > sizeof out->temp) {
     *why = target + ": the path is too long";
     return false;
   }
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  // What an earlier run of this file left behind goes before a new one comes.
+  RemoveStale(FolderOf(target), BaseOf(target));
+  std::vector<char> name;
+  int fd = CreateLockedTemp(target, &name);
   if (fd < 0) {
     *why = FolderOf(target) + ": cannot create a file there: " + strerror(errno);
     return false;
@@ -99,15 +159,22 @@ bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out,
     mode = 0666 & ~mask;
   }
   bool ok = WriteAll(fd, static_cast<const char*>(data), size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  int error = errno;
-  ok = close(fd) == 0 && ok;
   if (!ok) {
-    *why = target + ": cannot write the new content: " + strerror(error ? error : errno);
+    *why = target + ": cannot write the new content: " + strerror(errno);
     unlink(name.data());
+    close(fd);
     return false;
   }
+  // The descriptor stays open, holding the lock, until the rename or the
+  // abandon.
   Copy(out->temp, sizeof out->temp, name.data());
+  out->lock = fd;
   return true;
+}
+
+void ReleaseLock(PreparedFile* prepared) {
+  if (prepared->lock >= 0) close(prepared->lock);
+  prepared->lock = -1;
 }
 
 }  // namespace
@@ -127,20 +194,27 @@ bool CommitFileReplace(PreparedFile* prepared, std::string* why) {
     return false;
   }
   prepared->temp[0] = '\0';
+  ReleaseLock(prepared);
   return SyncFolder(FolderOf(prepared->target), why);
 }
 
 void AbandonFileReplace(PreparedFile* prepared) {
-  if (prepared->temp[0] != '\0') unlink(prepared->temp);
+  // A zero-filled record was never prepared: its lock field is no descriptor.
+  if (prepared->temp[0] != '\0') {
+    unlink(prepared->temp);
+    ReleaseLock(prepared);
+  }
   prepared->temp[0] = '\0';
 }
 
 namespace {
 
-bool PrepareAndCommit(const char* path, const void* data, size_t size, std::string* why, bool ownerOnly) {
+bool PrepareAndCommit(const char* path, const void* data, size_t size, std::string* why, bool ownerOnly,
+                      bool followLinks) {
   std::string reason;
   PreparedFile prepared;
-  bool ok = Prepare(path, data, size, &prepared, &reason, ownerOnly) && CommitFileReplace(&prepared, &reason);
+  bool ok = Prepare(path, data, size, &prepared, &reason, ownerOnly, followLinks) &&
+            CommitFileReplace(&prepared, &reason);
   if (!ok && why) *why = reason;
   return ok;
 }
@@ -148,12 +222,18 @@ bool PrepareAndCommit(const char* path, const void* data, size_t size, std::stri
 }  // namespace
 
 bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why) {
-  return PrepareAndCommit(path, data, size, why, false);
+  return PrepareAndCommit(path, data, size, why, false, true);
+}
+
+bool ReplaceOutputFile(const char* path, const void* data, size_t size, std::string* why) {
+  return PrepareAndCommit(path, data, size, why, false, false);
 }
 
 bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, std::string* why) {
-  return PrepareAndCommit(path, data, size, why, true);
+  return PrepareAndCommit(path, data, size, why, true, false);
 }
+
+void RemoveStaleReplacements(const char* folder) { RemoveStale(folder, ""); }
 
 bool ReadWholeFile(const char* path, std::string* content) {
   FILE* file = fopen(path, "rb");

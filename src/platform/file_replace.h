@@ -13,9 +13,15 @@
 // A replacement written and synced under a temporary name in the target's
 // folder, waiting for its rename. A path that is a symbolic link is
 // followed: the link's target is replaced in its own folder.
+//
+// The temporary name is the target's with ".new-" and six characters after
+// it. While it is pending, the preparing process holds a lock on it; one
+// that nobody holds was left by a run that ended before its rename (a power
+// cut, a kill) and is removed by the next run (RemoveStaleReplacements).
 struct PreparedFile {
   char target[REPLACE_PATH_BYTES];  // the file the rename replaces
   char temp[REPLACE_PATH_BYTES];    // the new content; empty when nothing is pending
+  int lock;                         // open on temp, holding its lock, while temp is pending
 };
 
 // Writes data under a temporary name beside path's target, with the mode of
@@ -32,10 +38,21 @@ void AbandonFileReplace(PreparedFile* prepared);
 // any failure; *why, when given, gets the reason.
 bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
 
-// The same for a file that holds a secret (a private key, a generator's
-// state): the new file is readable and writable by its owner only, whatever
-// the mode of the file it replaces.
+// An output file of the program's own in a working folder (a report, a
+// dump, a certificate): the name itself is replaced, also when it is a
+// symbolic link, which is never followed, so that a link placed in a shared
+// folder cannot send the write to another file.
+bool ReplaceOutputFile(const char* path, const void* data, size_t size, std::string* why = nullptr);
+
+// The same for an output that holds a secret (a private key, a generator's
+// state, a part's image with credentials): the new file is readable and
+// writable by its owner only, whatever the mode of the file it replaces. A
+// link at the name is replaced, not followed.
 bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, std::string* why = nullptr);
+
+// Removes the temporary files of replacements in folder that no running
+// process holds any more (their run ended before the rename).
+void RemoveStaleReplacements(const char* folder);
 
 // Reads a whole file; false when it cannot be opened or read (a folder, a
 // read error part way through).

@@ -52,7 +52,8 @@ const char kHelpText[] =
     "                          the image in the same run, as /flash /verify does\n"
     "  --flash-timing TIMING   standard (the default) or datasheet: drive the SPI flash as\n"
     "                          fast as the part's data sheet allows\n"
-    "  --help                  show this page and the program's usage\n";
+    "  --help                  show this page and the program's usage\n"
+    "  --version               print the edition and its version\n";
 
 std::string g_captureDir;
 bool g_captureGiven = false;
@@ -139,6 +140,7 @@ bool PlatformFinish(void) { return g_backend->Finish(); }
 
 PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   bool help = false;
+  bool version = false;
   std::string programmer;
   bool programmerGiven = false;
   bool unbind = false;
@@ -158,6 +160,9 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
     }
     if (strcmp(arg, "--help") == 0) {
       help = true;
+      RemoveArgs(argc, argv, i, 1);
+    } else if (strcmp(arg, "--version") == 0) {
+      version = true;
       RemoveArgs(argc, argv, i, 1);
     } else if (strcmp(arg, "--unbind") == 0) {
       unbind = true;
@@ -195,6 +200,7 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   g_programmer = programmer;
   g_programmerGiven = programmerGiven;
   if (help) return PLATFORM_SHOW_HELP;
+  if (version) return PLATFORM_SHOW_VERSION;
   if (!programmerGiven) return PLATFORM_READY;
   PlatformInstallStopSignals();
 

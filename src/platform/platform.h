@@ -97,6 +97,7 @@ enum PlatformSetupResult {
   PLATFORM_READY = 0,      // continue with the program's own options
   PLATFORM_SHOW_HELP = 1,  // --help: print PlatformHelpText(), then the usage
   PLATFORM_FAILED = 2,     // a message was printed; exit with 1
+  PLATFORM_SHOW_VERSION = 3,  // --version: print the edition and version
 };
 
 // Removes the platform options (those starting with "--") from the argument

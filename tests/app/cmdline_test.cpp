@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{{"/efuse", "/eepsize", "80"}, 2},
         // 3: operands that do not convert, missing operands that give 3
         StatusCase{{"/c", "zz", "01"}, 3}, StatusCase{{"/c", "01", "zz"}, 3}, StatusCase{{"/d", "/efuse"}, 3},
-        StatusCase{{"/nodeid", "0011223344"}, 3}, StatusCase{{"/#"}, 3}, StatusCase{{"/#", "x"}, 3},
+        StatusCase{{"/nodeid", "0211223344"}, 3}, StatusCase{{"/#"}, 3}, StatusCase{{"/#", "x"}, 3},
         StatusCase{{"/callbios"}, 3}, StatusCase{{"/callbios", "2"}, 3}, StatusCase{{"/callbios", "q"}, 3},
         StatusCase{{"/uuid", "0011"}, 3}, StatusCase{{"/uuid"}, 3}, StatusCase{{"/maciob", "1"}, 3},
         StatusCase{{"/maciob", "g", "1"}, 3}, StatusCase{{"/crmacio", "1"}, 3}, StatusCase{{"/ewgphy", "0", "1"}, 3},
@@ -293,11 +293,11 @@ TEST(ParseArg, DashMacTakesSixBytesAndAnOptionalHostName) {
   testsupport::TempDir dir;
   testsupport::ScopedWorkingDir cwd(dir.path());
   dir.Write("G7SPI.cfg", "HN_SUFFIX = OFF\n");
-  Parsed p = Parse({"/flash", "/dashmac", "00", "11", "22", "33", "44", "55"});
+  Parsed p = Parse({"/flash", "/dashmac", "02", "11", "22", "33", "44", "55"});
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.adapter.PgOptions, 0x80u);
   EXPECT_EQ(std::vector<UCHAR>(p.adapter.Dashmac, p.adapter.Dashmac + 6),
-            (std::vector<UCHAR>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+            (std::vector<UCHAR>{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
   EXPECT_EQ(p.adapter.dashmac_hostname, 0);
 
   p = Parse({"/flash", "/dashmac", "0a", "bB", "22", "33", "44", "55", "/hn", "Station"});
@@ -366,18 +366,18 @@ TEST(ParseArg, UuidPairsAreStoredLastByteFirst) {
 
 TEST(Str2NodeId, ConvertsPairsAsFarAsTheirHexDigitsGo) {
   UCHAR id[6] = {};
-  EXPECT_FALSE(Str2NodeId("0011223344", id));
-  EXPECT_FALSE(Str2NodeId("0011223344556", id));
-  ASSERT_TRUE(Str2NodeId("0G1122Z3-1zz", id));
-  const UCHAR expected[6] = {0x00, 0x11, 0x22, 0x00, 0xFF, 0x00};
+  EXPECT_FALSE(Str2NodeId("0211223344", id));
+  EXPECT_FALSE(Str2NodeId("0211223344556", id));
+  ASSERT_TRUE(Str2NodeId("021G22Z3-1zz", id));
+  const UCHAR expected[6] = {0x02, 0x01, 0x22, 0x00, 0xFF, 0x00};
   EXPECT_EQ(memcmp(id, expected, 6), 0);
 }
 
 TEST(ParseArg, BarMacReadsTheNodeIdFromInput) {
-  Parsed p = Parse({"/barmac"}, "  001122aabbcc\n");
+  Parsed p = Parse({"/barmac"}, "  021122aabbcc\n");
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
-  const UCHAR id[6] = {0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
+  const UCHAR id[6] = {0x02, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
   EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
   EXPECT_EQ(p.out.rfind("\n Please Enter Mac Address:", 0), 0u);
 
@@ -389,9 +389,9 @@ TEST(ParseArg, BarMacReadsTheNodeIdFromInput) {
 // files; here only that a good one chooses the node-ID write.
 TEST(ParseArg, NodeIdFileOptionsChooseTheNodeIdWrite) {
   testsupport::TempDir dir;
-  Parsed p = Parse({"/fmac", "1", dir.Write("id.txt", "001122334455\n")});
+  Parsed p = Parse({"/fmac", "1", dir.Write("id.txt", "021122334455\n")});
   EXPECT_EQ(p.status, 0);
-  const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const UCHAR id[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
   EXPECT_EQ(p.adapter.PgAction, ActionWriteNODEID);
 }

@@ -380,6 +380,11 @@ TEST(EditionTexts, EachExecutableShowsItsOwnBannerUsageAndHelp) {
     ASSERT_GE(platformHelp.out.size(), usage.size());
     EXPECT_EQ(platformHelp.out.substr(platformHelp.out.size() - usage.size()), usage);
 
+    // --version: the edition and its version alone, without the banner.
+    RunResult version = RunTool(BinPath(e.exe), {"--version"}, "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, e.name + std::string(" 2.30.0.41\n"));
+
     RunResult help = RunTool(BinPath(e.exe), {"/h"}, kEnterKeys);
     EXPECT_EQ(help.exitCode, 0);
     const std::string helpHead = Banner(e) + kPgModeDefault;

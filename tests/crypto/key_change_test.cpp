@@ -136,4 +136,45 @@ TEST(KeyChange, NothingIsMadeUnlessBothRecordsAreUnderTheCurrentKey) {
   }
 }
 
+// Once the key is burned, a change cut short between its two sector writes
+// is finished: the record still under the current key is re-encrypted, the
+// one under the new key kept as it is. Before the burn both must be current.
+TEST(KeyChange, AfterTheBurnARecordUnderTheNewKeyIsKept) {
+  Records before = FactoryRecords();
+  Records after;
+  ASSERT_EQ(KeyChangePrepare(before.settings.data(), before.record.data(), "k1", 2, after.settings.data(),
+                             after.record.data()),
+            KEY_CHANGE_READY);
+  struct Case {
+    const char* name;
+    const Records& settingsFrom;
+    const Records& recordFrom;
+    KeyChangePrepareResult result;
+    bool settings, record;  // rewritten
+  };
+  const Case cases[] = {
+      {"nothing rewritten yet", before, before, KEY_CHANGE_READY, true, true},
+      {"settings sector rewritten", after, before, KEY_CHANGE_READY, false, true},
+      {"both rewritten", after, after, KEY_CHANGE_ALREADY_DONE, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Records out;
+    KEY_CHANGE_REWRITES rewrites;
+    EXPECT_EQ(KeyChangePrepareAfterBurn(c.settingsFrom.settings.data(), c.recordFrom.record.data(), "k1", 2,
+                                        out.settings.data(), out.record.data(), &rewrites),
+              c.result);
+    EXPECT_EQ(rewrites.Settings != 0, c.settings);
+    EXPECT_EQ(rewrites.KeyRecord != 0, c.record);
+    if (c.result != KEY_CHANGE_READY) continue;
+    EXPECT_EQ(std::vector<UCHAR>(out.settings.begin(), out.settings.begin() + 64),
+              std::vector<UCHAR>(after.settings.begin(), after.settings.begin() + 64));
+    EXPECT_EQ(out.record, after.record);
+  }
+  Records out;
+  EXPECT_EQ(KeyChangePrepare(after.settings.data(), before.record.data(), "k1", 2, out.settings.data(),
+                             out.record.data()),
+            KEY_CHANGE_CREDENTIAL_NOT_CURRENT);
+}
+
 }  // namespace

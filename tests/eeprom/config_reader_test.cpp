@@ -72,8 +72,8 @@ TEST(Readtxt, LineRules) {
   ASSERT_EQ(r.Read("; a comment line\n"
                    "abc\n"
                    "\n"
-                   "  vid = 10 ec\n"
-                   "NODEID = 0011 22 33 44 55 66 ; remark\n"
+                   "  vid = c0 de\n"
+                   "NODEID = 0211 22 33 44 55 66 ; remark\n"
                    "VIDEO = 12 34\n"  // prefix match: VID
                    "     ;indented comment\n"
                    "MNGNT = 5\n"),  // one digit: not a value
@@ -81,7 +81,7 @@ TEST(Readtxt, LineRules) {
       << r.out;
   EXPECT_EQ(r.at(0x02), 0x34);
   EXPECT_EQ(r.at(0x03), 0x12);
-  const UCHAR id[6] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66};
+  const UCHAR id[6] = {0x02, 0x22, 0x33, 0x44, 0x55, 0x66};
   EXPECT_EQ(memcmp(&r.a.EepromTable[0x0E], id, 6), 0);
   EXPECT_EQ(r.at(0x0A), 0xFF);
   EXPECT_EQ(r.out, "\n");
@@ -89,7 +89,7 @@ TEST(Readtxt, LineRules) {
 
 TEST(Readtxt, ATabBeforeTheKeywordIsUnknownAndStopsTheReading) {
   Reader r(VXF3);
-  EXPECT_EQ(r.Read("MNGNT = 11\n\tVID = 10 ec\nMXLAT = 22\n"), 1);
+  EXPECT_EQ(r.Read("MNGNT = 11\n\tVID = c0 de\nMXLAT = 22\n"), 1);
   EXPECT_EQ(r.out, "\n Unknow keyword \tVID \n\n");
   EXPECT_EQ(r.at(0x0A), 0x11);  // stored before the error
   EXPECT_EQ(r.at(0x0B), 0xAA);  // not reached
@@ -159,10 +159,10 @@ TEST(Readtxt, EndIdIsCheckedAgainstTheNodeId) {
     SHORT status;
   };
   const Case cases[] = {
-      {"00 11 22 33 44 55", "00 11 22 33 44 55", 0},
-      {"00 11 22 33 44 55", "00 11 22 33 44 54", 1},
+      {"02 11 22 33 44 55", "02 11 22 33 44 55", 0},
+      {"02 11 22 33 44 55", "02 11 22 33 44 54", 1},
       {"02 00 00 00 01 00", "02 00 00 00 00 FF", 1},
-      {"00 11 22 33 44 55", "00 11 22 34 00 00", 0},
+      {"02 11 22 33 44 55", "02 11 22 34 00 00", 0},
   };
   for (const Case& c : cases) {
     Reader r(VXF3);
@@ -174,7 +174,7 @@ TEST(Readtxt, EndIdIsCheckedAgainstTheNodeId) {
   }
   Reader empty(VXF3);
   memset(&empty.a.EepromTable[0x0E], 0, 6);
-  EXPECT_EQ(empty.Read("ENDID = 00 11 22 33 44 55\n"), 1);
+  EXPECT_EQ(empty.Read("ENDID = 02 11 22 33 44 55\n"), 1);
   EXPECT_EQ(empty.out, "The NODEID is empty !!\n\n");
 }
 
@@ -235,8 +235,8 @@ TEST(Readtxt, OtpStyleImageAppendsRecords) {
 
 TEST(Readtxt, OtpStyleImagePlacesTheFixedFields) {
   Reader r(VXG9revA, 0x200);
-  ASSERT_EQ(r.Read("NODEID = 00 11 22 33 44 55\nROMCONF = 77\nSN = 01 02 03 04 05 06 07 08\nPMC = C3 5B\n"), 0);
-  EXPECT_EQ(r.at(0x02), 0x00);
+  ASSERT_EQ(r.Read("NODEID = 02 11 22 33 44 55\nROMCONF = 77\nSN = 01 02 03 04 05 06 07 08\nPMC = C3 5B\n"), 0);
+  EXPECT_EQ(r.at(0x02), 0x02);
   EXPECT_EQ(r.at(0x07), 0x55);
   EXPECT_EQ(r.at(0x1A), 0x77);
   EXPECT_EQ(r.at(0x10), 0x08);  // reversed

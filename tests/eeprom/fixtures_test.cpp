@@ -55,7 +55,7 @@ const Fixture kFixtures[] = {
      {{0x02, "DE C0 20 D0 DE C0 03 00"},  // VID, DID, SVID, SMID: low byte first
       {0x0A, "00 40"},                    // PCIE1 0-1
       {0x0C, "21 60"},                    // CONFIGX, CONFIG3
-      {0x0E, "00 E0 4C 00 00 01"},        // NODEID
+      {0x0E, "02 C0 DE 00 00 01"},        // NODEID
       {0x14, "00 CF C3 F7"},              // CONFIG0, CONFIG1, PMC
       {0x18, "21 40 10 00 01 80 00 02"},  // PCIE1 2, CONFIG4, PCIE1 3-7, CONFIG5
       {0x20, "46 33 00 00 00 00 00 01"},  // SN as written
@@ -63,13 +63,13 @@ const Fixture kFixtures[] = {
       {0x30, "00 20"},                    // PCIE3 0-1; the checksum word follows
       {0x34, "07 00 60 00 00 40 08 00 C0 00 01 00"},  // PCIE3 2-12, ROMCONF
       {0x5C, "00 00"}},                               // LEDCFG
-     {0x00, 0xE0, 0x4C, 0x00, 0x00, 0x01},
+     {0x02, 0xC0, 0xDE, 0x00, 0x00, 0x01},
      {0xC0DE, 0xD020, 0xC0DE, 0x0003}},
     {"G6.cfg", "VXG6revA", "93c56", 0x100,
      {{0x02, "DE C0 30 D0 DE C0 06 00"},
       {0x0A, "00 40"},  // C_PCIE0
       {0x0C, "21 60"},
-      {0x0E, "00 E0 4C 10 00 01"},
+      {0x0E, "02 C0 DE 10 00 01"},
       {0x14, "00 CF C3 F7 40 02"},  // CONFIG0, CONFIG1, PMC, CONFIG4, CONFIG5
       {0x1A, "21 10 00 01 80 00 50 10 00 00 11 04"},                 // C_PCIE1
       {0x26, "00 20 07 00 60 00  00  00 40 08 00 C0"},               // C_PCIE2 around ROMBAR
@@ -77,10 +77,10 @@ const Fixture kFixtures[] = {
       {0x43, "00 10 38  18 00 C0 20  36 47 00 00 00 00 01 00  06 00  7C 20 0D 00"},
       // C_EPHY 0-2, C_PCIE4 0-3, SN pairs swapped, C_PCIE4 4-5, C_EPHY 3-6
       {0x58, "00 18 01 00  00 00  10 00 62 00 08"}},  // D_EPHY, LEDCFG, E_EPHY
-     {0x00, 0xE0, 0x4C, 0x10, 0x00, 0x01},
+     {0x02, 0xC0, 0xDE, 0x10, 0x00, 0x01},
      {0xC0DE, 0xD030, 0xC0DE, 0x0006}},
     {"G9.cfg", "VXG9revA", "twi", 0x200,
-     {{0x02, "00 E0 4C 20 00 01"},
+     {{0x02, "02 C0 DE 20 00 01"},
       {0x08, "DE C0 39 D0 DE C0 09 00"},
       {0x10, "01 00 00 00 00 00 39 47"},  // SN reversed
       {0x1A, "00"},                       // ROMCONF
@@ -88,7 +88,7 @@ const Fixture kFixtures[] = {
        "18 51 00  18 52 CF  18 53 21  18 54 60  18 55 40  18 56 02"  // CONFIG0-5: I/O 0x51-0x56
        "  50 42 C3 F7  40 30 00"                                     // PMC, ROMBAR: configuration space
        "  19 18 4F 00  19 5C 1E 02"}},                               // LEDCFG; programming version
-     {0x00, 0xE0, 0x4C, 0x20, 0x00, 0x01},
+     {0x02, 0xC0, 0xDE, 0x20, 0x00, 0x01},
      {0xC0DE, 0xD039, 0xC0DE, 0x0009}},
 };
 

@@ -25,10 +25,10 @@ TEST(IncNode, RewritesTheValuesInPlace) {
     SHORT status;
   };
   const Case cases[] = {
-      {"NODEID = 00 11 22 33 44 55\n", {0x00, 0x11, 0x22, 0x33, 0x44, 0x56}, "NODEID = 00 11 22 33 44 56\n", 0},
-      {"NODEID=00 11 22 33 44 55 ; remark\n", {1, 2, 3, 4, 5, 6}, "NODEID=01 02 03 04 05 06\n; remark\n", 0},
+      {"NODEID = 02 11 22 33 44 55\n", {0x02, 0x11, 0x22, 0x33, 0x44, 0x56}, "NODEID = 02 11 22 33 44 56\n", 0},
+      {"NODEID=02 11 22 33 44 55 ; remark\n", {1, 2, 3, 4, 5, 6}, "NODEID=01 02 03 04 05 06\n; remark\n", 0},
       {"SN = 1\n", {1, 2, 3, 4, 5, 6, 7, 8}, "SN = 01 02 03 04 05 06 07 08\n", 0},
-      {"NODEID 00 11 22\n", {1, 2, 3, 4, 5, 6}, "NODEID 00 11 22\n", 1},
+      {"NODEID 02 11 22\n", {1, 2, 3, 4, 5, 6}, "NODEID 02 11 22\n", 1},
   };
   for (const Case& c : cases) {
     char line[200];
@@ -93,9 +93,9 @@ struct Production {
 
 const char kFile[] =
     "; production file\n"
-    "NODEID = 00 11 22 33 44 FF\n"
+    "NODEID = 02 11 22 33 44 FF\n"
     "SN = 00 00 00 00 00 00 00 FF\n"
-    "VID = 10 EC\n";
+    "VID = C0 DE\n";
 
 TEST(UpdateP1Cfg, AdvancesNodeIdAndSerialAndKeepsABackup) {
   Production p;
@@ -103,14 +103,14 @@ TEST(UpdateP1Cfg, AdvancesNodeIdAndSerialAndKeepsABackup) {
   EXPECT_EQ(p.dir.Read("F3.bak"), kFile);
   EXPECT_EQ(p.dir.Read("F3.cfg"),
             "; production file\n"
-            "NODEID = 00 11 22 33 45 00\n"
+            "NODEID = 02 11 22 33 45 00\n"
             "SN = 00 00 00 00 00 00 01 00\n"
-            "VID = 10 EC\n");
+            "VID = C0 DE\n");
   // The controller was handed the node ID just programmed, unlocked by 0xC0;
   // the image in memory moved on with the file.
   ASSERT_GE(p.hw->writes.size(), 3u);
   EXPECT_EQ(p.hw->writes[0].value, 0xC0u);
-  EXPECT_EQ(p.hw->writes[1].value, 0x33221100u);
+  EXPECT_EQ(p.hw->writes[1].value, 0x33221102u);
   EXPECT_EQ(p.a.EepromTable[0x0E + 5], 0x00);
   EXPECT_EQ(p.a.EepromTable[0x0E + 4], 0x45);
   // Nothing is left beside the two files.
@@ -125,10 +125,10 @@ TEST(UpdateP1Cfg, CarriesAndWraps) {
     const char* nextSn;
   };
   const Case cases[] = {
-      {"00 11 22 33 FF FF", "01 02 03 04 FF FF FF FF", "00 11 22 34 00 00", "01 02 03 04 00 00 00 00"},
-      {"00 11 22 FE FF FF", "00 00 00 00 00 00 FE FF", "00 11 22 FF 00 00", "00 00 00 00 00 00 FF 00"},
+      {"02 11 22 33 FF FF", "01 02 03 04 FF FF FF FF", "02 11 22 34 00 00", "01 02 03 04 00 00 00 00"},
+      {"02 11 22 FE FF FF", "00 00 00 00 00 00 FE FF", "02 11 22 FF 00 00", "00 00 00 00 00 00 FF 00"},
       // The last address of the block becomes the used-up mark.
-      {"00 11 22 FF FF FE", "00 00 00 00 00 00 00 00", "00 11 22 FF FF FF", "00 00 00 00 00 00 00 01"},
+      {"02 11 22 FF FF FE", "00 00 00 00 00 00 00 00", "02 11 22 FF FF FF", "00 00 00 00 00 00 00 01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
@@ -152,23 +152,23 @@ TEST(UpdateP1Cfg, OnlyTheAdvancedValuesChange) {
     std::string after;
   };
   const Case cases[] = {
-      {"indented, lower case", "  nodeid = 00 11 22 33 44 55\n  sn=00 00 00 00 00 00 00 01\n",
-       "  nodeid = 00 11 22 33 44 56\n  sn=00 00 00 00 00 00 00 02\n"},
-      {"CRLF line ends", "VERSION = 1.004\r\nNODEID = 00 11 22 33 44 55\r\nSN = 00 00 00 00 00 00 00 01\r\n",
-       "VERSION = 1.004\r\nNODEID = 00 11 22 33 44 56\r\nSN = 00 00 00 00 00 00 00 02\r\n"},
+      {"indented, lower case", "  nodeid = 02 11 22 33 44 55\n  sn=00 00 00 00 00 00 00 01\n",
+       "  nodeid = 02 11 22 33 44 56\n  sn=00 00 00 00 00 00 00 02\n"},
+      {"CRLF line ends", "VERSION = 1.004\r\nNODEID = 02 11 22 33 44 55\r\nSN = 00 00 00 00 00 00 00 01\r\n",
+       "VERSION = 1.004\r\nNODEID = 02 11 22 33 44 56\r\nSN = 00 00 00 00 00 00 00 02\r\n"},
       {"several blanks and tabs", "NODEID =  00  11\t22   33 44 55\nSN = 00 00 00 00 00 00 00  01   \n",
        "NODEID =  00  11\t22   33 44 56\nSN = 00 00 00 00 00 00 00  02   \n"},
       {"a remark and a value too many stay on the line",
-       "NODEID = 00 11 22 33 44 55 66 ; board A\nSN = 00 00 00 00 00 00 00 01;x\n",
-       "NODEID = 00 11 22 33 44 56 66 ; board A\nSN = 00 00 00 00 00 00 00 02;x\n"},
+       "NODEID = 02 11 22 33 44 55 66 ; board A\nSN = 00 00 00 00 00 00 00 01;x\n",
+       "NODEID = 02 11 22 33 44 56 66 ; board A\nSN = 00 00 00 00 00 00 00 02;x\n"},
       {"lower-case digits become upper case, long tokens keep their tail",
        "NODEID = 0a 0b 0c 0d 0e 0f\nSN = 00 00 00 00 00 00 00 0faa\n",
        "NODEID = 0A 0B 0C 0D 0E 10\nSN = 00 00 00 00 00 00 00 10aa\n"},
-      {"a NUL byte in another line", WithNul("VID = 10 EC\0 junk\nNODEID = 00 11 22 33 44 55\n"),
-       WithNul("VID = 10 EC\0 junk\nNODEID = 00 11 22 33 44 56\n")},
-      {"the last NODEID line is the one read", "NODEID = 00 00 00 00 00 01\nNODEID = 00 00 00 00 00 07\n",
-       "NODEID = 00 00 00 00 00 01\nNODEID = 00 00 00 00 00 08\n"},
-      {"no line feed at the end", "NODEID = 00 11 22 33 44 55", "NODEID = 00 11 22 33 44 56"},
+      {"a NUL byte in another line", WithNul("VID = C0 DE\0 junk\nNODEID = 02 11 22 33 44 55\n"),
+       WithNul("VID = C0 DE\0 junk\nNODEID = 02 11 22 33 44 56\n")},
+      {"the last NODEID line is the one read", "NODEID = 02 00 00 00 00 01\nNODEID = 02 00 00 00 00 07\n",
+       "NODEID = 02 00 00 00 00 01\nNODEID = 02 00 00 00 00 08\n"},
+      {"no line feed at the end", "NODEID = 02 11 22 33 44 55", "NODEID = 02 11 22 33 44 56"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,14 +212,14 @@ TEST(UpdateP1Cfg, EfuseModeTakesTheLinesTheReaderNoted) {
 }
 
 TEST(UpdateP1Cfg, KeepSwitches) {
-  const char file[] = "NODEID = 00 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 01\n";
+  const char file[] = "NODEID = 02 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 01\n";
   struct Case {
     BOOLEAN MP_ADAPTER::*flag;
     const char* after;
   };
   const Case cases[] = {
-      {&MP_ADAPTER::KeepCurMacAddr, "NODEID = 00 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 02\n"},
-      {&MP_ADAPTER::KeepCurSn, "NODEID = 00 00 00 00 00 02\nSN = 00 00 00 00 00 00 00 01\n"},
+      {&MP_ADAPTER::KeepCurMacAddr, "NODEID = 02 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 02\n"},
+      {&MP_ADAPTER::KeepCurSn, "NODEID = 02 00 00 00 00 02\nSN = 00 00 00 00 00 00 00 01\n"},
       {&MP_ADAPTER::KeepCurCfgFile, file},
   };
   for (const Case& c : cases) {
@@ -237,7 +237,7 @@ TEST(UpdateP1Cfg, KeepSwitches) {
     Production p;
     p.a.UseNicMacAddr = 1;
     p.Advance(file);
-    EXPECT_EQ(p.dir.Read("F3.cfg"), "NODEID = 00 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 02\n");
+    EXPECT_EQ(p.dir.Read("F3.cfg"), "NODEID = 02 00 00 00 00 01\nSN = 00 00 00 00 00 00 00 02\n");
   }
 }
 
@@ -309,7 +309,7 @@ TEST(UpdateP1Cfg, AdvancesThroughASymbolicLink) {
   ASSERT_EQ(lstat(p.cfg.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(shared.Read("line3.cfg"),
-            "; production file\nNODEID = 00 11 22 33 45 00\nSN = 00 00 00 00 00 00 01 00\nVID = 10 EC\n");
+            "; production file\nNODEID = 02 11 22 33 45 00\nSN = 00 00 00 00 00 00 01 00\nVID = C0 DE\n");
   EXPECT_EQ(testsupport::ListDir(shared.path()).size(), 1u);
 }
 
@@ -321,7 +321,7 @@ TEST(UpdateP1Cfg, AFailedCommitLeavesTheFileAndMarksTheRun) {
   ASSERT_EQ(unlink(p.cfg.c_str()), 0);
   ASSERT_EQ(mkdir(p.cfg.c_str(), 0755), 0);
   std::string out = p.Update();
-  EXPECT_NE(out.find("\n Error: the configuration file " + p.cfg + " could not be advanced past NODEID 00 11 22 33 44 FF ("),
+  EXPECT_NE(out.find("\n Error: the configuration file " + p.cfg + " could not be advanced past NODEID 02 11 22 33 44 FF ("),
             std::string::npos)
       << out;
   EXPECT_TRUE(p.a.CfgAdvance.Failed);
@@ -407,18 +407,18 @@ TEST(NodeIdInputFiles, NodeIdFromANodeIdFile) {
     SHORT status;
   };
   const Case cases[] = {
-      {"001122334455\n", "1", 0},
-      {"00 11 22 33 44 55", "1", 0},
-      {"0011223344\n", "1", 3},
+      {"021122334455\n", "1", 0},
+      {"02 11 22 33 44 55", "1", 0},
+      {"0211223344\n", "1", 3},
       {"", "1", 3},
-      {"001122334455\n", "2", 3},
+      {"021122334455\n", "2", 3},
   };
   for (const Case& c : cases) {
     std::string path = dir.Write("id.txt", c.content);
     Parsed p = FileRead(c.version, path);
     EXPECT_EQ(p.status, c.status) << c.content;
     if (c.status == 0) {
-      const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+      const UCHAR id[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
       EXPECT_EQ(memcmp(p.adapter.NodeID, id, 6), 0);
     }
     if (c.status == 3 && c.version == "1") {

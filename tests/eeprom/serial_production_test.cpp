@@ -38,11 +38,11 @@ TEST(SerialProduction, WriteAdvancesTheFileUnlessToldToKeep) {
   ASSERT_FALSE(fixture.empty());
   // What the board held before: another node ID and serial number.
   std::vector<uint8_t> before(128, 0xFF);
-  const std::vector<uint8_t> oldId = {0x00, 0xE0, 0x4C, 0x00, 0x00, 0x99};
+  const std::vector<uint8_t> oldId = {0x02, 0xC0, 0xDE, 0x00, 0x00, 0x99};
   const std::vector<uint8_t> oldSn = {0x46, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00, 0x77};
   std::copy(oldId.begin(), oldId.end(), before.begin() + 0x0E);
   std::copy(oldSn.begin(), oldSn.end(), before.begin() + 0x20);
-  const std::vector<uint8_t> fileId = {0x00, 0xE0, 0x4C, 0x00, 0x00, 0x01};
+  const std::vector<uint8_t> fileId = {0x02, 0xC0, 0xDE, 0x00, 0x00, 0x01};
   const std::vector<uint8_t> fileSn = {0x46, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
 
   for (const Case& c : cases) {
@@ -68,9 +68,9 @@ TEST(SerialProduction, WriteAdvancesTheFileUnlessToldToKeep) {
       continue;
     }
     EXPECT_EQ(s.Read("F3.bak"), fixture);
-    EXPECT_EQ(LineOf(cfg, "NODEID"), c.keepsMac ? "NODEID  = 00 E0 4C 00 00 01" : "NODEID  = 00 E0 4C 00 00 02");
+    EXPECT_EQ(LineOf(cfg, "NODEID"), c.keepsMac ? "NODEID  = 02 C0 DE 00 00 01" : "NODEID  = 02 C0 DE 00 00 02");
     EXPECT_EQ(LineOf(cfg, "SN "), c.keepsSn ? "SN      = 46 33 00 00 00 00 00 01" : "SN      = 46 33 00 00 00 00 00 02");
-    EXPECT_EQ(LineOf(cfg, "ENDID"), "ENDID   = 00 E0 4C 00 FF FF");
+    EXPECT_EQ(LineOf(cfg, "ENDID"), "ENDID   = 02 C0 DE 00 FF FF");
   }
 }
 

@@ -145,19 +145,19 @@ TEST_F(SideFiles, LoadOfABadFileProgramsNothing) {
 }
 
 TEST_F(SideFiles, TheControllerTakesTheNodeIdJustProgrammed) {
-  const UCHAR id[6] = {0x00, 0xE0, 0x4C, 0x12, 0x34, 0x56};
+  const UCHAR id[6] = {0x02, 0xC0, 0xDE, 0x12, 0x34, 0x56};
   memcpy(a_->EepromTable + a_->EepRegNodeId, id, 6);
   Update_MAC_NODEID(a_);
   std::array<uint8_t, 6> mac = b_->controller().Mac();
   EXPECT_EQ(std::vector<uint8_t>(mac.begin(), mac.end()), std::vector<uint8_t>(id, id + 6));
   // Locked again.
   b_->controller().IoWrite(0x00, 1, 0xAA);
-  EXPECT_EQ(b_->controller().Mac()[0], 0x00);
+  EXPECT_EQ(b_->controller().Mac()[0], 0x02);
 }
 
 TEST_F(SideFiles, ReaderKeepsTheProgrammedNodeIdAndSerialWhenAsked) {
   std::string cfg = dir_.Write("F3.cfg",
-                               "NODEID = 00 11 22 33 44 55\n"
+                               "NODEID = 02 11 22 33 44 55\n"
                                "SN = 01 02 03 04 05 06 07 08\n"
                                "VID = 12 34\n");
   struct Case {
@@ -172,7 +172,7 @@ TEST_F(SideFiles, ReaderKeepsTheProgrammedNodeIdAndSerialWhenAsked) {
     a_->CfgFileName = cfg.c_str();
     settable(a_);
     testsupport::CaptureOutput([&] { EXPECT_EQ(readtxt(a_), 0); });
-    const std::vector<uint8_t> fileId = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const std::vector<uint8_t> fileId = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     const std::vector<uint8_t> fileSn = {1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<uint8_t> id(a_->EepromTable + 0x0E, a_->EepromTable + 0x14);
     std::vector<uint8_t> sn(a_->EepromTable + 0x20, a_->EepromTable + 0x28);

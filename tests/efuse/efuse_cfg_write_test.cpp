@@ -17,12 +17,12 @@ using testsupport::EfuseBench;
 using Bytes = std::vector<uint8_t>;
 
 // A generation 1 stream from byte 8 of `gphy` GPHY records (3 bytes), `io`
-// I/O records (4 bytes) and, when idr, the MAC address 00 11 22 33 44 55.
+// I/O records (4 bytes) and, when idr, the MAC address 02 11 22 33 44 55.
 Bytes Stream(unsigned gphy, unsigned io, bool idr) {
   Bytes s;
   for (unsigned k = 0; k < gphy; ++k) s.insert(s.end(), {0x10, 0x00, 0x00});
   for (unsigned k = 0; k < io; ++k) s.insert(s.end(), {0x9E, 0x18, 0x24, 0x00});
-  if (idr) s.insert(s.end(), {0xC0, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+  if (idr) s.insert(s.end(), {0xC0, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55});
   return s;
 }
 
@@ -32,7 +32,7 @@ void ThreeChangedBytes(EfuseBench& bench) {
   PMP_ADAPTER a = bench.adapter();
   InitEFuseTable(a);
   ASSERT_EQ(SetEFuseTableFromNic(a), 0);
-  const UCHAR id[6] = {0x00, 0x11, 0x22, 0x3A, 0x4A, 0x5A};
+  const UCHAR id[6] = {0x02, 0x11, 0x22, 0x3A, 0x4A, 0x5A};
   EFUSE_KEY_TABLE& item = a->CfgEfuseTable[EFUSE_ITEM_NODEID];
   for (unsigned k = 0; k < 6; ++k) item.data[k] = id[k];
   item.bItemInTable = 1;

@@ -42,10 +42,10 @@ struct CfgRun {
 TEST(SetEFuseTableFromCfg, KeywordRules) {
   CfgRun r(VXG8);
   ASSERT_EQ(r.Read("; production settings\n"
-                   "  nodeid = 00 11 22 33 44 55\n"
-                   "VID = 10 ec\n"
-                   "DID = 81\n"  // one value: the high byte only
-                   "SVID = 11 79\n"
+                   "  nodeid = 02 11 22 33 44 55\n"
+                   "VID = c0 de\n"
+                   "DID = D0\n"  // one value: the high byte only
+                   "SVID = AB CD\n"
                    "CR_SVIDSMID = 01 02 03 04\n"
                    "CONFIG0 = 5A\n"
                    "CONFIGX = zz\n"  // not hexadecimal
@@ -54,14 +54,14 @@ TEST(SetEFuseTableFromCfg, KeywordRules) {
                    "SNHIGH = 01 02 03 04 05 06 07 08\n"
                    "EPHY = 03 12 34 0F AB CD\n"
                    "VERSION = 1.004 beta\n"
-                   "ENDID = 00 11 22 33 44 55 ; the last of the range\n"
+                   "ENDID = 02 11 22 33 44 55 ; the last of the range\n"
                    "MACDBG = 7e\n"),
             0)
       << r.out;
-  EXPECT_EQ(r.data(EFUSE_ITEM_NODEID), (Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
-  EXPECT_EQ(r.data(EFUSE_ITEM_VID), (Bytes{0xEC, 0x10}));
-  EXPECT_EQ(r.data(EFUSE_ITEM_DID), (Bytes{0x00, 0x81}));
-  EXPECT_EQ(r.data(EFUSE_ITEM_SVID), (Bytes{0x79, 0x11}));
+  EXPECT_EQ(r.data(EFUSE_ITEM_NODEID), (Bytes{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
+  EXPECT_EQ(r.data(EFUSE_ITEM_VID), (Bytes{0xDE, 0xC0}));
+  EXPECT_EQ(r.data(EFUSE_ITEM_DID), (Bytes{0x00, 0xD0}));
+  EXPECT_EQ(r.data(EFUSE_ITEM_SVID), (Bytes{0xCD, 0xAB}));
   EXPECT_FALSE(r.item(EFUSE_ITEM_CR_SVIDSMID).bItemInTable);
   EXPECT_EQ(r.data(EFUSE_ITEM_CONFIG0), (Bytes{0x5A}));
   EXPECT_EQ(r.data(EFUSE_ITEM_CONFIGX), (Bytes{0xFF}));
@@ -97,7 +97,7 @@ TEST(SetEFuseTableFromCfg, Failures) {
     std::string out;
   };
   const Case cases[] = {
-      {"ENDID = 00 11 22 33 44 55\n", 3, "The NODEID is empty !!\n"},
+      {"ENDID = 02 11 22 33 44 55\n", 3, "The NODEID is empty !!\n"},
       {"NODEID = 02 00 00 00 01 00\nENDID = 02 00 00 00 00 FF\n", 3,
        "\nFail: Current NODEID wrap the \nENDID's boundary\nPlease check the ENDID\n"},
       {"NODEID = 02 00 00 00 01 00\nENDID = 02 00 00 00 01 00\n", 0, ""},
@@ -164,7 +164,7 @@ TEST(SetEFuseTableFromCfg, FileAndModeErrors) {
 // advances exactly those values.
 TEST(SetEFuseTableFromCfg, NotesTheIdentityLines) {
   CfgRun run(VXG8);
-  ASSERT_EQ(run.Read("VID = 10 EC\n  nodeid = 02 C0 DE 00 00 0a\nSN = 10 20 30 40 50 60 70 80\n"), 0);
+  ASSERT_EQ(run.Read("VID = C0 DE\n  nodeid = 02 C0 DE 00 00 0a\nSN = 10 20 30 40 50 60 70 80\n"), 0);
   const CFG_ID_LINE& node = run.a()->CfgNodeIdLine;
   ASSERT_TRUE(node.Found);
   EXPECT_EQ(node.Count, 6);
@@ -177,12 +177,12 @@ TEST(SetEFuseTableFromCfg, NotesTheIdentityLines) {
   compare.a()->PgAction = ActionCompareCfg;
   std::string other = compare.dir.Write("cmp.cfg", "NODEID = 02 C0 DE 00 00 01\n");
   compare.a()->CfgCmpFileName = other.c_str();
-  ASSERT_EQ(compare.Read("VID = 10 EC\n"), 0);
+  ASSERT_EQ(compare.Read("VID = C0 DE\n"), 0);
   EXPECT_FALSE(compare.a()->CfgNodeIdLine.Found);
 }
 
 TEST(SetEFuseTableFromCfg, KeepingTheProgrammedNodeIdAndSerialNumber) {
-  const std::string file = "NODEID = 00 11 22 33 44 55\nSN = 01 02 03 04 05 06 07 08\n";
+  const std::string file = "NODEID = 02 11 22 33 44 55\nSN = 01 02 03 04 05 06 07 08\n";
   CfgRun keep(VXG8);
   EFUSE_KEY_TABLE& nicNode = keep.a()->NicEfuseTable[EFUSE_ITEM_NODEID];
   nicNode.bItemInTable = 1;
@@ -229,18 +229,18 @@ TEST(SetEFuseTableFromCfg, ModelAdjustments) {
   EXPECT_EQ(noEee.data(EFUSE_ITEM_CONFIGX), (Bytes{0x3F}));
 
   CfgRun nicMac(VXG8);
-  const UCHAR mac[6] = {0x00, 0xE0, 0x4C, 0x01, 0x02, 0x03};
+  const UCHAR mac[6] = {0x02, 0xC0, 0xDE, 0x01, 0x02, 0x03};
   for (ULONG k = 0; k < 6; ++k) WritePortUchar(nicMac.a(), k, mac[k]);
   nicMac.a()->UseNicMacAddr = 1;
-  ASSERT_EQ(nicMac.Read("NODEID = 00 11 22 33 44 55\n"), 0);
+  ASSERT_EQ(nicMac.Read("NODEID = 02 11 22 33 44 55\n"), 0);
   EXPECT_EQ(nicMac.data(EFUSE_ITEM_NODEID), Bytes(mac, mac + 6));
 
   // VXF8 gives the card reader the subsystem IDs of the file.
   CfgRun f8(VXF8);
-  ASSERT_EQ(f8.Read("SVID = 11 79\nSMID = FF 30\n"), 0);
-  EXPECT_EQ(f8.data(EFUSE_ITEM_CR_SVIDSMID), (Bytes{0x30, 0xFF, 0x79, 0x11}));
+  ASSERT_EQ(f8.Read("SVID = C0 DE\nSMID = D0 02\n"), 0);
+  EXPECT_EQ(f8.data(EFUSE_ITEM_CR_SVIDSMID), (Bytes{0x02, 0xD0, 0xDE, 0xC0}));
   CfgRun g8(VXG8);
-  ASSERT_EQ(g8.Read("SVID = 11 79\nSMID = FF 30\n"), 0);
+  ASSERT_EQ(g8.Read("SVID = C0 DE\nSMID = D0 02\n"), 0);
   EXPECT_FALSE(g8.item(EFUSE_ITEM_CR_SVIDSMID).bItemInTable);
 
   // The subsystem-ID rules of the NIC table apply to the file's IDs too.

@@ -57,9 +57,9 @@ struct G8Board {
 // A 93C46 image of the extended layout with a valid checksum at 0x32.
 std::vector<uint8_t> Image() {
   std::vector<uint8_t> b(128, 0xFF);
-  const uint8_t head[] = {0x37, 0x6E, 0xEC, 0x10, 0x36, 0x81, 0xDE, 0xC0, 0x02, 0xD0};
+  const uint8_t head[] = {0x37, 0x6E, 0xDE, 0xC0, 0x20, 0xD0, 0xDE, 0xC0, 0x02, 0xD0};
   memcpy(b.data(), head, sizeof head);
-  const uint8_t node[6] = {0x00, 0xE0, 0x4C, 0x68, 0x00, 0x01};
+  const uint8_t node[6] = {0x02, 0xC0, 0xDE, 0x68, 0x00, 0x01};
   memcpy(&b[0x0E], node, 6);
   b[20] = 0x11;  // CONFIG0
   b[24] = 0x55;  // CONFIG4
@@ -75,10 +75,10 @@ TEST(SetEFuseTableFromEeprom, FillsEveryItemFromAValidImage) {
   G8Board g8("93c46", Image());
   ASSERT_EQ(g8.Read(), 0) << g8.out;
   const EFUSE_KEY_TABLE* t = g8.a.CfgEfuseTable;
-  const UCHAR node[6] = {0x00, 0xE0, 0x4C, 0x68, 0x00, 0x01};
+  const UCHAR node[6] = {0x02, 0xC0, 0xDE, 0x68, 0x00, 0x01};
   EXPECT_EQ(memcmp(t[EFUSE_ITEM_NODEID].data, node, 6), 0);
-  EXPECT_EQ(t[EFUSE_ITEM_VID].data[0], 0xEC);
-  EXPECT_EQ(t[EFUSE_ITEM_VID].data[1], 0x10);
+  EXPECT_EQ(t[EFUSE_ITEM_VID].data[0], 0xDE);
+  EXPECT_EQ(t[EFUSE_ITEM_VID].data[1], 0xC0);
   EXPECT_EQ(t[EFUSE_ITEM_SMID].data[1], 0xD0);
   EXPECT_EQ(t[EFUSE_ITEM_CONFIG0].data[0], 0x11);
   EXPECT_EQ(t[EFUSE_ITEM_CONFIG4].data[0], 0x55);

@@ -57,12 +57,12 @@ struct Compare {
 };
 
 const char kFile[] =
-    "NODEID = 00 11 22 33 44 55\n"
-    "VID = 10 EC\n"
+    "NODEID = 02 11 22 33 44 55\n"
+    "VID = C0 DE\n"
     "CONFIG1 = 5A\n"
     "EPHY = 03 12 34\n"
     "VERSION = 1.004\n"
-    "ENDID = 00 11 22 33 FF FF\n";
+    "ENDID = 02 11 22 33 FF FF\n";
 
 TEST(ChangedItemFind, ABlankArrayNeedsEveryConfiguredItem) {
   Compare c(VXG8, {});
@@ -74,8 +74,8 @@ TEST(ChangedItemFind, ABlankArrayNeedsEveryConfiguredItem) {
 }
 
 TEST(ChangedItemFind, ItemsTheArrayAlreadyHoldsAreNotWritten) {
-  Compare c(VXG8, {0xC0, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55,  // same MAC address
-                   0x60, 0x00, 0xEC, 0x10,                    // same VID
+  Compare c(VXG8, {0xC0, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55,  // same MAC address
+                   0x60, 0x00, 0xDE, 0xC0,                    // same VID
                    0x29, 0x01, 0x77,                          // Config0 and another Config1
                    0xA3, 0x34, 0x12});                        // same EPHY register 3
   c.Read(kFile);

@@ -9,6 +9,9 @@ namespace {
 
 using testsupport::EfuseBench;
 
+// The walks and decoders read the cells; how they reach them is not tested here.
+const EfuseBench::InMemory kInMemory;
+
 MP_ADAPTER Generation(UCHAR ver) {
   MP_ADAPTER a{};
   a.HwSuppEfuseVer = ver;
@@ -75,7 +78,7 @@ TEST(OtpDecodeRecord, LengthsOfEveryKind) {
       {VXG9revA, {0x10}, OtpUnknowType, 1, 0},
   };
   for (const Case& c : cases) {
-    EfuseBench bench(c.model);
+    EfuseBench bench(kInMemory, c.model);
     bench.Poke(8, c.bytes);
     OTP_RECORD r;
     OtpDecodeRecord(bench.adapter(), 8, &r);
@@ -86,30 +89,30 @@ TEST(OtpDecodeRecord, LengthsOfEveryKind) {
 }
 
 TEST(SeekEndOfOTPAutolaod, FindsTheMarker) {
-  EfuseBench blank(VXG8);
+  EfuseBench blank(kInMemory, VXG8);
   EXPECT_EQ(SeekEndOfOTPAutolaod(blank.adapter(), 0), 8);
 
-  EfuseBench gen1(VXF7revA);
+  EfuseBench gen1(kInMemory, VXF7revA);
   gen1.Poke(3, {0x00, 0x00, 0x00});  // a GPHY record of register 0
   EXPECT_EQ(SeekEndOfOTPAutolaod(gen1.adapter(), 0), 6);
 
-  EfuseBench voided(VXG8);
+  EfuseBench voided(kInMemory, VXG8);
   voided.Poke(8, {0x00, 0x00, 0x84, 0x00, 0x00, 0x1C, 0xF8, 1, 2, 3, 4});
   EXPECT_EQ(SeekEndOfOTPAutolaod(voided.adapter(), 0), 19);
 
   // No marker before the limit: the limit itself.
   std::vector<uint8_t> full(256, 0x00);
-  EfuseBench noMarker(VXG8, full);
+  EfuseBench noMarker(kInMemory, VXG8, full);
   EXPECT_EQ(SeekEndOfOTPAutolaod(noMarker.adapter(), 0), 0xFC);
 
-  EfuseBench internal(VXG9revB);
+  EfuseBench internal(kInMemory, VXG9revB);
   internal.Poke(192, {0x84, 0x00, 0x00});
   EXPECT_EQ(SeekEndOfOTPAutolaod(internal.adapter(), 1), 195);
   EXPECT_EQ(SeekEndOfOTPAutolaod(internal.adapter(), 0), 8);
 }
 
 TEST(SeekEndOfOTPAutolaod, AnInvalidGmacConfigurationRecordGives999) {
-  EfuseBench bench(VXG8);
+  EfuseBench bench(kInMemory, VXG8);
   bench.Poke(8, {0x84, 0x00, 0x00, 0x3E, 0x11});  // cfgFrom 3, incNum 6
   testing::internal::CaptureStdout();
   EXPECT_EQ(SeekEndOfOTPAutolaod(bench.adapter(), 0), 999);
@@ -117,7 +120,7 @@ TEST(SeekEndOfOTPAutolaod, AnInvalidGmacConfigurationRecordGives999) {
 }
 
 TEST(SeekGphyEphyAndEndOfOtp, TheLastRecordOfARegisterWins) {
-  EfuseBench bench(VXG8);
+  EfuseBench bench(kInMemory, VXG8);
   bench.Poke(8, {0x84, 0xE1, 0x01, 0x84, 0xE1, 0x0D});
   PMP_ADAPTER a = bench.adapter();
   EXPECT_EQ(SeekGphyEphyAndEndOfOtp(a, OtpGphyAccess, 4, 0x01E1, 2, 0), 14);  // the end
@@ -128,18 +131,18 @@ TEST(SeekGphyEphyAndEndOfOtp, TheLastRecordOfARegisterWins) {
 }
 
 TEST(SeekGphyEphyAndEndOfOtp, RegisterMatchesByKindAddressAndCount) {
-  EfuseBench gen2(VXG8);
+  EfuseBench gen2(kInMemory, VXG8);
   // EMAC 2 bytes at 0x2C, GMAC I/O 1 byte at 0xF0, GMAC configuration Config0-2.
-  gen2.Poke(8, {0x60, 0x2C, 0x79, 0x11, 0x1D, 0xF0, 0x55, 0x2A, 0xA1, 0xA2, 0xA3});
+  gen2.Poke(8, {0x60, 0x2C, 0xCD, 0xAB, 0x1D, 0xF0, 0x55, 0x2A, 0xA1, 0xA2, 0xA3});
   PMP_ADAPTER a = gen2.adapter();
-  EXPECT_TRUE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0x1179, 2, 0));
+  EXPECT_TRUE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0xABCD, 2, 0));
   EXPECT_FALSE(IdenticalItemFound(a, OtpEmacCfgAccess, 0x2C, 0x79, 1, 0));  // other byte count
   EXPECT_TRUE(IdenticalItemFound(a, OtpGmacIoAccess, 0xF0, 0x55, 1, 0));
   // Configuration records match byte-wise, whatever the kind asked for.
   EXPECT_EQ(SeekGphyEphyAndEndOfOtp(a, OtpGmacCfgAccess, 0x52, 0xA2, 1, 0), 15);
   EXPECT_FALSE(IdenticalItemFound(a, OtpGmacCfgAccess, 0x52, 0xA3, 1, 0));
 
-  EfuseBench gen3(VXG9revA);
+  EfuseBench gen3(kInMemory, VXG9revA);
   // GMAC I/O to Config0 (stands for the configuration kind), and function-0
   // configuration records (stand for the EMAC configuration kind).
   gen3.Poke(8, {0x18, 0x51, 0x3F, 0x50, 0x02, 0x02, 0xD0});
@@ -150,7 +153,7 @@ TEST(SeekGphyEphyAndEndOfOtp, RegisterMatchesByKindAddressAndCount) {
 }
 
 TEST(SeekChannelData, EachChannelType) {
-  EfuseBench gen2(VXF8);
+  EfuseBench gen2(kInMemory, VXF8);
   gen2.Poke(3, {0x9C, 0x70, 0x80, 0x80, 0x5B, 0xFE,    // data 0xFE5B8080 into 0x70
                 0x9C, 0x74, 0x10, 0xF0, 0x03, 0x80});  // command 0x8003F010 into 0x74
   PMP_ADAPTER a = gen2.adapter();
@@ -159,12 +162,12 @@ TEST(SeekChannelData, EachChannelType) {
   EXPECT_EQ(SeekChannelData(a, 1, 0x10, 0xFE5B8080, 4, 0), 15);  // another channel
   EXPECT_EQ(SeekChannelData(a, 9, 0x10, 0xFE5B8080, 4, 0), 15);
 
-  EfuseBench broken(VXF8);
+  EfuseBench broken(kInMemory, VXF8);
   broken.Poke(3, {0x9C, 0x70, 0x80, 0x80, 0x5B, 0xFE, 0x9D, 0x44, 0x0E,
                   0x9C, 0x74, 0x10, 0xF0, 0x03, 0x80});  // an I/O record between them
   EXPECT_EQ(SeekChannelData(broken.adapter(), 4, 0x10, 0xFE5B8080, 4, 0), 18);
 
-  EfuseBench gen3(VXG9revB);
+  EfuseBench gen3(kInMemory, VXG9revB);
   gen3.Poke(192, {0x1B, 0xB0, 0xE0, 0x03, 0x0C, 0xEE,    // 0xEE0C03E0 into 0xB0
                   0x1B, 0xF8, 0xFC, 0xFF, 0x01, 0x80});  // 0x8001FFFC into 0xF8
   PMP_ADAPTER b = gen3.adapter();
@@ -175,7 +178,7 @@ TEST(SeekChannelData, EachChannelType) {
   EXPECT_EQ(SeekChannelData(b, 6, 1, 0, 4, 0), 8);  // the record area is blank
 
   // A power failure cut the last record short before its command byte.
-  EfuseBench cut(VXG9revB);
+  EfuseBench cut(kInMemory, VXG9revB);
   cut.Poke(192, {0x1B, 0xF8, 0xFF, 0xFF, 0x03, 0xFF});
   EXPECT_EQ(SeekChannelData(cut.adapter(), 6, 3, 0xFFFF, 4, 1), 198);
 }

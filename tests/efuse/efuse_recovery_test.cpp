@@ -88,9 +88,9 @@ const HeaderCase kHeaderCases[] = {
     {"gen1_forbid_ephy", VXG6revA, {0x24}, {}, TRUE, 2, {0x24, 0x34, 0x12, 0xFF}},
     {"gen1_forbid_cfg", VXG6revA, {0x40}, {}, TRUE, 5, {0x40, 0x00, 0xDE, 0xC0, 0x02, 0xD0, 0xFF}},
     {"gen1_forbid_idr", VXG6revA, {0xF8}, {Fault(8, 1, 0x40)}, TRUE, 6,
-     {0xC0, 0x00, 0xE0, 0x4C, 0x68, 0x01, 0x23, 0xFF}},
+     {0xC0, 0x02, 0xC0, 0xDE, 0x68, 0x01, 0x23, 0xFF}},
     {"gen1_forbid_config", VXG6revA, {0xA8}, {Fault(8, 1, 0x20)}, TRUE, 1, {0xA0, 0x54, 0xFF}},
-    {"gen1_forbid_io", VXG6revA, {0x9D}, {Fault(8, 1, 0x1C)}, TRUE, 5, {0x9C, 0x00, 0x00, 0xE0, 0x4C, 0x68, 0xFF}},
+    {"gen1_forbid_io", VXG6revA, {0x9D}, {Fault(8, 1, 0x1C)}, TRUE, 5, {0x9C, 0x00, 0x02, 0xC0, 0xDE, 0x68, 0xFF}},
     {"gen3_gphy_completed", VXG9revA, {0x80}, {Fault(8, 1, 0x80)}, TRUE, 2, {0x80, 0x40, 0x11, 0xFF}},
     {"gen3_sw_defined", VXG9revA, {0xC0}, {Fault(8, 1, 0xC0)}, FALSE, 0, {0xC0, 0xFF}},
     {"gen3_end", VXG9revA, {0xFF}, {Fault(8, 1, 0xFF)}, FALSE, 0, {0xFF, 0xFF}},
@@ -109,7 +109,7 @@ TEST_P(HeaderRecoveryTest, LeavesAHarmlessRecord) {
   bench.Poke(at, c.stream);
   bench.Ephy(4) = 0x1234;
   // The configured MAC address and Config bytes complete ID and Config records.
-  const UCHAR mac[6] = {0x00, 0xE0, 0x4C, 0x68, 0x01, 0x23};
+  const UCHAR mac[6] = {0x02, 0xC0, 0xDE, 0x68, 0x01, 0x23};
   for (int k = 0; k < 6; ++k) a->CfgEfuseTable[EFUSE_ITEM_NODEID].data[k] = mac[k];
   for (int k = 0; k < 6; ++k) a->CfgEfuseTable[EFUSE_ITEM_CONFIG0 + k].data[0] = static_cast<UCHAR>(0x51 + k);
   USHORT count = 99;
@@ -152,7 +152,7 @@ TEST(EfuseWriterRecovery, Gen1WithoutVoidingCompletesTheHeaderWithThePresentValu
 }
 
 TEST(EfuseWriterRecovery, IdrHeaderFailurePrintsItsOwnMessage) {
-  const UCHAR mac[6] = {0x00, 0xE0, 0x4C, 0x68, 0x01, 0x23};
+  const UCHAR mac[6] = {0x02, 0xC0, 0xDE, 0x68, 0x01, 0x23};
   EfuseBench bench(VXG8, {}, Faults({Fault(8, 1, 0x00, 0x40)}));  // 0xC0 reads 0x80
   std::string out;
   EXPECT_TRUE(Attempt(bench, [&](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x00, 6, mac, 0); }, &out));

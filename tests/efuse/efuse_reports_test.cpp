@@ -122,9 +122,9 @@ TEST(DispNicPgVer, VersionRecordsInTheStream) {
 
 TEST(ParseEFuseInfoFromNic, DecodedItemsThenCounterErrorsAndVersions) {
   EfuseBench bench(VXG8);
-  bench.Poke(8, {0xC0, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55,  // NODEID
-                 0x40, 0x00, 0xEC, 0x10, 0x68, 0x81,        // VID, DID
-                 0x40, 0x2C, 0x79, 0x11, 0x30, 0xFF,        // SVID, SMID
+  bench.Poke(8, {0xC0, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55,  // NODEID
+                 0x40, 0x00, 0xDE, 0xC0, 0x30, 0xD0,        // VID, DID
+                 0x40, 0x2C, 0xCD, 0xAB, 0x02, 0xD0,        // SVID, SMID
                  0x2D, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5,  // CONFIG0-CONFIG5
                  0x60, 0x42, 0x01, 0x02,                    // PMC
                  0x50, 0x30, 0x12,                          // ROMBAR
@@ -144,8 +144,8 @@ TEST(ParseEFuseInfoFromNic, DecodedItemsThenCounterErrorsAndVersions) {
     ParseEFuseInfoFromNic(a);
   });
   EXPECT_EQ(out,
-            "\n NODEID = 00 11 22 33 44 55"
-            "\n VID = 10 EC\n DID = 81 68\n SVID = 11 79\n SMID = FF 30"
+            "\n NODEID = 02 11 22 33 44 55"
+            "\n VID = C0 DE\n DID = D0 30\n SVID = AB CD\n SMID = D0 02"
             "\n CONFIG0 = C0\n CONFIG1 = C1\n CONFIG2 = C2\n CONFIG3 = C3\n CONFIG4 = C4\n CONFIG5 = C5"
             "\n PMC = 01 02\n ROMBAR = 12\n ROMCONF = 55"
             "\n SN = 01 02 03 04 05 06 07 08"

@@ -36,7 +36,7 @@ BOOLEAN Attempt(EfuseBench& bench, const Writer& write, std::string* out = nullp
   return result;
 }
 
-const UCHAR kMac[6] = {0x00, 0xE0, 0x4C, 0x68, 0x01, 0x23};
+const UCHAR kMac[6] = {0x02, 0xC0, 0xDE, 0x68, 0x01, 0x23};
 
 struct WorkedBurn {
   const char* name;
@@ -107,16 +107,16 @@ const WorkedBurn kWorkedBurns[] = {
      },
      {0x1B, 0x51, 1, 2, 3, 4, 0x19, 0x55, 5, 6}, {I(0x51, 0x04030201, 4), I(0x55, 0x0605, 2)}},
     {"idr_gen2", VXG8, [](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x00, 6, kMac, 0); },
-     {0xC0, 0x00, 0xE0, 0x4C, 0x68, 0x01, 0x23},
-     {D(0, 0x00), D(1, 0xE0), D(2, 0x4C), D(3, 0x68), D(4, 0x01), D(5, 0x23)}},
+     {0xC0, 0x02, 0xC0, 0xDE, 0x68, 0x01, 0x23},
+     {D(0, 0x02), D(1, 0xC0), D(2, 0xDE), D(3, 0x68), D(4, 0x01), D(5, 0x23)}},
     {"idr_part_gen1", VXF7revA, [](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x38, 3, kMac, 0); },
-     {0xF8, 0x00, 0xE0, 0x4C}, {D(0, 0x00), D(1, 0xE0), D(2, 0x4C)}},
+     {0xF8, 0x02, 0xC0, 0xDE}, {D(0, 0x02), D(1, 0xC0), D(2, 0xDE)}},
     {"idr_gen3_as_io", VXG9revA, [](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x00, 6, kMac, 0); },
-     {0x1B, 0x00, 0x00, 0xE0, 0x4C, 0x68, 0x19, 0x04, 0x01, 0x23},
-     {I(0x00, 0x684CE000, 4), I(0x04, 0x2301, 2)}},
+     {0x1B, 0x00, 0x02, 0xC0, 0xDE, 0x68, 0x19, 0x04, 0x01, 0x23},
+     {I(0x00, 0x68DEC002, 4), I(0x04, 0x2301, 2)}},
     {"idr_gen3_runs", VXG9revA, [](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x2A, 3, kMac, 0); },
-     {0x18, 0x00, 0x00, 0x18, 0x02, 0xE0, 0x18, 0x04, 0x4C},
-     {I(0x00, 0x00, 1), I(0x02, 0xE0, 1), I(0x04, 0x4C, 1)}},
+     {0x18, 0x00, 0x02, 0x18, 0x02, 0xC0, 0x18, 0x04, 0xDE},
+     {I(0x00, 0x02, 1), I(0x02, 0xC0, 1), I(0x04, 0xDE, 1)}},
 };
 
 class WorkedBurnTest : public testing::TestWithParam<WorkedBurn> {};
@@ -318,7 +318,7 @@ TEST(EfuseWriteGmacIdr, CopiesTheAddressToTheManagementController) {
     EfuseBench bench(VXG7revA);
     Configure(bench.adapter(), kMac);
     EXPECT_TRUE(Attempt(bench, [](PMP_ADAPTER a) { return EfuseWriteGmacIdr(a, 0x00, 6, kMac, 0); }));
-    std::vector<Load> expected = {D(0, 0x00), D(1, 0xE0), D(2, 0x4C), D(3, 0x68), D(4, 0x01), D(5, 0x23)};
+    std::vector<Load> expected = {D(0, 0x02), D(1, 0xC0), D(2, 0xDE), D(3, 0x68), D(4, 0x01), D(5, 0x23)};
     for (const Load& l : OobLoads(kMac)) expected.push_back(l);
     EXPECT_EQ(Autoload(bench).log, expected);
   }
@@ -353,12 +353,14 @@ TEST(EfuseWriteOobNodeId, NeedsTheAddressAndRoom) {
     EXPECT_TRUE(Attempt(bench, EfuseWriteOobNodeId));  // no NODEID configured
     EXPECT_EQ(bench.burns(), 0u);
   }
-  {
+  for (unsigned room : {17u, 23u}) {
+    // One byte short of the four records: none is burned, so that the
+    // management controller never gets half of an address.
     EfuseBench bench(VXG7revF);  // record area ends at 0x80
     Configure(bench.adapter(), kMac);
-    bench.Poke(8, std::vector<uint8_t>(0x80 - 17 - 8, 0x80));
+    bench.Poke(8, std::vector<uint8_t>(0x80 - room - 8, 0x80));
     EXPECT_TRUE(Attempt(bench, EfuseWriteOobNodeId));
-    EXPECT_EQ(bench.burns(), 0u);
+    EXPECT_EQ(bench.burns(), 0u) << room;
   }
   {
     EfuseBench bench(VXG7revF);
@@ -379,6 +381,14 @@ TEST(EfuseWriteCardReaderMacIo, IndirectWriteOnVxf8Only) {
   EXPECT_FALSE(Attempt(other, [](PMP_ADAPTER a) { return EfuseWriteCardReaderMacIo(a, 0x123, 1); }, &out));
   EXPECT_EQ(out, "\n This Command Does Not Support This Chip");
   EXPECT_EQ(other.burns(), 0u);
+
+  // Room for the data record but not for its command: neither is burned.
+  EfuseBench full(VXF8);
+  full.Poke(3, std::vector<uint8_t>(0xFC - 11 - 3, 0x80));
+  out.clear();
+  EXPECT_FALSE(Attempt(full, [](PMP_ADAPTER a) { return EfuseWriteCardReaderMacIo(a, 0x123, 1); }, &out));
+  EXPECT_EQ(out, "\n EFuse is Full");
+  EXPECT_EQ(full.burns(), 0u);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(FlashConfig, EveryKeywordStoresItsValue) {
     std::vector<UCHAR> data;
   };
   const Expect expected[] = {
-      {FLASH_ITEM_NODEID, true, Bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})},  // not the remarked line
+      {FLASH_ITEM_NODEID, true, Bytes({0x02, 0x11, 0x22, 0x33, 0x44, 0x55})},  // not the remarked line
       {FLASH_ITEM_USERNAME, true, Text16("administrator-of")},                 // 16 characters of the first word
       {FLASH_ITEM_PASSWORD, true, Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
       {FLASH_ITEM_ROLE, true, Bytes({0x7F})},  // the remark after it is not a value
@@ -101,7 +101,7 @@ TEST_F(FlashConfig, MalformedValuesAreStoredAsTheRulesSay) {
   Use(Fixture("bad_values.cfg"));
   ASSERT_EQ(Read(), 0);
   // A malformed or missing byte reads 0xFF.
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x00, 0xFF, 0x22, 0xFF, 0x44, 0xFF}));
+  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0xFF, 0x22, 0xFF, 0x44, 0xFF}));
   EXPECT_EQ(Data(FLASH_ITEM_ROLE), Bytes({0xFF}));
   // A bad address, an unknown word: the item stays as it was.
   for (int k : {FLASH_ITEM_IP, FLASH_ITEM_GATEWAY, FLASH_ITEM_DNS, FLASH_ITEM_ASFON, FLASH_ITEM_HN_SUFFIX,
@@ -215,20 +215,20 @@ TEST_F(FlashConfig, NodeIdAdvanceCarriesAndKeepsTheRestOfTheFile) {
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
   EXPECT_EQ(dir.Read("G7SPI.cfg"),
-            "; serial production\r\nNODEID = 00 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x00, 0x11, 0x22, 0x33, 0x45, 0x00}));
+            "; serial production\r\nNODEID = 02 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
+  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0x11, 0x22, 0x33, 0x45, 0x00}));
 
   struct Case {
     std::vector<UCHAR> from;
     const char* line;
   };
   const Case carries[] = {
-      {Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}), "NODEID = 00 00 00 00 01 00\n"},
-      {Bytes({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 01 00 00 00 00 00\n"},
+      {Bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0xFF}), "NODEID = 02 00 00 00 01 00\n"},
+      {Bytes({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 03 00 00 00 00 00\n"},
       {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 00 00 00 00 00 00\n"},
   };
   for (const Case& c : carries) {
-    Use("NODEID = 11 11 11 11 11 11\n");
+    Use("NODEID = 12 11 11 11 11 11\n");
     memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, c.from.data(), 6);
     ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
     EXPECT_EQ(dir.Read("G7SPI.cfg"), c.line);
@@ -241,14 +241,14 @@ TEST_F(FlashConfig, NodeIdLineOfOddValuesStillHoldsTheWholeId) {
     const char* after;
   };
   const Case cases[] = {
-      {"NODEID = 0 11 22 33 44 5\n", "NODEID = 00 11 22 33 44 56\n"},  // one-character values are widened
-      {"NODEID = 00 11\n", "NODEID = 00 11 22 33 44 56\n"},             // missing values are added
-      {"NODEID =\n", "NODEID = 00 11 22 33 44 56\n"},
-      {"NODEID\t=\t00\t11\t22\t33\t44\t55x", "NODEID\t=\t00\t11\t22\t33\t44\t56x"},
+      {"NODEID = 2 11 22 33 44 5\n", "NODEID = 02 11 22 33 44 56\n"},  // one-character values are widened
+      {"NODEID = 00 11\n", "NODEID = 02 11 22 33 44 56\n"},             // missing values are added
+      {"NODEID =\n", "NODEID = 02 11 22 33 44 56\n"},
+      {"NODEID\t=\t02\t11\t22\t33\t44\t55x", "NODEID\t=\t02\t11\t22\t33\t44\t56x"},
   };
   for (const Case& c : cases) {
     Use(c.before);
-    const UCHAR id[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const UCHAR id[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, id, 6);
     ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
     EXPECT_EQ(dir.Read("G7SPI.cfg"), c.after) << c.before;
@@ -256,7 +256,7 @@ TEST_F(FlashConfig, NodeIdLineOfOddValuesStillHoldsTheWholeId) {
 }
 
 TEST_F(FlashConfig, FileWithoutNodeIdIsLeftAsItIs) {
-  const std::string text = "; no address here\nUSERNAME = admin\n;NODEID = 00 11 22 33 44 55\n";
+  const std::string text = "; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n";
   Use(text);
   ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
   EXPECT_EQ(dir.Read("G7SPI.cfg"), text);

@@ -56,7 +56,7 @@ TEST(SettingsSector, MarkedItemsChangeTheirBytesAndNothingElse) {
   ReadConfig(&adapter, dir, testsupport::ReadFile(std::string(ETHBURN_TEST_FIXTURES) + "/flash/all_keywords.cfg"));
   std::vector<UCHAR> sector = PatternSector();
   std::vector<UCHAR> expected = sector;
-  Put(expected, 112, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+  Put(expected, 112, {0x02, 0x11, 0x22, 0x33, 0x44, 0x55});
   PutText16(expected, 0, "administrator-of");
   Put(expected, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   Put(expected, 32, {0x7F});
@@ -102,7 +102,7 @@ TEST(SettingsSector, HostNameSuffixInDualIpModeComesFromTheNodeId) {
   EXPECT_EQ(sector[240], before[240]);
 
   // A longer name is cut so that the suffix stays inside the field.
-  ReadConfig(&adapter, dir, "HOSTNAME = abcdefghijklmn\nHN_SUFFIX = ON\nNODEID = 00 11 22 0a 0b 0c\n");
+  ReadConfig(&adapter, dir, "HOSTNAME = abcdefghijklmn\nHN_SUFFIX = ON\nNODEID = 02 11 22 0a 0b 0c\n");
   sector = before;
   ASSERT_TRUE(FlashSystemProfileFromCfg(&adapter, sector.data()));
   EXPECT_EQ(std::string(sector.begin() + 224, sector.begin() + 240), "abcdefghij0A0B0C");
@@ -152,8 +152,8 @@ TEST(SccmEntry, LineOfHostNameUuidAndMac) {
     const char* host;
     std::string line;
   };
-  // The UUID is the SHA-1 of the node ID's first four bytes, 00 11 22 33.
-  const std::string rest = ",5F8FEACD-8FF6-7F47-763C-9D00DE6E972B,00:11:22:33:44:55";
+  // The UUID is the SHA-1 of the node ID's first four bytes, 02 11 22 33.
+  const std::string rest = ",DE358A60-379E-5E86-2831-43DA1F63152E,02:11:22:33:44:55";
   const Case cases[] = {
       {"station", "station" + rest},
       {"abcdefghij334455", "abcdefghij334455" + rest},  // a full field has no terminator
@@ -164,7 +164,7 @@ TEST(SccmEntry, LineOfHostNameUuidAndMac) {
   for (const Case& c : cases) {
     std::vector<UCHAR> sector = PatternSector();
     PutText16(sector, 224, c.host);
-    Put(sector, 112, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+    Put(sector, 112, {0x02, 0x11, 0x22, 0x33, 0x44, 0x55});
     ASSERT_EQ(WriteSccmEntryFromSector(sector.data()), 0);
     EXPECT_EQ(dir.Read(SCCM_FILE_NAME), c.line);
   }
@@ -174,7 +174,7 @@ TEST(SccmEntry, WrittenFromTheSettingsSectorInTheFlash) {
   testsupport::TempDir dir;
   std::string image(1 << 20, '\xFF');
   image.replace(0x1000 + 224, 16, std::string("station\0\0\0\0\0\0\0\0\0", 16));
-  image.replace(0x1000 + 112, 6, std::string("\x00\x11\x22\x33\x44\x55", 6));
+  image.replace(0x1000 + 112, 6, std::string("\x02\x11\x22\x33\x44\x55", 6));
   dir.Write("flash.bin", image);
   testsupport::BoardAdapter b(testsupport::OneControllerBoard("VXG7revB", R"("flash": {"file": "flash.bin"})"),
                               dir.path(), PG_MODE_FLASH);
@@ -183,7 +183,7 @@ TEST(SccmEntry, WrittenFromTheSettingsSectorInTheFlash) {
   EnableFlashConfiguration(b.adapter());
   EXPECT_EQ(write_sccm_computer_entry(b.adapter()), 0);
   DisableFlashConfiguration(b.adapter());
-  EXPECT_EQ(dir.Read(SCCM_FILE_NAME), "station,5F8FEACD-8FF6-7F47-763C-9D00DE6E972B,00:11:22:33:44:55");
+  EXPECT_EQ(dir.Read(SCCM_FILE_NAME), "station,DE358A60-379E-5E86-2831-43DA1F63152E,02:11:22:33:44:55");
 }
 
 TEST(SccmEntry, GuidAndMacText) {

@@ -29,10 +29,26 @@ after=$(grep '^NODEID' "$work/F3.cfg")
 [ "$before" != "$after" ] || fail "F3.cfg did not advance"
 [ -s "$work/eeprom.bin" ] || fail "no EEPROM image saved"
 
+# The manual page names the files where this install put them.
+grep -q "cp /usr/share/ethburn/examples/f3/" "$prefix/share/man/man1/ethburn.1" || fail "the manual page does not name /usr/share/ethburn/examples"
+DESTDIR="$root/other" cmake --install "$build" --prefix /opt/eb >/dev/null
+grep -q "cp /opt/eb/share/ethburn/examples/f3/" "$root/other/opt/eb/share/man/man1/ethburn.1" || fail "the manual page does not follow the install prefix"
+
 if command -v man >/dev/null 2>&1; then
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ethburn.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
-  MANWIDTH=80 man -l "$prefix/share/man/man1/ethburn.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page does not render"
+  page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/ethburn.1" 2>/dev/null)
+  echo "$page" | grep -q 'EXIT STATUS' || fail "man page does not render"
+  # It describes every option of the command line and every platform option
+  # that --help lists.
+  table=$(dirname "$0")/../../src/app/cmdline.cpp
+  options=$(sed -n 's/^ *{"\(\/[^"]*\)", *k[A-Za-z]*Slot,.*/\1/p' "$table")
+  [ -n "$options" ] || fail "no options read from $table"
+  options="$options $("$prefix/bin/ethburn" --help </dev/null | sed -n 's/^  \(--[a-z-]*\).*/\1/p')"
+  source_text=$(sed 's/\\-/-/g; s/\\f[BIRP]//g' "$prefix/share/man/man1/ethburn.1")
+  for o in $options; do
+    grep -qiwF -- "$o" <<<"$source_text" || fail "the manual page does not describe $o"
+  done
 fi
 
 if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1; then
@@ -51,6 +67,8 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1
     [ -n "$owner" ] || continue
     echo "$depends" | grep -qw -- "$owner" || fail "$path ($owner) is linked but not a dependency: $depends"
   done
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ethburn.1 | grep -q "cp /usr/share/ethburn/examples/f3/" ||
+    fail "the package's manual page does not name /usr/share/ethburn/examples"
   contents=$(dpkg-deb --contents "$deb")
   for f in ./usr/bin/ethburn ./usr/bin/p1burn ./usr/share/man/man1/ethburn.1 ./usr/share/ethburn/examples/f3/board.json; do
     echo "$contents" | grep -q " $f" || fail "$f not in the package"

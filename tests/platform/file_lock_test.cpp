@@ -21,7 +21,7 @@ FileLockResult TryLock(const std::string& path, FILE_LOCK* lock) {
 
 TEST(FileLock, HeldAgainstEveryOtherOpenUntilReleased) {
   TempDir dir;
-  const std::string path = dir.Write("F3.cfg", "NODEID = 00 11 22 33 44 55\n");
+  const std::string path = dir.Write("F3.cfg", "NODEID = 02 11 22 33 44 55\n");
   FILE_LOCK first = {};
   FILE_LOCK second = {};
   ASSERT_EQ(TryLock(path, &first), FILE_LOCK_TAKEN);
@@ -42,10 +42,10 @@ TEST(FileLock, HeldAgainstEveryOtherOpenUntilReleased) {
 
 TEST(FileLock, AReplacedFileIsLockedAnew) {
   TempDir dir;
-  const std::string path = dir.Write("F3.cfg", "NODEID = 00 11 22 33 44 55\n");
+  const std::string path = dir.Write("F3.cfg", "NODEID = 02 11 22 33 44 55\n");
   FILE_LOCK old = {};
   ASSERT_EQ(TryLock(path, &old), FILE_LOCK_TAKEN);
-  const std::string next = "NODEID = 00 11 22 33 44 56\n";
+  const std::string next = "NODEID = 02 11 22 33 44 56\n";
   ASSERT_TRUE(ReplaceFileContent(path.c_str(), next.data(), next.size()));
 
   // The lock on the file that was replaced says nothing about the new one.

@@ -87,9 +87,9 @@ TEST(InternalBackend, EnumeratesTheFakeTreeAsTheBoardItCopies) {
 
 TEST(InternalBackend, AbsentFunctionsReadAllOnes) {
   FakeSysfs tree;
-  tree.AddFunction(0, 0, Header(0x8086, 0x060000, 7));
+  tree.AddFunction(0, 0, Header(0xC0DE, 0x060000, 7));
   auto backend = MakeInternalBackendUnchecked({tree.root(), false, {}});
-  EXPECT_EQ(backend->PciBiosRead(0, 0, 0, 2), 0x8086);
+  EXPECT_EQ(backend->PciBiosRead(0, 0, 0, 2), 0xC0DE);
   EXPECT_EQ(backend->PciBiosRead(0, 8, 0, 2), 0xFFFF);
   EXPECT_EQ(backend->PciBiosRead(3, 0x11, 0x0E, 1), 0xFF);
   backend->PciBiosWrite(3, 0x11, 0x04, 1, 7);  // nothing to write to, nothing breaks

@@ -397,9 +397,9 @@ TEST(EepromAutoload, TheControllerReloadsFromTheEeprom) {
     eepromtest::InProcess p(s);
     // Somebody changed the ID registers since power-up.
     p.controller().IoWrite(0x50, 1, 0xC0);
-    p.controller().IoWrite(0x00, 4, 0x44332211);
+    p.controller().IoWrite(0x00, 4, 0x44332212);
     p.controller().IoWrite(0x50, 1, 0x00);
-    ASSERT_EQ(Mac(p.controller()), "11 22 33 44 12 34");
+    ASSERT_EQ(Mac(p.controller()), "12 22 33 44 12 34");
     auto r = p.Run(c.edition, {"/eeprom", "/a"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("\n Use EEPROM\n EEPROM autoload."), std::string::npos) << r.out;

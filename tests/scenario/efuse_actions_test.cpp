@@ -215,6 +215,57 @@ TEST(EfuseSingleRecords, EachActionAppendsItsRecordsAndTheVersion) {
   }
 }
 
+// What a record cannot hold is refused before the first burn, never cut to
+// fit; a paged GPHY write checks its three records' room first, so that no
+// page select is left behind without the closing one.
+TEST(EfuseSingleRecords, WhatDoesNotFitBurnsNothing) {
+  Bytes nearlyFull = Array(0, {});
+  for (unsigned k = 0; k < 79; ++k) nearlyFull[8 + 3 * k] = 0x10;  // GPHY 0x10 := 0; 7 bytes left
+  for (unsigned k = 0; k < 79; ++k) nearlyFull[9 + 3 * k] = nearlyFull[10 + 3 * k] = 0x00;
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+    Bytes cells;
+  };
+  const Case cases[] = {
+      {{"/ewgphy", "2", "20", "1234"},
+       "\n The register 0x20 does not fit (at most 0x1F): nothing was burned."
+       "\n GPhy Page 0x2 Write 0x1234 to Offset 0x20 Failed.",
+       Array(0, {})},
+      {{"/ewgphy", "10000", "10", "1234"},
+       "\n The page 0x10000 does not fit (at most 0xFFFF): nothing was burned.",
+       Array(0, {})},
+      {{"/ewgphy", "2", "10", "12345"},
+       "\n The value 0x12345 does not fit (at most 0xFFFF): nothing was burned.",
+       Array(0, {})},
+      {{"/ewgphy", "2", "10", "1234"},
+       "\n EFuse is Full\n GPhy Page 0x2 Write 0x1234 to Offset 0x10 Failed.",
+       nearlyFull},
+      {{"/ewephy", "10", "1FFFF"},
+       "\n The value 0x1FFFF does not fit (at most 0xFFFF): nothing was burned."
+       "\n EPhy Write 0x1FFFF to Offset 0x10 Failed.",
+       Array(0, {})},
+      {{"/ewephy", "20", "1"}, "\n The register 0x20 does not fit (at most 0x1F): nothing was burned.", Array(0, {})},
+      {{"/maciob", "10", "1FF"},
+       "\n The value 0x1FF does not fit (at most 0xFF): nothing was burned."
+       "\n MacIo Write Byte 0x1FF to Offset 0x10 Failed.",
+       Array(0, {})},
+      {{"/maciob", "100", "1"}, "\n The register 0x100 does not fit (at most 0xFF): nothing was burned.", Array(0, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Scenario s(Board("VXG6revC"));
+    s.WriteBytes("efuse.bin", c.cells);
+    std::vector<std::string> args = {"/efuse"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = s.Run("g1burn", args);
+    EXPECT_EQ(r.exitCode, 51) << r.out;
+    EXPECT_TRUE(Has(r.out, c.message)) << r.out;
+    EXPECT_TRUE(Has(r.out, "Failed.\n PG EFuse is Failed!!!")) << r.out;
+    EXPECT_EQ(s.ReadBytes("efuse.bin"), c.cells);
+  }
+}
+
 TEST(EfuseSingleRecords, CardReaderRegisterOnlyOnItsModel) {
   Scenario f8(Board("VXF8"));
   auto ok = f8.Run("f1burn", {"/efuse", "/crmacio", "10", "FE35FF2C"});

@@ -132,15 +132,24 @@ TEST(EfuseFaults, AFullArrayEndsWith52AndBurnsNothing) {
 }
 
 // The G7 revisions keep the configuration version in their flash: a newer
-// version than this tool's, or an erased flash, is not programmed over;
-// either way the flash then holds this tool's version.
-TEST(EfuseG7Version, NewerOrErasedSkipsTheWriteAndStores1004) {
+// version than this tool's, or an erased flash, is not programmed over, and
+// such a run burns nothing, says so, ends with 48 and leaves the file naming
+// its identity; either way the flash then holds this tool's version.
+TEST(EfuseG7Version, NewerOrErasedBurnsNothingFailsAndStores1004) {
   struct Case {
     const char* name;
     int stored;  // -1: erased
     bool programs;
+    const char* says;
   };
-  const Case cases[] = {{"newer", 1005, false}, {"erased", -1, false}, {"older", 1003, true}};
+  const Case cases[] = {
+      {"newer", 1005, false,
+       "\n The flash holds eFuse configuration version 1005, newer than this program's 1004: nothing was burned."
+       "\n PG EFuse is Failed!!!"},
+      {"erased", -1, false,
+       "\n The flash holds no eFuse configuration version (erased or unreadable): nothing was burned."
+       "\n PG EFuse is Failed!!!"},
+      {"older", 1003, true, "\n PG EFuse is Successful!!!\n NodeID = 02 C0 DE 60 00 01"}};
   const unsigned kVersionAt = 4096 + 118;  // sector 1, offset 118
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,12 +163,15 @@ TEST(EfuseG7Version, NewerOrErasedSkipsTheWriteAndStores1004) {
       flash[kVersionAt] = flash[kVersionAt + 1] = 0xFF;
     }
     s.WriteBytes("flash.bin", flash);
-    s.Write("G7EF.cfg", Cfg(kG6Cfg));
+    const std::string cfg = Cfg(kG6Cfg);
+    s.Write("G7EF.cfg", cfg);
     auto r = s.Run("g1burn", {"/efuse", "/w"});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.exitCode, c.programs ? 0 : 48) << r.out;
+    EXPECT_TRUE(Has(r.out, c.says)) << r.out;
     Bytes cells = s.ReadBytes("efuse.bin");
     bool burned = !cells.empty() && cells != Array(0, {});
     EXPECT_EQ(burned, c.programs) << r.out;
+    EXPECT_EQ(s.Read("G7EF.cfg") != cfg, c.programs) << "the file moves on only past a programmed board";
     Bytes now = s.ReadBytes("flash.bin");
     ASSERT_EQ(now.size(), flash.size());
     EXPECT_EQ(now[kVersionAt], 0xEC);
@@ -168,6 +180,7 @@ TEST(EfuseG7Version, NewerOrErasedSkipsTheWriteAndStores1004) {
     now[kVersionAt + 1] = flash[kVersionAt + 1];
     EXPECT_TRUE(now == flash);  // nothing else in the flash changed
     if (!c.programs) {
+      EXPECT_FALSE(Has(r.out, "PG EFuse is Successful")) << r.out;
       EXPECT_FALSE(Has(r.out, "No Item Need To Be Modified")) << r.out;
     }
   }

@@ -41,7 +41,7 @@ std::vector<std::string> Listed(const std::string& out) {
 
 TEST(Enumeration, FastScanFindsTheControllerBehindABridgeInTheFirstWalk) {
   Scenario s(R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 3}],
-    "devices": [{"bus": 3, "dev": 5, "model": "VXF3", "mac": "00 E0 4C 11 22 33"}]})");
+    "devices": [{"bus": 3, "dev": 5, "model": "VXF3", "mac": "02 C0 DE 11 22 33"}]})");
   auto r = s.Run("f1burn", {"/vdldbg", "/advance"});
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_EQ(Count(r.out, kWalk), 1u);
@@ -50,7 +50,7 @@ TEST(Enumeration, FastScanFindsTheControllerBehindABridgeInTheFirstWalk) {
                        "0x00000000 0x00000000 \n"),
             std::string::npos)
       << "buses 1 to 3";
-  EXPECT_NE(r.out.find(std::string(" 1. NODE ID: 00 E0 4C 11 22 33  IOBASE:E000  IRQ:0B \n\r") + kChoice),
+  EXPECT_NE(r.out.find(std::string(" 1. NODE ID: 02 C0 DE 11 22 33  IOBASE:E000  IRQ:0B \n\r") + kChoice),
             std::string::npos)
       << r.out;
 }

@@ -27,7 +27,7 @@ using flashtest::kSector;
 using testsupport::Scenario;
 
 const char* const kConfig =
-    "NODEID   = 00 11 22 AB CD EF\n"
+    "NODEID   = 02 11 22 AB CD EF\n"
     "HOSTNAME = station\n";
 
 // Settings-sector bytes the image carries before the runs, so that a bit
@@ -222,7 +222,7 @@ TEST(DashSettings, OnlyTheSuffixIsTakenFromTheConfigurationFile) {
   // The file holds the next board's node ID and other settings: a single
   // setting must not carry them onto this board.
   Scenario s(flashtest::Board("VXG7revB"));
-  WriteBoard(s, 'B', 1, "NODEID = 00 11 22 AB CD F0\nIP = 1.1.1.1\nUSERNAME = other\nHN_SUFFIX = OFF\n");
+  WriteBoard(s, 'B', 1, "NODEID = 02 11 22 AB CD F0\nIP = 1.1.1.1\nUSERNAME = other\nHN_SUFFIX = OFF\n");
   std::vector<uint8_t> expected = Flash(s);
   Put(expected, 224, HostField("lab"));
   std::string config = s.Read("G7SPI.cfg");
@@ -245,7 +245,7 @@ TEST(DashMac, SingleIpModeChangesNothing) {
 
 TEST(DashMac, DualIpModeSetsTheNodeIdAndTheHostNameWithItsSuffix) {
   Scenario s(flashtest::Board("VXG7revB"));
-  WriteBoard(s, 'B', 1, "HOSTNAME = station\nHN_SUFFIX = ON\nNODEID = 00 11 22 33 44 55\n");
+  WriteBoard(s, 'B', 1, "HOSTNAME = station\nHN_SUFFIX = ON\nNODEID = 02 11 22 33 44 55\n");
   std::string config = s.Read("G7SPI.cfg");
   std::vector<uint8_t> expected = Flash(s);
   Put(expected, 112, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
@@ -374,14 +374,9 @@ TEST(DashCert, WritesANewKeyRecordThatInfoStillReads) {
   std::vector<uint8_t> after = Flash(s);
   std::string cer = s.Read("xx.cer");
   ExpectRecordOfCertificate(flashtest::SectorOf(after, 15), cer);
-  // The sector is the record file, zero-filled behind it.
-  std::string tmp = s.Read("xx.tmp");
-  std::vector<uint8_t> sector = flashtest::SectorOf(after, 15);
-  EXPECT_EQ(std::string(sector.begin(), sector.begin() + tmp.size()), tmp);
-  EXPECT_TRUE(std::all_of(sector.begin() + tmp.size(), sector.end(), [](uint8_t b) { return b == 0; }));
-  struct stat st;
-  ASSERT_EQ(stat(s.dir().Path("xx.tmp").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the record holds the private key";
+  // The record file held the private key under the public pass phrase: it
+  // is gone once the record is in the sector; the certificate stays.
+  EXPECT_FALSE(s.dir().Exists("xx.tmp"));
   // Nothing but sector 15 changed; no setting, so no SCCM entry.
   for (size_t i = 0; i < after.size() / kSector; ++i) {
     if (i == 15) continue;

@@ -159,12 +159,30 @@ TEST(FlashDump, SavesEverySectorOfThePart) {
   EXPECT_NE(r.out.find(" Proceeding.....100.0% \r Dump flash ok!               \n"), std::string::npos);
 }
 
-TEST(FlashDump, OfAPartOfUnknownSizeIsEmpty) {
-  Scenario s(flashtest::Board("VXG7revB", "EF 40 14"));  // a known maker, a device not in the list
-  auto r = RunFlash(s, {"/dump"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_TRUE(s.dir().Exists("G7SPI.dmp"));
-  EXPECT_TRUE(s.ReadBytes("G7SPI.dmp").empty());
+// A known maker with a device code not in the list (a 128 KB part): its size
+// is not known, so no action guesses it; neither the part nor a file of the
+// folder is touched.
+TEST(FlashFrame, RefusesAPartOfUnknownSizeBeforeAnyWriteOrFile) {
+  Scenario s(flashtest::Board("VXG7revB", "EF 30 11"));
+  std::vector<uint8_t> content(32 * kSector);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13 + (i >> 12));
+  s.WriteBytes("flash.bin", content);
+  s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', 64, 0)));
+  const std::string cfg = "NODEID = 02 C0 DE 00 00 10\nUSERNAME = admin\n";
+  s.Write("G7SPI.cfg", cfg);
+  s.Write("G7SPI.dmp", "the previous dump");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/wr"}, {"/dump"}, {"/updatefw"}, {"/er", "3"}, {"/rd", "1"}, {"/daship", "10.0.0.5"}}) {
+    SCOPED_TRACE(args[0]);
+    auto r = RunFlash(s, args);
+    EXPECT_EQ(r.exitCode, 23) << r.out;
+    EXPECT_NE(r.out.find("Unknown Device\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" The size of this flash part is not known.\n\n PG Flash is Failed!!!"), std::string::npos);
+    EXPECT_EQ(Flash(s), content);
+    EXPECT_EQ(s.Read("G7SPI.cfg"), cfg);
+    EXPECT_EQ(s.Read("G7SPI.dmp"), "the previous dump");
+    EXPECT_FALSE(s.dir().Exists("sccm.csv"));
+  }
 }
 
 TEST(FlashSectorActions, ReadPrintsSixteenPagesAsLinesOfSixteenBytes) {
@@ -182,6 +200,12 @@ TEST(FlashSectorActions, ReadPrintsSixteenPagesAsLinesOfSixteenBytes) {
     if (i % 16 == 15) expected += "\n";
   }
   EXPECT_NE(r.out.find("\n" + expected), std::string::npos) << r.out;
+
+  // The last sector is 15: 16 would wrap around to sector 0.
+  r = RunFlash(s, {"/rd", "16"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.out.find(" Sector out of range !\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ff ff ff "), std::string::npos) << r.out;
 }
 
 TEST(FlashSectorActions, EraseChecksTheSectorAgainstTheIdentifiedPartAndLiftsItsProtection) {

@@ -21,13 +21,13 @@ using flashtest::kSector;
 using testsupport::Scenario;
 
 const char* const kConfig =
-    "NODEID   = 00 11 22 33 44 55\n"
+    "NODEID   = 02 11 22 33 44 55\n"
     "USERNAME = operator\n"
     "IP       = 10.1.2.3\n"
     "HOSTNAME = station\n";
 
 const char* const kInfoItems =
-    "NODEID :00 11 22 33 44 55 \n"
+    "NODEID :02 11 22 33 44 55 \n"
     "USERNAME :operator \n"
     "ROLE :127 \n"
     "IP :10.1.2.3\n"
@@ -126,7 +126,7 @@ TEST(FlashScd, WritesTheReportFile) {
   EXPECT_EQ(s.Read("ETHBURN.SCD"),
             "[VandrelLANInformation]\n"
             "Product.00=\"VXG7\"\n"
-            "NODEID.00=00 11 22 33 44 55 \n"
+            "NODEID.00=02 11 22 33 44 55 \n"
             "USERNAME.00=operator\n"
             "ROLE.00=127 \n"
             "IP.00=10.1.2.3\n"
@@ -187,7 +187,7 @@ TEST(FlashScd, TheSelectedAdapterGivesTheReportIndex) {
   auto r = flashtest::RunFlash(s, {"/#", "3", "/scd"});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   std::string report = s.Read("ETHBURN.SCD");
-  EXPECT_NE(report.find("\nProduct.02=\"VXG7\"\nNODEID.02=00 11 22 33 44 55 \n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nProduct.02=\"VXG7\"\nNODEID.02=02 11 22 33 44 55 \n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nEFuse Version.02=1004\n"), std::string::npos) << report;
   EXPECT_EQ(report.find(".00="), std::string::npos) << report;
 }

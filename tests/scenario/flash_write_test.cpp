@@ -38,7 +38,7 @@ const char* const kDashOff = R"("mgmt": {"running": false})";
 
 const char* const kConfig =
     "; settings for the management firmware\n"
-    "NODEID     = 00 11 22 33 44 55\n"
+    "NODEID     = 02 11 22 33 44 55\n"
     "USERNAME   = operator\n"
     "PASSWORD   = 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n"
     "ROLE       = 03\n"
@@ -83,7 +83,7 @@ TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   EXPECT_EQ(SectorOf(flash, 0), SectorOf(image, 0)) << "the real first bytes, no marker";
   std::vector<uint8_t> settings = SectorOf(flash, 1);
   std::vector<uint8_t> expected = SectorOf(image, 1);
-  const uint8_t node[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const uint8_t node[] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   const uint8_t ip[] = {10, 1, 2, 3};
   std::copy(std::begin(node), std::end(node), expected.begin() + 112);
   std::copy(std::begin(ip), std::end(ip), expected.begin() + 64);
@@ -113,17 +113,17 @@ TEST_P(FlashWrite, WritesTheImageWithTheConfiguredSettings) {
   std::copy(image.begin() + 17 * kSector, image.end(), last.begin());
   EXPECT_EQ(SectorOf(flash, 17), last);
 
-  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 00 11 22 33 44 56\n"), std::string::npos) << s.Read("G7SPI.cfg");
+  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 02 11 22 33 44 56\n"), std::string::npos) << s.Read("G7SPI.cfg");
   std::string sccm = s.Read("sccm.csv");
   EXPECT_EQ(sccm.substr(0, 14), "station334455,") << sccm;
-  EXPECT_EQ(sccm.substr(sccm.size() - 18), ",00:11:22:33:44:55") << sccm;
+  EXPECT_EQ(sccm.substr(sccm.size() - 18), ",02:11:22:33:44:55") << sccm;
 
   auto v = board.Run(kAllFamilies, {"/flash", "/verify"});
   EXPECT_EQ(v.exitCode, 0) << v.out;
   // The next board gets the next address.
   ASSERT_EQ(board.Run(kAllFamilies, {"/flash", "/wr"}).exitCode, 0);
   EXPECT_EQ(SectorOf(Flash(s), 1)[117], 0x56);
-  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 00 11 22 33 44 57\n"), std::string::npos);
+  EXPECT_NE(s.Read("G7SPI.cfg").find("NODEID     = 02 11 22 33 44 57\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, FlashWrite, testing::Values('A', 'B', 'E', 'F'),
@@ -207,6 +207,78 @@ INSTANTIATE_TEST_SUITE_P(
                                 " Flash file G7SPI.bin is too short: it must hold sectors 0 and 1! \n"},
                     RefusalCase{"NoWholeSector", "IP = 1.2.3.4\n", 0, 3000, 5, " is too short"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// An image the board's firmware would not find (another revision's, or
+// not an image at all) is refused before anything is written or used up,
+// by the full write and the firmware update alike.
+TEST(FlashImageRefusal, AnImageWithoutTheBoardsSignatureLeavesFlashAndFile) {
+  std::vector<uint8_t> random(18 * kSector);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+  } images[] = {{"revision A's image", flashimage::Build(ImageRecipe('A', 17, 0))}, {"random bytes", random}};
+  for (const auto& image : images) {
+    for (const char* action : {"/wr", "/updatefw"}) {
+      SCOPED_TRACE(std::string(image.name) + " with " + action);
+      WrittenBoard b;
+      b.s.WriteBytes("G7SPI.bin", image.image);
+      std::vector<uint8_t> before = Flash(b.s);
+      auto r = flashtest::RunFlash(b.s, {action});
+      EXPECT_EQ(r.exitCode, 5) << r.out;
+      EXPECT_NE(r.out.find(" Flash file G7SPI.bin does not carry the image signature of this board! \n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(Flash(b.s), before);
+      EXPECT_EQ(b.s.Read("G7SPI.cfg"), kConfig) << "no node ID used up";
+      EXPECT_FALSE(b.s.dir().Exists("sccm.csv"));
+    }
+  }
+}
+
+// The options that keep the board's node ID or addresses need a board that
+// has them: an erased settings sector would give it all-ones addresses.
+TEST(FlashWriteOptions, KeepingTheSettingsOfABlankFlashIsRefused) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/wr", "/NODASHMAC", "/NODASHIP"},
+                                               {"/wr", "/NODASHIP"}, {"/wr", "/NODASHMAC"}}) {
+    SCOPED_TRACE(args.back());
+    Scenario s(flashtest::Board("VXG7revB"));
+    s.WriteBytes("G7SPI.bin", flashimage::Build(ImageRecipe('B', 17, 0)));
+    s.Write("G7SPI.cfg", kConfig);
+    auto r = flashtest::RunFlash(s, args);
+    EXPECT_EQ(r.exitCode, 17) << r.out;
+    EXPECT_NE(r.out.find(" The flash holds no settings to keep: write the board without /NODASHMAC and /NODASHIP! \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(s.dir().Exists("flash.bin")) << "the blank flash is not written";
+    EXPECT_EQ(s.Read("G7SPI.cfg"), kConfig);
+  }
+}
+
+// The SCCM entry is the line's record of the board: a run that cannot write
+// it programs the board, advances the file, and still fails.
+TEST(FlashWriteFaults, AnSccmEntryThatCannotBeWrittenFailsTheRunOfAProgrammedBoard) {
+  WrittenBoard b;
+  ASSERT_EQ(mkdir(b.s.dir().Path("sccm.csv").c_str(), 0755), 0);
+  b.s.Write("board.json", flashtest::Board("VXG7revB", flashtest::kW25X80, "", kDashOff));
+  {
+    eepromtest::InProcess board(b.s);
+    auto r = board.Run(kAllFamilies, {"/flash", "/wr"});
+    EXPECT_EQ(r.exitCode, 5) << r.out;
+    EXPECT_NE(r.out.find(" Flash file sccm.csv open error! \n The board is programmed, but sccm.csv was not written!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Flash program ok!"), std::string::npos) << r.out;
+    EXPECT_EQ(board.parts().mgmt()->state(), sim::MgmtCpu::State::kRunning) << "the flash is handed back";
+  }
+  EXPECT_EQ(SectorOf(Flash(b.s), 1)[117], 0x55) << "the board holds the file's node ID";
+  EXPECT_NE(b.s.Read("G7SPI.cfg").find("44 56\n"), std::string::npos) << "and the file names the next";
+
+  auto r = flashtest::RunFlash(b.s, {"/daship", "10.0.0.5"});
+  EXPECT_EQ(r.exitCode, 5) << r.out;
+  EXPECT_NE(r.out.find(" The settings are written, but sccm.csv was not written!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(SectorOf(Flash(b.s), 1)[64], 10);
+}
 
 TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst) {
   WrittenBoard b;

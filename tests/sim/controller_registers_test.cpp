@@ -10,27 +10,27 @@ namespace {
 using Mac = std::array<uint8_t, 6>;
 
 TEST(ControllerRegisters, IdRegistersTakeWritesOnlyWhileUnlocked) {
-  auto nic = simtest::MakeNic("VXF3", R"("mac": "00 11 22 33 44 55")");
+  auto nic = simtest::MakeNic("VXF3", R"("mac": "02 11 22 33 44 55")");
   ASSERT_NE(nic.c, nullptr);
-  const Mac kPowerUp = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-  EXPECT_EQ(nic.In(0x00), 0x33221100u);
+  const Mac kPowerUp = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  EXPECT_EQ(nic.In(0x00), 0x33221102u);
   EXPECT_EQ(nic.In(0x04, 2), 0x5544u);
 
-  nic.Out(0x00, 0xAABBCCDD);
+  nic.Out(0x00, 0xAABBCCDE);
   nic.Out(0x04, 0xEEFF, 2);
   nic.Out(0x05, 0x99, 1);
   EXPECT_EQ(nic.c->Mac(), kPowerUp) << "locked";
 
   nic.Out(0x50, 0xC0, 1);
-  nic.Out(0x00, 0xAABBCCDD);
+  nic.Out(0x00, 0xAABBCCDE);
   nic.Out(0x04, 0xEEFF, 2);
-  EXPECT_EQ(nic.c->Mac(), (Mac{0xDD, 0xCC, 0xBB, 0xAA, 0xFF, 0xEE}));
+  EXPECT_EQ(nic.c->Mac(), (Mac{0xDE, 0xCC, 0xBB, 0xAA, 0xFF, 0xEE}));
 
   nic.Out(0x50, 0x80, 1);  // another mode locks them again
   nic.Out(0x02, 0x01, 1);
   nic.Out(0x50, 0x00, 1);
   nic.Out(0x03, 0x02, 1);
-  EXPECT_EQ(nic.c->Mac(), (Mac{0xDD, 0xCC, 0xBB, 0xAA, 0xFF, 0xEE}));
+  EXPECT_EQ(nic.c->Mac(), (Mac{0xDE, 0xCC, 0xBB, 0xAA, 0xFF, 0xEE}));
 }
 
 TEST(ControllerRegisters, VersionBitsAreReadOnlyAndRcrShowsTheEepromSize) {
@@ -82,7 +82,7 @@ TEST(ControllerRegisters, PortsOutsideTheBlockAreUnclaimed) {
 }
 
 TEST(ControllerRegisters, AutoloadCommandBusyForMillisecondsThenReloads) {
-  auto nic = simtest::MakeNic("VXG8", R"("mac": "00 11 22 33 44 55")");
+  auto nic = simtest::MakeNic("VXG8", R"("mac": "02 11 22 33 44 55")");
   ASSERT_NE(nic.c, nullptr);
   int steps = 0;
   nic.c->AddAutoloadStep([&](sim::Controller& c) {
@@ -100,7 +100,7 @@ TEST(ControllerRegisters, AutoloadCommandBusyForMillisecondsThenReloads) {
   nic.board->DelayMs(20);
   EXPECT_EQ(nic.In(0x50, 1) & 0xC0, 0u);
   EXPECT_EQ(steps, 1);
-  EXPECT_EQ(nic.c->Mac(), (Mac{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+  EXPECT_EQ(nic.c->Mac(), (Mac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
   EXPECT_EQ(nic.board->PciBiosRead(1, 0, 0x00, 2), 0x1111);
   EXPECT_EQ(nic.board->PciBiosRead(1, 0, 0x2E, 2), 0x4444);
   // 0x60 starts one as well (bits 6-7 are what count).

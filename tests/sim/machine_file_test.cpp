@@ -39,8 +39,8 @@ const BadFile kBadFiles[] = {
     {R"({"devices": [{"dev": 0, "model": "VXF3", "eeprom": {"type": "24c02"}}]})", "devices[0].eeprom.type",
      "not one of"},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "vpd_stuck": "yes"}]})", "devices[0].vpd_stuck", "not true or false"},
-    {R"({"devices": [{"dev": 0, "model": "VXF3", "mac": "00 11 22 33 44"}]})", "devices[0].mac", "needs 6 bytes"},
-    {R"({"devices": [{"dev": 0, "model": "VXF3", "mac": "00 11 22 33 44 5G"}]})", "devices[0].mac", "hexadecimal"},
+    {R"({"devices": [{"dev": 0, "model": "VXF3", "mac": "02 11 22 33 44"}]})", "devices[0].mac", "needs 6 bytes"},
+    {R"({"devices": [{"dev": 0, "model": "VXF3", "mac": "02 11 22 33 44 5G"}]})", "devices[0].mac", "hexadecimal"},
     {R"({"devices": [{"bus": 1, "dev": 0, "model": "VXF3"}, {"bus": 1, "dev": 0, "model": "VXG8"}]})", "devices[1]",
      "01:00.0 is taken by devices[0]"},
     {R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 1}], "devices": [{"dev": 28, "model": "VXF3"}]})",
@@ -55,7 +55,7 @@ const BadFile kBadFiles[] = {
      "0xE000-0xE0FF overlaps devices[0]"},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "io_base": "0xE010"}]})", "devices[0].io_base", "multiple of 0x100"},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "io_base": "0x0C00"}]})", "devices[0].io_base", "0xCF8"},
-    {R"({"devices": [{"dev": 0, "class": "0x020000", "mac": "00 11 22 33 44 55"}]})", "devices[0].mac",
+    {R"({"devices": [{"dev": 0, "class": "0x020000", "mac": "02 11 22 33 44 55"}]})", "devices[0].mac",
      "only a device with a model"},
     {R"({"devices": [{"dev": 0, "vendor_id": "0x1234"}]})", "devices[0]", "needs \"class\""},
     {R"({"devices": [{"dev": 0, "model": "VXF3", "eeprom": {"fail_words": [64]}}]})",
@@ -103,7 +103,7 @@ TEST(MachineFile, EveryKeyIsKept) {
     "devices": [
       { "bus": 1, "dev": 0, "fun": 0, "model": "VXG8", "revision": 9,
         "vendor_id": "0xC0DF", "device_id": "0xD002", "io_base": "0xD000", "irq": 5, "config1": "0x0E",
-        "strap_f9": true, "strap_g8": false, "mac": "00 11 22 33 44 55", "timer": "stopped",
+        "strap_f9": true, "strap_g8": false, "mac": "02 11 22 33 44 55", "timer": "stopped",
         "phy_regs_equal": true, "vpd_stuck": true, "tcr": "0x2C100F00",
         "eeprom": { "type": "93c66", "file": "eeprom.bin", "fail_words": [3, "0x10"] },
         "efuse": { "file": "efuse.bin", "fail_burns": [ { "pos": "0x12", "times": 2, "keep": "0x04", "blow": "0x01" } ],
@@ -130,7 +130,7 @@ TEST(MachineFile, EveryKeyIsKept) {
   EXPECT_EQ(g8.irq, 5);
   EXPECT_EQ(g8.config1, 0x0E);
   EXPECT_TRUE(g8.strap_f9);
-  EXPECT_EQ(g8.mac, (std::array<uint8_t, 6>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+  EXPECT_EQ(g8.mac, (std::array<uint8_t, 6>{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
   EXPECT_EQ(g8.timer, sim::TimerMode::kStopped);
   EXPECT_TRUE(g8.phy_regs_equal);
   EXPECT_TRUE(g8.vpd_stuck);
@@ -251,7 +251,7 @@ TEST(MachineFile, TheDesignSampleLoads) {
   "devices": [
     { "bus": 1, "dev": 0, "fun": 0, "model": "VXG8", "revision": 9,
       "vendor_id": "0xC0DE", "device_id": "0xD002", "io_base": "0xE000", "irq": 11,
-      "config1": "0x0F", "strap_f9": false, "strap_g8": false, "mac": "00 11 22 33 44 55",
+      "config1": "0x0F", "strap_f9": false, "strap_g8": false, "mac": "02 11 22 33 44 55",
       "timer": "running", "phy_regs_equal": false, "vpd_stuck": false,
       "eeprom": { "type": "93c46", "file": "eeprom.bin", "fail_words": [] },
       "efuse":  { "file": "efuse.bin", "fail_burns": [ { "pos": "0x12", "times": 1 } ],
@@ -269,7 +269,7 @@ TEST(MachineFile, TheDesignSampleLoads) {
 // it still reads, loads; nothing else happens.
 TEST(MachineFile, DamagedFilesAreRefusedWithOneLine) {
   const std::string good = R"({"bridges": [{"dev": 28, "secondary": 1, "subordinate": 2}],
-    "devices": [{"bus": 1, "dev": 0, "model": "VXG8", "io_base": "0xE000", "mac": "00 11 22 33 44 55",
+    "devices": [{"bus": 1, "dev": 0, "model": "VXG8", "io_base": "0xE000", "mac": "02 11 22 33 44 55",
                  "eeprom": {"type": "93c66", "fail_words": [1, 2]},
                  "efuse": {"fail_burns": [{"pos": "0x12", "times": 2}], "weak_bits": {"0x40": "0x01"}}},
                 {"bus": 0, "dev": 3, "class": "0x020000"}]})";

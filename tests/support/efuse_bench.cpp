@@ -57,6 +57,7 @@ struct EfuseBench::Impl {
   sim::Clock clock;
   sim::PartImage cells{sim::EfuseArray::kSize};
   std::unique_ptr<sim::EfuseArray> array;
+  std::unique_ptr<EFUSE_CELL_ARRAY> memory;  // the cells of an in-memory bench
   UCHAR efuseSwitch = 0;
   std::array<uint8_t, 256> regs{};
   std::array<uint16_t, 32> phy{};
@@ -134,23 +135,29 @@ class Forwarder : public PlatformBackend {
   EfuseBench::Impl* impl_;
 };
 
+// The controller's registers behind the platform and an adapter ready for
+// identification.
+static void Attach(EfuseBench::Impl* impl, MP_ADAPTER* adapter, GNIC_CHIP_TYPE model, ULONG pgMode) {
+  impl->phy[0] = 0x1140;
+  impl->phy[1] = 0x7949;
+  PlatformAttachBackend(std::make_unique<Forwarder>(impl));
+  adapter->ioaddr = kIoBase;
+  adapter->ioBase = kIoBase | 1;
+  adapter->TcrValue = TcrOfModel(model);
+  adapter->PgSuppNic = 0xF;
+  adapter->PgMode = pgMode;
+  adapter->PgAction = ActionWriteEEPROM;
+}
+
 EfuseBench::EfuseBench(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells, const sim::EfuseFaults& faults,
                        ULONG pgMode)
     : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
   for (size_t i = 0; i < cells.size() && i < sim::EfuseArray::kSize; ++i) impl->cells.Set(i, cells[i]);
-  impl->phy[0] = 0x1140;
-  impl->phy[1] = 0x7949;
   // Identify the model as a run does; the eFuse behind it is plugged in
   // right after, once its protocol is known, so identification reads a blank
   // array unless the test gave cells.
-  PlatformAttachBackend(std::make_unique<Forwarder>(impl));
-  adapter_.ioaddr = kIoBase;
-  adapter_.ioBase = kIoBase | 1;
-  adapter_.TcrValue = TcrOfModel(model);
-  adapter_.PgSuppNic = 0xF;
-  adapter_.PgMode = pgMode;
-  adapter_.PgAction = ActionWriteEEPROM;
+  Attach(impl, &adapter_, model, pgMode);
   MP_ADAPTER probe = adapter_;
   // A first pass learns the eFuse protocol; the second identifies with the
   // array in place (the G8 identity reads eFuse bytes).
@@ -170,23 +177,53 @@ EfuseBench::EfuseBench(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells, 
   testing::internal::GetCapturedStdout();
 }
 
+EfuseBench::EfuseBench(InMemory how, GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells, ULONG pgMode)
+    : impl_(std::make_unique<Impl>()) {
+  Impl* impl = impl_.get();
+  impl->memory = std::make_unique<EFUSE_CELL_ARRAY>();
+  EFUSE_CELL_ARRAY* memory = impl->memory.get();
+  for (size_t i = 0; i < EFUSE_BYTES; ++i) memory->cells[i] = i < cells.size() ? cells[i] : 0xFF;
+  memory->burns = 0;
+  // The cells are there from the start: identification reads them in one pass.
+  Attach(impl, &adapter_, model, pgMode);
+  EfuseUseCellArray(&adapter_, memory);
+  if (how.captureIdentification) testing::internal::CaptureStdout();
+  CheckMacVersion(&adapter_);
+  if (how.captureIdentification) testing::internal::GetCapturedStdout();
+}
+
 EfuseBench::~EfuseBench() { PlatformDetach(); }
 
 sim::EfuseArray& EfuseBench::array() { return *impl_->array; }
-std::vector<uint8_t> EfuseBench::Cells() const { return impl_->cells.bytes(); }
-uint8_t EfuseBench::Cell(unsigned pos) const { return impl_->cells.Get(pos); }
+std::vector<uint8_t> EfuseBench::Cells() const {
+  if (impl_->memory) return std::vector<uint8_t>(impl_->memory->cells, impl_->memory->cells + EFUSE_BYTES);
+  return impl_->cells.bytes();
+}
+uint8_t EfuseBench::Cell(unsigned pos) const {
+  if (impl_->memory) return pos < EFUSE_BYTES ? impl_->memory->cells[pos] : 0xFF;
+  return impl_->cells.Get(pos);
+}
 std::vector<uint8_t> EfuseBench::Span(unsigned from, unsigned n) const {
-  const std::vector<uint8_t>& cells = impl_->cells.bytes();
+  const std::vector<uint8_t> cells = Cells();
   if (from > cells.size()) from = static_cast<unsigned>(cells.size());
   if (n > cells.size() - from) n = static_cast<unsigned>(cells.size() - from);
   return std::vector<uint8_t>(cells.begin() + from, cells.begin() + from + n);
 }
 void EfuseBench::Poke(unsigned pos, const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size() && pos + i < sim::EfuseArray::kSize; ++i) impl_->cells.Set(pos + i, bytes[i]);
+  for (size_t i = 0; i < bytes.size() && pos + i < sim::EfuseArray::kSize; ++i) {
+    if (impl_->memory) {
+      impl_->memory->cells[pos + i] = bytes[i];
+    } else {
+      impl_->cells.Set(pos + i, bytes[i]);
+    }
+  }
   // The cells changed without a burn: what the program read before is stale.
   EFuseDropCache(&adapter_);
 }
-uint64_t EfuseBench::burns() const { return impl_->array ? impl_->array->burns() : 0; }
+uint64_t EfuseBench::burns() const {
+  if (impl_->memory) return impl_->memory->burns;
+  return impl_->array ? impl_->array->burns() : 0;
+}
 uint16_t& EfuseBench::Phy(unsigned reg) { return impl_->phy[reg & 31]; }
 uint16_t& EfuseBench::Ephy(unsigned reg) { return impl_->ephy[reg & 31]; }
 

@@ -18,12 +18,22 @@ class EfuseBench {
   // array starts with `cells` (blank 0xFF beyond them).
   explicit EfuseBench(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells = {},
                       const sim::EfuseFaults& faults = {}, ULONG pgMode = PG_MODE_EFUSE);
+  // The same bench with the cells in memory, behind the cell-access layer's
+  // array backend: no access register and no burn timing, for the layers
+  // above where the register protocol is not what is tested (and the fuzz
+  // targets). array() is not there; the rest works alike. Identification's
+  // console output is captured unless told otherwise (capturing costs a file,
+  // and a fuzz target makes a bench per input with its console shut).
+  struct InMemory {
+    bool captureIdentification = true;
+  };
+  EfuseBench(InMemory how, GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells = {}, ULONG pgMode = PG_MODE_EFUSE);
   ~EfuseBench();
   EfuseBench(const EfuseBench&) = delete;
   EfuseBench& operator=(const EfuseBench&) = delete;
 
   PMP_ADAPTER adapter() { return &adapter_; }
-  sim::EfuseArray& array();
+  sim::EfuseArray& array();  // the simulated array behind the register
   // The cells as they are now.
   std::vector<uint8_t> Cells() const;
   uint8_t Cell(unsigned pos) const;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Bash completion: each mode offers its own actions, the platform options and
+# their operands complete, and every action of the command line's option
+# table is offered in some mode.
+# Arguments: the completion file, the command line's source (its option table).
+set -uo pipefail
+completion=$(realpath "$1")
+cmdline=$(realpath "$2")
+# shellcheck source=/dev/null
+source "$completion"
+compopt() { :; }  # only valid while bash itself completes
+failed=0
+
+# The words offered for a command line whose last word is being typed.
+offered() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _ethburn
+  echo " ${COMPREPLY[*]} "
+}
+
+# Case: the command line (the last word is being typed) | words that must be
+# offered | words that must not.
+check() {
+  local line=$1 want=$2 not=$3 got w
+  read -ra words <<<"$line"
+  [[ $line == *" " ]] && words+=("")
+  got=$(offered "${words[@]}")
+  for w in $want; do
+    [[ $got == *" $w "* ]] || { echo "FAIL '$line': $w not offered (offered:$got)"; failed=1; }
+  done
+  for w in $not; do
+    [[ $got != *" $w "* ]] || { echo "FAIL '$line': $w offered"; failed=1; }
+  done
+}
+
+cd "$(mktemp -d)" && trap 'rm -rf "$PWD"' EXIT && touch board.json F3.cfg F3.map && mkdir clone
+check "ethburn " "/eeprom /efuse /flash /w /r /# /advance" "/wr /daship --log"
+check "ethburn /flash " "/wr /updatefw /verify /dump /rd /er /info /scd /changekey /daship /cert /asf /efuse" "/r /l /d /de /w"
+check "ethburn /FLASH /efuse " "/w /wr" "/de"
+check "ethburn /flash /wr " "/NODASHMAC /NODASHIP /info" ""
+check "ethburn /flash /dashmac 02 C0 DE 00 00 01 " "/HN" ""
+check "ethburn /flash /asf " "on off" "/wr"
+check "ethburn /flash /changekey " "/NKEY" "/wr"
+check "ethburn /flash /hostname " "" "/wr /w"
+check "g1burn /efuse " "/w /r /de /icinfo /ewgphy /clrpara /effreep /wroobnid" "/wr /l /b /daship /efuse"
+check "f1burn /eeprom " "/w /r /d /b /l /c /nodeid /93c66 /eepsize" "/de /wr /effreep /clrpara"
+check "p1burn " "/eeprom /w" "/efuse /flash"
+check "ethburn --" "--programmer --version --help --log --lock-wait --capture --unbind --ledger --pool --ledger-add-pool" "/w"
+check "ethburn --programmer " "internal sim:" ""
+check "ethburn --programmer sim:bo" "sim:board.json" ""
+check "ethburn --capture cl" "clone" ""
+check "ethburn --ledger-add-pool LINE3 F3" "F3.cfg" ""
+check "ethburn /eeprom /cpcfg " "F3.cfg" "F3.map board.json"
+check "ethburn /nodeid " "" "/w"
+
+# Every action of the option table (the options that take the action, flash
+# or settings slot) is offered after one of the modes.
+all="$(offered ethburn /eeprom "")$(offered ethburn /efuse "")$(offered ethburn /flash "")$(offered ethburn /flash /efuse "")"
+actions=$(sed -n 's/^ *{"\(\/[^"]*\)", *k\(Action\|Flash\|Setting\|ActionOrWrite\)Slot,.*/\1/p' "$cmdline")
+[ -n "$actions" ] || { echo "FAIL: no actions read from $cmdline"; failed=1; }
+for a in $actions; do
+  [[ $all == *" $a "* ]] || { echo "FAIL: the action $a is offered in no mode"; failed=1; }
+done
+[ $failed -eq 0 ] && echo "completion: passed"
+exit $failed
