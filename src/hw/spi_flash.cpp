@@ -194,10 +194,17 @@ BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR*
 
 namespace {
 
-BOOLEAN EraseCommand(PMP_ADAPTER Adapter, UCHAR cmd, ULONG sectorNo, ULONG limitMs) {
+// A sector or block erase, traced by its name.
+BOOLEAN EraseCommand(PMP_ADAPTER Adapter, UCHAR cmd, ULONG sectorNo, ULONG limitMs, const char* enter,
+                     const char* leave) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
+  Trace(enter);
   FlashWriteEnable(Adapter);
   AddressCommand(Adapter, cmd, AddressOf(sectorNo, 0));
-  return WaitWhileBusy(Adapter, limitMs);
+  BOOLEAN done = WaitWhileBusy(Adapter, limitMs);
+  Trace(leave);
+  return done;
 }
 
 BOOLEAN AllErased(const UCHAR* data, ULONG n) {
@@ -217,21 +224,13 @@ BOOLEAN ProgramErasedPage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCH
 }  // namespace
 
 BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
-  PlatWriteStep step;
-  if (!step.begun()) return FALSE;
-  Trace("enter FlashEraseSector");
-  BOOLEAN done = EraseCommand(Adapter, SPI_CMD_SECTOR_ERASE, sectorNo, kSectorEraseLimitMs);
-  Trace("leave FlashEraseSector");
-  return done;
+  return EraseCommand(Adapter, SPI_CMD_SECTOR_ERASE, sectorNo, kSectorEraseLimitMs, "enter FlashEraseSector",
+                      "leave FlashEraseSector");
 }
 
 BOOLEAN FlashEraseBlock(PMP_ADAPTER Adapter, ULONG sectorNo) {
-  PlatWriteStep step;
-  if (!step.begun()) return FALSE;
-  Trace("enter FlashEraseBlock");
-  BOOLEAN done = EraseCommand(Adapter, SPI_CMD_BLOCK_ERASE, sectorNo, kBlockEraseLimitMs);
-  Trace("leave FlashEraseBlock");
-  return done;
+  return EraseCommand(Adapter, SPI_CMD_BLOCK_ERASE, sectorNo, kBlockEraseLimitMs, "enter FlashEraseBlock",
+                      "leave FlashEraseBlock");
 }
 
 BOOLEAN FlashProgramSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {

@@ -83,6 +83,17 @@ class Bench {
     return s;
   }
   void WaitReady() { clock_.AdvanceMs(500); }
+  // A command that needs the write enable latch, run to its end.
+  void Enabled(uint8_t op, uint32_t a) {
+    Command(0x06);
+    AddressCommand(op, a);
+    WaitReady();
+  }
+  void EnabledProgram(uint32_t a, const std::vector<uint8_t>& data) {
+    Command(0x06);
+    Program(a, data);
+    WaitReady();
+  }
 
   Clock clock_;
   SpiFlashPart part_;
@@ -204,11 +215,7 @@ TEST(SpiFlash, WriteInProgressForTheProgramAndEraseTimes) {
 
 TEST(SpiFlash, BlockEraseClearsTheWhole64KbBlockForItsOwnTime) {
   Bench b;
-  for (uint32_t a : {0x0FFFFu, 0x10000u, 0x1FFFFu, 0x20000u}) {
-    b.Command(0x06);
-    b.Program(a, {0x00});
-    b.WaitReady();
-  }
+  for (uint32_t a : {0x0FFFFu, 0x10000u, 0x1FFFFu, 0x20000u}) b.EnabledProgram(a, {0x00});
   b.AddressCommand(0xD8, 0x1ABCD);  // without WREN
   EXPECT_EQ(b.Read(0x10000, 1)[0], 0x00);
 
@@ -229,30 +236,18 @@ TEST(SpiFlash, BlockEraseClearsTheWhole64KbBlockForItsOwnTime) {
 
 TEST(SpiFlash, BlockEraseIsIgnoredWithoutTheCommandOrWithAProtectedSector) {
   Bench small({0x1F, 0x00, 0x60});  // AT25F512A: no 64 KB erase
-  small.Command(0x06);
-  small.AddressCommand(0x39, 0x0000);
-  small.Command(0x06);
-  small.Program(0x0000, {0x00});
-  small.WaitReady();
-  small.Command(0x06);
-  small.AddressCommand(0xD8, 0x0000);
-  small.WaitReady();
+  small.Enabled(0x39, 0x0000);
+  small.EnabledProgram(0x0000, {0x00});
+  small.Enabled(0xD8, 0x0000);
   EXPECT_EQ(small.Read(0x0000, 1)[0], 0x00);
   EXPECT_EQ(small.flash_.block_erases(), 0u);
 
   Bench atmel(kAtmel);
-  atmel.Command(0x06);
-  atmel.AddressCommand(0x39, 0x10000);
-  atmel.Command(0x06);
-  atmel.Program(0x10000, {0x00});
-  atmel.WaitReady();
-  atmel.Command(0x06);
-  atmel.AddressCommand(0xD8, 0x00000);
-  atmel.WaitReady();
+  atmel.Enabled(0x39, 0x10000);
+  atmel.EnabledProgram(0x10000, {0x00});
+  atmel.Enabled(0xD8, 0x00000);
   EXPECT_EQ(atmel.flash_.block_erases(), 0u) << "the first block is protected";
-  atmel.Command(0x06);
-  atmel.AddressCommand(0xD8, 0x10000);
-  atmel.WaitReady();
+  atmel.Enabled(0xD8, 0x10000);
   EXPECT_EQ(atmel.Read(0x10000, 1)[0], 0xFF);
   EXPECT_EQ(atmel.flash_.block_erases(), 1u);
 }
