@@ -6,19 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ledger_run.h"
 #include "core/status.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/identity_lock.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/eeprom_dump_files.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
 #include "hw/efuse_cells.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,8 +38,8 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
 // With --pool the identity comes from the ledger instead of the file's
 // NODEID and SN lines, and the file is not advanced.
 void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
-  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
-  if (!id) return;
+  if (!Adapter->GivenIdentity.Active) return;
+  const BOARD_IDENTITY* id = &Adapter->GivenIdentity.Identity;
   memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, NODE_ID_BYTES);
   if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
   // The file's identity lines are not this board's: nothing to check or
@@ -53,14 +52,14 @@ void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
 SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
-    LedgerRunBoardResult(Adapter, false);
+    IdentityReturned(Adapter);
     return STATUS_FAILED;
   }
   // The next identity must be recordable before this board takes one.
-  SHORT advance = PrepareCfgAdvance(Adapter);
-  if (advance != CFG_ADVANCE_OK) {
+  SHORT reserved = IdentityReserve(Adapter);
+  if (reserved != IDENTITY_RESERVED) {
     PlatPrintf(" The board was not programmed.\n");
-    return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
+    return reserved == IDENTITY_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
   }
   // The identity this board gets, as the image holds it before the write.
   RUN_IDENTITY given = {};
@@ -77,15 +76,22 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     verified = Verify_EEPROM_SC(Adapter, 1);
   }
   // A verified write leaves a valid image: the board holds the identity.
-  if (verified == STATUS_OK) Adapter->IdentityAfter = given;
-  SHORT ledger = LedgerRunBoardResult(Adapter, verified == STATUS_OK);
+  // Otherwise its signature word never became valid (the commit comes right
+  // before it), so the identity goes back.
+  SHORT used = STATUS_OK;
+  if (verified == STATUS_OK) {
+    Adapter->IdentityAfter = given;
+    used = IdentityUsed(Adapter);
+  } else {
+    IdentityReturned(Adapter);
+  }
   if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
     // The EEPROM holds the identity and the file is past it; the board's
     // eFuse lacks its patch.
     PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
     return STATUS_EFUSE_FAILED;
   }
-  return verified != STATUS_OK ? verified : ledger;
+  return verified != STATUS_OK ? verified : used;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
@@ -228,12 +234,6 @@ void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
   NoteRunIdentity(&Adapter->IdentityBefore, nullptr, sn);
 }
 
-// Serial production: the configuration file's identity goes to this board
-// and the file is advanced past it (not with an identity from the ledger).
-bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile && !LedgerRunHasIdentity();
-}
-
 // Everything up to the action; a non-zero status ends the flow.
 SHORT PrepareImage(PMP_ADAPTER Adapter) {
   if (Adapter->PgAction == ActionCompareCfg && !Adapter->CfgCmpTable) {
@@ -277,12 +277,14 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
-  if (Adapter->PgAction == ActionWriteEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
-  // The file is this station's from the read of its identity until it names
-  // the next one: another station sharing it waits, then reads that one.
-  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
-    PlatPrintf(" The board was not programmed.\n");
-    return STATUS_NO_EEPROM;
+  if (Adapter->PgAction == ActionWriteEEPROM) {
+    Adapter->IdentityFile = Adapter->CfgFileName;
+    // Serial production: the file's identity (or the ledger's) goes to this
+    // board.
+    if (!IdentityBegin(Adapter, CfgFileIdentityRequest(Adapter))) {
+      PlatPrintf(" The board was not programmed.\n");
+      return STATUS_NO_EEPROM;
+    }
   }
   // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
   // access flag ends it after one time-out.
@@ -292,11 +294,9 @@ SHORT PgEeprom(PMP_ADAPTER Adapter) {
     Adapter->EfuseEndOfAutloadPos = SeekEndOfOTPAutolaod(Adapter, 0);
     efuseStart = Adapter->EfuseEndOfAutloadPos;
   }
-  Adapter->CfgAdvance = CFG_ADVANCE{};
   SHORT result = PrepareImage(Adapter);
   if (result == STATUS_OK) result = RunAction(Adapter);
-  AbandonCfgAdvance(Adapter);
-  UnlockIdentityFile(Adapter);
+  IdentityEnd(Adapter);
   if (result == STATUS_NO_MEMORY) return result;
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);

@@ -11,7 +11,7 @@
 #include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
-#include "eeprom/node_id_files.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,12 +25,6 @@ struct PoolLine {
 };
 
 enum { LINE_NODEID, LINE_SN, LINE_ENDID, LINE_COUNT };
-
-unsigned long long Value48(const UCHAR* id) {
-  unsigned long long v = 0;
-  for (int k = 0; k < 6; ++k) v = v << 8 | id[k];
-  return v;
-}
 
 // The values of one identity line: the reader's value rule (the first two
 // characters of a token count), but a value that is not hexadecimal, or a
@@ -108,17 +102,17 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* range
   memcpy(id.NodeId, lines[LINE_NODEID].data, 6);
   id.HasSn = lines[LINE_SN].found;
   memcpy(id.Sn, lines[LINE_SN].data, 8);
-  if (Value48(id.NodeId) == 0) {
+  if (NodeIdValue(id.NodeId) == 0) {
     PlatPrintf("\n Error: the NODEID of %s is empty.\n", file);
     return false;
   }
-  const unsigned long long end = Value48(lines[LINE_ENDID].data);
-  while (Value48(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId)) {
+  const unsigned long long end = NodeIdValue(lines[LINE_ENDID].data);
+  while (NodeIdValue(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId)) {
     pool->push_back(id);
     AdvanceNodeId(id.NodeId);
     if (id.HasSn) AdvanceSerial(id.Sn);
   }
-  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && Value48(id.NodeId) <= end;
+  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && NodeIdValue(id.NodeId) <= end;
   if (pool->empty()) {
     if (NodeIdRangeUsedUp(id.NodeId)) {
       PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/adapter_setup.h"
 #include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/ledger_commands.h"
-#include "app/ledger_run.h"
 #include "app/texts.h"
 #include "app/traceability_log.h"
 #include "core/settings.h"
@@ -23,6 +23,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/ledger_source.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -32,12 +33,6 @@ void FreeAdapter(PMP_ADAPTER Adapter) {
   if (!Adapter) return;
   free(Adapter->CfgCmpTable);
   free(Adapter);
-}
-
-void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
-  *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -72,18 +67,6 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   }
 }
 
-// Several adapters and none chosen: the first is used, and the operator is
-// told so on standard error (the console's own output stays as it is).
-void SayWhichAdapter(PMP_ADAPTER Adapter) {
-  if (Adapter->CardNum < 2 || Adapter->PgAction == ActionViewAdapters ||
-      Adapter->PgAction == ActionViewMACAdapters) {
-    return;
-  }
-  fflush(stdout);
-  fprintf(stderr, "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
-          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
-}
-
 UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
   return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
 }
@@ -104,52 +87,6 @@ SHORT ReportStop(SHORT status) {
 
 }  // namespace
 
-void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
-  if (Adapter->WinPg2 == 1) {
-    OpenAdapter(i);
-    Adapter->bus = GetAdapterBus(i);
-    Adapter->dev = GetAdapterDev(i);
-    Adapter->fun = GetAdapterFun(i);
-    Adapter->ioBase = GetAdapterIoBase(i);
-    Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-    Adapter->irq = GetAdapterIrq(i);
-    Adapter->TcrValue = GetAdapterTcrValue(i);
-    Adapter->RcrValue = GetAdapterRcrValue(i);
-    Adapter->DeviceID = GetAdapterDeviceId(i);
-    Adapter->RevisionID = static_cast<UCHAR>(GetAdapterRevisionID(i));
-    Adapter->TcrValue = GetAdapterTcrValue(i);
-    return;
-  }
-  Adapter->bus = Adapter->BusAry[i];
-  Adapter->dev = Adapter->DevAry[i];
-  Adapter->fun = Adapter->FunAry[i];
-  ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
-  Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
-  if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
-  } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
-  }
-}
-
-void ExpandEditionFamilies(PMP_ADAPTER Adapter) {
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
-}
-
-UCHAR FindAdapters(PMP_ADAPTER Adapter) {
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  return Adapter->CardNum;
-}
-
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!ModelFacts(Adapter).ledDrive) return;
   UCHAR value;
@@ -169,17 +106,6 @@ void CallBiosViaInt15(ULONG version) {
   bool taken = PlatBiosInt15(0x9707);
   PlatPrintf("\n Call Bios Via Int 15. \n");
   if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
-}
-
-PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
-  PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
-  if (!Adapter) {
-    PlatPrintf("\n Run Out Of Resources");
-    return nullptr;
-  }
-  Adapter->PgSuppNic |= editionBits;
-  ShowVersionMsg(Adapter);
-  return Adapter;
 }
 
 namespace {
@@ -224,7 +150,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
 
   if (Adapter->PgMode & PG_MODE_FLASH) {
     if (ModelFacts(Adapter).hasFlash) {
-      Adapter->ReturnValue = PgFlashWithLedger(Adapter);
+      Adapter->ReturnValue = PgFlash(Adapter);
       // The flash action has its line in the log before the eFuse action
       // starts; without it the board goes no further.
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
@@ -242,7 +168,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
       Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
     }
   } else if (Adapter->PgMode & PG_MODE_EFUSE) {
-    Adapter->ReturnValue = PgEfuseWithLedger(Adapter);
+    Adapter->ReturnValue = PgEfuse(Adapter);
     DecG11LEDDrivingCap(Adapter);
     if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n PG EFuse is Failed!!!");
@@ -322,7 +248,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
-    if (Adapter->CardSelected == 0 && Adapter->SelectedNicNum <= 0) SayWhichAdapter(Adapter);
+    // The views walk every adapter; anything else works on one.
+    if (Adapter->PgAction != ActionViewAdapters && Adapter->PgAction != ActionViewMACAdapters) {
+      SayWhichAdapter(Adapter);
+    }
   }
 
   // The views handle one adapter after the other in this context; what the

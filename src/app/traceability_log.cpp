@@ -16,6 +16,7 @@
 #include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {

@@ -243,9 +243,40 @@ typedef struct _BOARD_IDENTITY {
 // lines, and the file is not advanced.
 typedef struct _GIVEN_IDENTITY {
   BOOLEAN Active;
-  BOOLEAN OnBoard;  // the flow has begun to put it on the board
   BOARD_IDENTITY Identity;
 } GIVEN_IDENTITY;
+
+// What a write did with its identity, kept by the identity layer for the
+// log and the verdict: where it came from, how far it got, and which one.
+enum IdentitySource {
+  IDENTITY_SOURCE_NONE = 0,
+  IDENTITY_SOURCE_FILE = 1,    // a configuration file (EEPROM, eFuse or flash)
+  IDENTITY_SOURCE_LEDGER = 2,  // a pool of the identity ledger
+};
+enum IdentityState {
+  IDENTITY_STATE_NONE = 0,
+  IDENTITY_STATE_RESERVED = 1,   // read under the lock, or reserved in the ledger
+  IDENTITY_STATE_COMMITTED = 2,  // the flow is about to put it on the board
+  IDENTITY_STATE_USED = 3,       // the board holds it, verified
+  IDENTITY_STATE_RETURNED = 4,   // nothing of it reached the board: handed out again
+  IDENTITY_STATE_SKIPPED = 5,    // it may have reached the board: never handed out again
+};
+typedef struct _IDENTITY_RECORD {
+  UCHAR Source;  // IdentitySource
+  UCHAR State;   // IdentityState
+  const char* File;    // the configuration file of a file source
+  const char* Backup;  // its backup, when the mode keeps one
+  BOOLEAN HasNodeId;
+  UCHAR NodeId[6];
+  BOOLEAN HasSn;
+  UCHAR Sn[8];
+  BOOLEAN KeepFile;    // the operator keeps the file as it is (/cfgnochg)
+  BOOLEAN KeepNodeId;  // its NODEID line stays (/manchg)
+  BOOLEAN KeepSn;      // its SN line stays (/snnchg)
+  BOOLEAN Locked;      // the file source's lock was taken for this write
+  ULONG LeftInBlock;     // node IDs of the block after this one
+} IDENTITY_RECORD;
+
 // An identity as the traceability log records it: the node ID (MAC
 // address) and the serial number in the order of the SN line, each only
 // when known.
@@ -443,6 +474,7 @@ typedef struct _MP_ADAPTER {
   CFG_ID_LINE CfgSnLine;
   CFG_ADVANCE CfgAdvance;
   GIVEN_IDENTITY GivenIdentity;
+  IDENTITY_RECORD Identity;
   // The identity file this run holds against the other stations of a line,
   // from the read of its identity until it was advanced or the run failed.
   FILE_LOCK CfgLock;
@@ -456,6 +488,9 @@ typedef struct _MP_ADAPTER {
   // prompt.
   BOOLEAN EfuseAccessTimedOut;
   BOOLEAN EfuseOneTimeout;
+  // Every burn attempt of this run, whether it took or not: a write can show
+  // that nothing was burned between two points.
+  ULONG EfuseBurnCount;
   EFUSE_READ_CACHE EfuseCache;
   // The eFuse cells as a byte array in memory instead of behind the access
   // register (hw/efuse_cells.h); null in a run of the program.
@@ -471,9 +506,6 @@ typedef struct _MP_ADAPTER {
   BOOLEAN FlashVerifyAfterWrite;
   BOOLEAN FlashVerified;
 } MP_ADAPTER, *PMP_ADAPTER;
-
-// Notes an identity for the traceability log; a null part stays as it was.
-void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* sn);
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.
 void VdlPrint(PMP_ADAPTER Adapter, const char* text);

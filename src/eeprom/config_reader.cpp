@@ -12,6 +12,7 @@
 #include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -241,22 +242,11 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
   UCHAR end[6];
   unsigned got = ReadConfigValues(cursor, end, 6);
   for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
-  unsigned long long nodeValue = 0;
-  unsigned long long endValue = 0;
-  for (int k = 0; k < 6; ++k) {
-    nodeValue = (nodeValue << 8) | nodeId[k];
-    endValue = (endValue << 8) | end[k];
-  }
-  if (nodeValue > endValue) {
+  if (NodeIdValue(nodeId) > NodeIdValue(end)) {
     ReportEndIdPassed();
     return ENDID_WRAPPED;
   }
   return ENDID_OK;
-}
-
-void ReportEndIdPassed(void) {
-  PlatPrintf("\nFail: Current NODEID wrap the \n");
-  PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
 }
 
 char* eat_white(char* keyword) {

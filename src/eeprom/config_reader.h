@@ -52,8 +52,6 @@ bool ConfigFileReadToEnd(FILE* file, const char* name);
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
 EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
-// The message of a node ID past the end of its range.
-void ReportEndIdPassed(void);
 // Where value i of the SN line goes in an image whose serial number starts
 // at offset; and the serial number of an image in the order of the SN line.
 unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);

@@ -23,6 +23,7 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/regs.h"
+#include "hw/settings_journal.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -235,7 +236,7 @@ SHORT FlashActionSetDash(PMP_ADAPTER Adapter) {
   bool written = true;
   bool entryWritten = true;
   if (FlashSystemProfileFromCfg(Adapter, settings)) {
-    written = FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings);
+    written = FlashRewriteSettingsSector(Adapter, settings);
     if (written) entryWritten = write_sccm_computer_entry(Adapter) == 0;
   }
   // The record holds the private key: it is cleared on every way out.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "core/adapter.h"
-#include "platform/file_replace.h"
 
 #define FLASH_CFG_DEFAULT_NAME "G7SPI.cfg"
 #define FLASH_AESKEY_MAX 16  // characters of an AESKEY value that are used
@@ -13,11 +12,14 @@
 // The file of this run: FlashCfgFileName, or the default name.
 const char* FlashCfgName(PMP_ADAPTER Adapter);
 
-// Reads the file into the item table (InitFlashTable first). 0 when the whole
-// file was read; 1 when the run is not in flash mode, the file cannot be
-// opened for reading and updating (for reading only when the run's identity
-// is given from outside: the file is then not advanced), or a keyword is
-// unknown (the items read before it stay). Messages as they happen.
+// Reads the file into the item table (InitFlashTable first), noting where
+// its NODEID values stand (CfgNodeIdLine). 0 when the whole file was read;
+// 1 when the run is not in flash mode, the file cannot be opened for reading
+// and updating (for reading only when the run's identity is given from
+// outside: the file is then not advanced), or a keyword is unknown (the
+// items read before it stay); FLASH_CFG_REFUSED when the NODEID lies past the
+// file's ENDID (or is empty), after the message. Messages as they happen.
+#define FLASH_CFG_REFUSED 2
 int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
 
 // Reads the file (for reading only) with the same rules and messages but
@@ -46,27 +48,8 @@ int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str);
 // cannot be opened (after the message); 0 otherwise.
 int is_hostname_suffix(PMP_ADAPTER Adapter);
 
-// Advances the node ID of item 0 by one for every NODEID line of the file
-// and writes it into that line (two upper-case hexadecimal digits per value);
-// the file is replaced as a whole, and left as it is without a NODEID line.
-// 0, or 1 when the file cannot be read or replaced (after the message).
+// Advances the node ID of item 0 by one on the NODEID line the reader took
+// (the file's other bytes kept; the end-of-block guard of every
+// configuration file) and replaces the file. 0, or 1 when the file cannot be
+// read, advanced or replaced (after the message).
 int UpdateOOBNodeID(PMP_ADAPTER Adapter);
-
-// The node-ID advance in two steps, so that a write makes the advanced file
-// before it touches the board and puts it in place before the board holds
-// the identity: a cut in between skips an identity, never reuses one.
-typedef struct _FLASH_CFG_ADVANCE {
-  PreparedFile file;  // the advanced file under a temporary name
-  BOOLEAN pending;    // prepared and not yet renamed into place
-} FLASH_CFG_ADVANCE, *PFLASH_CFG_ADVANCE;
-
-// Writes the advanced file under a temporary name beside the configuration
-// file (nothing without a NODEID line); item 0 then holds the next node ID.
-// 0, or 1 when the file cannot be read or the new one cannot be written
-// (after the message; nothing is left behind).
-int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
-// Renames the prepared file into place. 0, or 1 when it cannot be (after the
-// message; the old file stays).
-int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance);
-// Removes a prepared file that is not to be committed.
-void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance);

@@ -3,13 +3,14 @@
 #include "flash/flash_flow.h"
 
 #include "core/status.h"
-#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/settings_journal.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -56,18 +57,16 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
     return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }
 
+  // A settings sector whose rewrite a cut left half-done is restored
+  // before this run reads or writes anything of it.
+  if (!FlashRecoverSettingsSector(Adapter)) return FlashHandBack(Adapter, STATUS_FLASH_SETTINGS);
+
   SHORT status = RunAction(Adapter);
   if (status != STATUS_OK) return status;
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   dbgflashclose();
   return STATUS_OK;
-}
-
-// Serial production: /wr gives the board the file's node ID and advances
-// the file past it (not with a node ID given from outside).
-bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->FlashAction == ActionWriteFlash && !Adapter->nodashmac && !Adapter->GivenIdentity.Active;
 }
 
 }  // namespace
@@ -82,15 +81,23 @@ SHORT PgFlash(PMP_ADAPTER Adapter) {
   DBGLEVELFLASH = kTraceOff;
   dbgflashopen(dbgflashfilename);
   PlatPrintf("\n Program Flash \n");
-  if (Adapter->FlashAction == ActionWriteFlash) Adapter->IdentityFile = FlashCfgName(Adapter);
-  // The file is this station's from the read of its node ID until it names
-  // the next one (the write releases it then); another station sharing it
-  // waits, then reads that one. Nothing of the board is touched before.
-  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, FlashCfgName(Adapter))) {
-    PlatPrintf(" The board was not programmed.\n");
-    return STATUS_FAILED;
+  const bool write = Adapter->FlashAction == ActionWriteFlash;
+  if (write) {
+    Adapter->IdentityFile = FlashCfgName(Adapter);
+    // /wr gives the board the file's node ID (or the ledger's); /NODASHMAC
+    // keeps the board's own and the file as it is. Nothing of the board is
+    // touched before the file is this station's.
+    const IDENTITY_REQUEST request = {FlashCfgName(Adapter), nullptr, !Adapter->nodashmac, false, false, false};
+    if (!IdentityBegin(Adapter, request)) {
+      PlatPrintf(" The board was not programmed.\n");
+      return STATUS_FAILED;
+    }
   }
   SHORT status = RunFlashFrame(Adapter);
-  UnlockIdentityFile(Adapter);
+  if (write) {
+    // The write's read-back of the settings has passed: the board holds it.
+    if (status == STATUS_OK && IdentityUsed(Adapter) != STATUS_OK) status = STATUS_FAILED;
+    IdentityEnd(Adapter);
+  }
   return status;
 }

@@ -8,6 +8,7 @@
 #include "flash/flash_image_file.h"
 #include "flash/flash_layout.h"
 #include "hw/flash_sectors.h"
+#include "hw/settings_journal.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
@@ -48,7 +49,7 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
       UCHAR settings[FLASH_SECTOR_BYTES];
       if (!FlashReadWholeSector(Adapter, i, settings)) return UpdateFailed(Adapter);
       memcpy(settings + FLASH_OFFSET_FW_VERSION, sector + FLASH_OFFSET_FW_VERSION, FLASH_FW_VERSION_BYTES);
-      if (!FlashWriteWholeSector(Adapter, i, settings)) return UpdateFailed(Adapter);
+      if (!FlashRewriteSettingsSector(Adapter, settings)) return UpdateFailed(Adapter);
     } else if (i >= FLASH_FIRMWARE_FIRST_SECTOR) {
       if (!FlashWriteWholeSector(Adapter, i, sector)) return UpdateFailed(Adapter);
     }

@@ -5,10 +5,12 @@
 // Order of the steps, so that neither a refusal nor a cut leaves harm:
 // everything that can refuse (the image file, its size, the settings items,
 // the configuration file) is settled before the flash is touched; the
-// advanced configuration file is put in place before the first sector is
-// written, so the board never holds an identity the file still names; and
-// sector 0 carries the write marker until every other sector is written, so
-// the firmware finds its image only once the image is whole.
+// identity is committed (the advanced configuration file put in place)
+// right before the first sector is written, so the board never holds an
+// identity the file still names; a write that fails before the settings
+// sector gives the identity back, since nothing of it reached the flash;
+// and sector 0 carries the write marker until every other sector is
+// written, so the firmware finds its image only once the image is whole.
 //
 // With an identity given from outside (the identity ledger) the node ID is
 // that identity, the configuration file is not advanced, and the settings
@@ -18,7 +20,6 @@
 #include <cstring>
 
 #include "crypto/credential_block.h"
-#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
@@ -30,6 +31,7 @@
 #include "hw/flash_efuse_version.h"
 #include "hw/flash_sectors.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -154,7 +156,11 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
-  SetFlashConfigFromCfg(Adapter);  // what it read before an error is used
+  // What it read before an error is used; an identity it refuses is not.
+  if (SetFlashConfigFromCfg(Adapter) == FLASH_CFG_REFUSED) {
+    PlatPrintf(" The board was not programmed.\n");
+    return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
+  }
   int version = ReadEfuseVersionFromFlash(Adapter);
   ReportVersion(version);
 
@@ -179,16 +185,17 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
   if (status != STATUS_OK) return FlashHandBack(Adapter, status);
 
-  // With /NODASHMAC the board keeps its node ID and the file its own; a
-  // given identity is not the file's.
-  FLASH_CFG_ADVANCE advance;
-  advance.pending = FALSE;
-  if (!Adapter->nodashmac && !given && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
-                              CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
-    return FlashHandBack(Adapter, STATUS_FAILED);
-  // The file names the next node ID: a station waiting for it may go on
-  // while this one writes its board.
-  UnlockIdentityFile(Adapter);
+  // With /NODASHMAC the board keeps its node ID and the file its own.
+  if (!Adapter->nodashmac) {
+    SHORT reserved = IdentityReserve(Adapter);
+    if (reserved != IDENTITY_RESERVED) {
+      PlatPrintf(" The board was not programmed.\n");
+      return FlashHandBack(Adapter, reserved == IDENTITY_USED_UP ? STATUS_BAD_OPERAND : STATUS_FAILED);
+    }
+    // Once the file names the next node ID, a station waiting for it may go
+    // on while this one writes its board.
+    if (!IdentityCommit(Adapter)) return FlashHandBack(Adapter, STATUS_FAILED);
+  }
 
   ULONG total = FlashImageSectorCount(&image);
   FlashPlanSectorWrites(Adapter, 0, total);
@@ -199,12 +206,15 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       memcpy(sector, FLASH_WRITE_MARKER, FLASH_WRITE_MARKER_BYTES);
     } else if (i == FLASH_SETTINGS_SECTOR) {
       memcpy(sector, settings, sizeof sector);
-      if (given) Adapter->GivenIdentity.OnBoard = 1;
     } else {
       FlashImageSector(&image, i, sector);
       if (i == FLASH_USER_PROFILE_SECTOR) FlashUserProfileFromCfg(sector);
     }
-    if (!FlashWriteWholeSector(Adapter, i, sector)) return ProgramFailed(Adapter);
+    if (!FlashWriteWholeSector(Adapter, i, sector)) {
+      // Only the settings sector carries the node ID.
+      if (i < FLASH_SETTINGS_SECTOR) IdentityReturned(Adapter);
+      return ProgramFailed(Adapter);
+    }
     FlashProgressLine(i, total, FALSE);
   }
   if (image.remainder) {
@@ -225,6 +235,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   // loss and must not pass for success.
   if (write_sccm_computer_entry(Adapter) != 0) {
     PlatPrintf(" The board is programmed, but %s was not written!\n", SCCM_FILE_NAME);
+    IdentityUsed(Adapter);  // the board holds it all the same
     return FlashDoneWith(Adapter, STATUS_FILE_NOT_OPENED);
   }
   PlatPrintf(" Flash program ok!         \n");

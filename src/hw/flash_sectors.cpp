@@ -70,6 +70,13 @@ BOOLEAN FlashMakerProtectsSectors(UCHAR manufacturer) {
   return maker ? maker->protectsSectors : FALSE;
 }
 
+void FlashLearnSectorProtection(PMP_ADAPTER Adapter) {
+  UCHAR id[3] = {};
+  ULONG idLength = 0;
+  FlashReadDID(Adapter, id, &idLength);
+  Adapter->SPISectorProtection = FlashMakerProtectsSectors(id[0]);
+}
+
 ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength) {
   if (*bufLength < 4) {
     *bufLength = 4;

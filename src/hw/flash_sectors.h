@@ -20,6 +20,10 @@ ULONG GetFlashInfo(PMP_ADAPTER Adapter, UCHAR* buffer, ULONG* bufLength);
 // Whether the maker of this JEDEC manufacturer code protects every sector
 // (the sector writes then unprotect and protect around themselves).
 BOOLEAN FlashMakerProtectsSectors(UCHAR manufacturer);
+// Reads the part's identification and sets SPISectorProtection from its
+// maker: for the flows that write without having identified the part (an
+// Atmel part would ignore their writes).
+void FlashLearnSectorProtection(PMP_ADAPTER Adapter);
 
 // Sectors of the 64 KB block erase.
 #define FLASH_BLOCK_SECTORS 16

@@ -2,10 +2,12 @@
 # Bash completion: each mode offers its own actions, the platform options and
 # their operands complete, and every action of the command line's option
 # table is offered in some mode.
-# Arguments: the completion file, the command line's source (its option table).
+# Arguments: the completion file, the command line's source (its option
+# table), an edition executable (its --help lists the platform options).
 set -uo pipefail
 completion=$(realpath "$1")
 cmdline=$(realpath "$2")
+exe=$(realpath "$3")
 # shellcheck source=/dev/null
 source "$completion"
 compopt() { :; }  # only valid while bash itself completes
@@ -62,6 +64,13 @@ actions=$(sed -n 's/^ *{"\(\/[^"]*\)", *k\(Action\|Flash\|Setting\|ActionOrWrite
 [ -n "$actions" ] || { echo "FAIL: no actions read from $cmdline"; failed=1; }
 for a in $actions; do
   [[ $all == *" $a "* ]] || { echo "FAIL: the action $a is offered in no mode"; failed=1; }
+done
+# Every platform option that --help lists is offered after "--".
+platform=$("$exe" --help </dev/null | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
+[ -n "$platform" ] || { echo "FAIL: no platform options in $exe --help"; failed=1; }
+dashes=$(offered ethburn --)
+for o in $platform; do
+  [[ $dashes == *" $o "* ]] || { echo "FAIL: the platform option $o is not offered"; failed=1; }
 done
 [ $failed -eq 0 ] && echo "completion: passed"
 exit $failed

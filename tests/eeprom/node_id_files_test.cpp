@@ -1,5 +1,8 @@
 // Node-ID bookkeeping of serial production and the configuration-file update.
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
+#include "eeprom/node_id_input_files.h"
+#include "identity/cfg_file_source.h"
+#include "identity/identity_advance.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -216,56 +216,54 @@ TEST_F(FlashConfig, NodeIdAdvanceCarriesAndKeepsTheRestOfTheFile) {
   ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
   EXPECT_EQ(dir.Read("G7SPI.cfg"),
             "; serial production\r\nNODEID = 02 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0x11, 0x22, 0x33, 0x45, 0x00}));
-
-  struct Case {
-    std::vector<UCHAR> from;
-    const char* line;
-  };
-  const Case carries[] = {
-      {Bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0xFF}), "NODEID = 02 00 00 00 01 00\n"},
-      {Bytes({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 03 00 00 00 00 00\n"},
-      {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 00 00 00 00 00 00\n"},
-  };
-  for (const Case& c : carries) {
-    Use("NODEID = 12 11 11 11 11 11\n");
-    memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, c.from.data(), 6);
-    ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.line);
-  }
 }
 
-TEST_F(FlashConfig, NodeIdLineOfOddValuesStillHoldsTheWholeId) {
+// The advance of every configuration file: it carries inside the block
+// (bytes 3-5), never into the maker's bytes, and a file naming the block's
+// last address, or a NODEID past its ENDID, gives no board an identity.
+TEST_F(FlashConfig, NodeIdAdvanceStaysInsideItsBlockAndRange) {
   struct Case {
     const char* before;
-    const char* after;
+    int read;             // SetFlashConfigFromCfg
+    int update;           // UpdateOOBNodeID, when the read allows the write
+    const char* after;    // the file afterwards
+    const char* message;  // part of the console text
   };
   const Case cases[] = {
-      {"NODEID = 2 11 22 33 44 5\n", "NODEID = 02 11 22 33 44 56\n"},  // one-character values are widened
-      {"NODEID = 00 11\n", "NODEID = 02 11 22 33 44 56\n"},             // missing values are added
-      {"NODEID =\n", "NODEID = 02 11 22 33 44 56\n"},
-      {"NODEID\t=\t02\t11\t22\t33\t44\t55x", "NODEID\t=\t02\t11\t22\t33\t44\t56x"},
+      {"NODEID = 02 00 00 00 00 FF\n", 0, 0, "NODEID = 02 00 00 00 01 00\n", ""},
+      {"NODEID = 02 11 22 33 FF FF\n", 0, 0, "NODEID = 02 11 22 34 00 00\n", ""},
+      {"NODEID = 02 11 22 FF FF FE\n", 0, 0, "NODEID = 02 11 22 FF FF FF\n", ""},
+      {"NODEID = 02 11 22 FF FF FF\n", 0, 1, nullptr, "02 11 22 FF FF FF, the end of its block"},
+      {"NODEID = FF FF FF FF FF FF\n", 0, 1, nullptr, "the end of its block"},
+      {"NODEID\t=\t02\t11\t22\t33\t44\t55x", 0, 0, "NODEID\t=\t02\t11\t22\t33\t44\t56x", ""},
+      {"NODEID = 02 11\n", 0, 1, nullptr, "its NODEID line holds fewer than 6 values"},
+      {"NODEID = 02 11 22 33 44 55\nENDID = 02 11 22 33 44 55\n", 0, 0,
+       "NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", ""},
+      {"NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", FLASH_CFG_REFUSED, 0, nullptr,
+       "ENDID's boundary"},
+      {"; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n", 0, 0, nullptr, ""},
   };
   for (const Case& c : cases) {
     Use(c.before);
-    const UCHAR id[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-    memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, id, 6);
-    ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.after) << c.before;
+    adapter->CfgNodeIdLine = CFG_ID_LINE{};
+    InitFlashTable();
+    std::string out;
+    ASSERT_EQ(Read(&out), c.read) << c.before;
+    if (c.read == 0) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(UpdateOOBNodeID(adapter.get()), c.update) << c.before;
+      out += testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.after ? c.after : c.before);
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.before << out;
   }
-}
-
-TEST_F(FlashConfig, FileWithoutNodeIdIsLeftAsItIs) {
-  const std::string text = "; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n";
-  Use(text);
-  ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-  EXPECT_EQ(dir.Read("G7SPI.cfg"), text);
 
   std::string missing = dir.Path("none.cfg");
   adapter->FlashCfgFileName = missing.c_str();
   testing::internal::CaptureStdout();
   EXPECT_EQ(UpdateOOBNodeID(adapter.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open " + missing + " !!");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot be advanced to the next identity (it cannot be read)"),
+            std::string::npos);
 }
 
 // ---- Value words --------------------------------------------------------

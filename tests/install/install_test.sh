@@ -38,7 +38,7 @@ if command -v man >/dev/null 2>&1; then
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ethburn.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/ethburn.1" 2>/dev/null)
-  echo "$page" | grep -q 'EXIT STATUS' || fail "man page does not render"
+  grep -q 'EXIT STATUS' <<<"$page" || fail "man page does not render"
   # It describes every option of the command line and every platform option
   # that --help lists.
   table=$(dirname "$0")/../../src/app/cmdline.cpp
@@ -67,7 +67,10 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1
     [ -n "$owner" ] || continue
     echo "$depends" | grep -qw -- "$owner" || fail "$path ($owner) is linked but not a dependency: $depends"
   done
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ethburn.1 | grep -q "cp /usr/share/ethburn/examples/f3/" ||
+  # Whole into a variable: grep -q on a pipe would stop the writer early,
+  # which pipefail counts as a failure.
+  packaged_page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ethburn.1)
+  grep -q "cp /usr/share/ethburn/examples/f3/" <<<"$packaged_page" ||
     fail "the package's manual page does not name /usr/share/ethburn/examples"
   contents=$(dpkg-deb --contents "$deb")
   for f in ./usr/bin/ethburn ./usr/bin/p1burn ./usr/share/man/man1/ethburn.1 ./usr/share/ethburn/examples/f3/board.json; do

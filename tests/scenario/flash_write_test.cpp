@@ -289,7 +289,8 @@ TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst)
   // no item is read (55); root reads it and the advance refuses (1).
   EXPECT_EQ(r.exitCode, geteuid() == 0 ? 1 : 55) << r.out;
   if (geteuid() == 0) {
-    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg could not be advanced ("), std::string::npos)
+    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg cannot be advanced to the next identity ("),
+              std::string::npos)
         << r.out;
   }
   EXPECT_EQ(Flash(b.s), before) << "no board gets the identity the file keeps";

@@ -3,10 +3,9 @@
 // write flow in place of the configuration file's NODEID and SN (the file is
 // then not advanced), and afterwards recorded as used or given back.
 //
-// A flow that writes an identity calls LedgerRunTakeIdentity while it builds
-// what it writes, and LedgerRunBoardResult once it knows whether the board
-// holds the identity (verified and valid) or not. Once taken, an identity is
-// given back only on that report: a flow that ends in doubt leaves it
+// The identity layer (identity.h) takes it for the write and reports the
+// write's outcome. Once taken, an identity is given back only when the write
+// shows it never reached the board: a write that ends in doubt leaves it
 // reserved, where it is skipped, never handed out twice.
 #pragma once
 
@@ -25,13 +24,12 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void);
 // Whether this run holds an identity from the ledger (its configuration
 // file then gives no identity and is not advanced).
 bool LedgerRunHasIdentity(void);
-// The write is over: the board holds the identity, or it does not. 0, or the
-// status to end with when the ledger could not record it.
-SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity);
-// The eFuse write (PgEfuse) with the run's ledger identity, when it has one.
-SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter);
-// The flash flow (PgFlash) with the run's ledger identity, when it has one:
-// the flash write (/wr) takes its node ID.
-SHORT PgFlashWithLedger(PMP_ADAPTER Adapter);
+// The outcomes of the write that took the identity. Used: the board holds
+// it (0, or the status to end with when the ledger could not record it).
+// Returned: nothing of it reached the board; it is free again. Skipped: it
+// may be on the board; it stays reserved for the operator to check.
+SHORT LedgerRunUsed(PMP_ADAPTER Adapter);
+void LedgerRunReturned(void);
+void LedgerRunSkipped(void);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);

@@ -1,6 +1,7 @@
-// The identity of a --pool run: reserved at the start, used or given back by
-// the write flow, and given back at the end when no flow took it.
-#include "app/ledger_run.h"
+// The identity of a --pool run: reserved at the start, used, given back or
+// left reserved by the write flow, and given back at the end when no flow
+// took it.
+#include "identity/ledger_source.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,10 +9,8 @@
 
 #include "core/hex_text.h"
 #include "core/status.h"
-#include "eeprom/config_reader.h"
-#include "efuse/efuse_flow.h"
-#include "flash/flash_flow.h"
 #include "hw/chip_models.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -154,12 +153,8 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
 
 bool LedgerRunHasIdentity(void) { return g_run.reserved; }
 
-SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
+SHORT LedgerRunUsed(PMP_ADAPTER Adapter) {
   if (!g_run.reserved) return STATUS_OK;
-  if (!boardHoldsIdentity) {
-    GiveBack("the board does not hold it");
-    return STATUS_OK;
-  }
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   g_run.reserved = false;
   if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
@@ -173,34 +168,22 @@ SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
   return STATUS_OK;
 }
 
-namespace {
-
-// A flow that puts the run's ledger identity on the board in place of its
-// file's. Its parts take effect as they are written: once the flow has begun
-// to write the identity, a failure may leave it on the board in part or
-// whole, and the ledger keeps it reserved for the operator to check.
-SHORT WithLedgerIdentity(PMP_ADAPTER Adapter, SHORT (*flow)(PMP_ADAPTER)) {
-  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
-  if (!id) return flow(Adapter);
-  Adapter->GivenIdentity = GIVEN_IDENTITY{1, 0, *id};
-  SHORT status = flow(Adapter);
-  if (status == STATUS_OK) return LedgerRunBoardResult(Adapter, true);
-  if (!Adapter->GivenIdentity.OnBoard) LedgerRunBoardResult(Adapter, false);
-  return status;
+void LedgerRunReturned(void) {
+  if (g_run.reserved) GiveBack("the board does not hold it");
 }
 
-}  // namespace
-
-SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgEfuse); }
-
-SHORT PgFlashWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgFlash); }
+void LedgerRunSkipped(void) {
+  if (!g_run.reserved) return;
+  PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
+             LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+  g_run.reserved = false;
+}
 
 void LedgerEndRun(void) {
   if (g_run.reserved) {
     if (g_run.taken) {
       // A flow took it and did not say how the write went.
-      PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
-                 LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+      LedgerRunSkipped();
     } else {
       GiveBack("no board took it");
     }

@@ -1,0 +1,63 @@
+// Who gets which identity (MAC address and serial number): one interface for
+// every write that hands one out, whatever the source (a configuration file,
+// or the identity ledger with --pool), used at the same points by every flow:
+//
+//   IdentityBegin     before the write reads its configuration: the source is
+//                     chosen, a file is locked against the other stations
+//   IdentityReserve   once the write has read it: the guards (end of block,
+//                     ENDID) and the next identity prepared
+//   IdentityCommit    right before the first step after which the identity
+//                     may be on the board
+//   IdentityUsed      the board holds it, verified
+//   IdentityReturned  the write can show nothing of it reached the board: it
+//                     is handed out again (a file is put back as it was)
+//   IdentitySkipped   it may have reached the board: never handed out again
+//   IdentityEnd       the write is over: what is still open is settled (not
+//                     committed: returned; committed: skipped); the lock goes
+//
+// What the write did with its identity stays in Adapter->Identity for the log.
+#pragma once
+
+#include "core/adapter.h"
+
+// Where a write's identity may come from.
+typedef struct _IDENTITY_REQUEST {
+  const char* file;    // the configuration file the write reads
+  const char* backup;  // its backup, or nullptr when the mode keeps none
+  bool advances;       // serial production: the file's identity goes to this board
+  bool keepFile;       // the file stays as it is
+  bool keepNodeId;     // its NODEID line stays
+  bool keepSn;         // its SN line stays
+} IDENTITY_REQUEST;
+
+// FALSE, with the message printed, when the file is held by another
+// station past the wait (or cannot be locked); the write then ends with its
+// status of a configuration file that cannot be opened. With a ledger
+// identity for this run, GivenIdentity holds it from here on.
+BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request);
+// The request of serial production from the EEPROM or eFuse configuration
+// file (CfgFileName): its backup, and what the operator keeps (/cfgnochg,
+// /manchg, /snnchg).
+IDENTITY_REQUEST CfgFileIdentityRequest(PMP_ADAPTER Adapter);
+
+enum IdentityReserveResult : SHORT {
+  IDENTITY_RESERVED = 0,
+  IDENTITY_FILE_ERROR = 1,  // the file cannot be advanced (message printed)
+  IDENTITY_USED_UP = 3,     // the file names the end of its block (message printed)
+};
+SHORT IdentityReserve(PMP_ADAPTER Adapter);
+// TRUE when the write may go on; FALSE (message printed) when the next
+// identity cannot be recorded, so this board must not take this one.
+BOOLEAN IdentityCommit(PMP_ADAPTER Adapter);
+// 0, or the status to end with: the file could not be advanced, or the
+// ledger could not record the board.
+SHORT IdentityUsed(PMP_ADAPTER Adapter);
+void IdentityReturned(PMP_ADAPTER Adapter);
+void IdentitySkipped(PMP_ADAPTER Adapter);
+void IdentityEnd(PMP_ADAPTER Adapter);
+
+// Whether the write's identity has been committed (and not yet settled).
+bool IdentityCommitted(PMP_ADAPTER Adapter);
+
+// Notes an identity for the traceability log; a null part stays as it was.
+void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* sn);
