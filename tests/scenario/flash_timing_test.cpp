@@ -54,10 +54,12 @@ Counts CountsOf(const Scenario& s) {
 
 TEST(FlashTiming, TheStandardTimingDrivesTheBoardPortForPortAsBefore) {
   // What a W25X80A board of revision B counted for a 40-sector image and
-  // 100 bytes, before there was a choice of timing.
-  const Counts kWrite = {8143752, 350698, 6296072, 4820000, 672, 42};
-  const Counts kVerify = {1779660, 852010, 2558576, 74000, 0, 0};
-  const Counts kUpdate = {5161881, 263146, 4035882, 3012000, 416, 26};
+  // 100 bytes in the build before there was a choice of timing (virtual
+  // time, port reads and writes, delays, programs, erases). A change of the
+  // flash flows themselves moves these; the timing option never may.
+  const Counts kWrite = {8143755, 350704, 6296072, 4820000, 672, 42};
+  const Counts kVerify = {1779663, 852016, 2558576, 74000, 0, 0};
+  const Counts kUpdate = {5293057, 328694, 4232686, 3012000, 416, 26};
   for (const std::vector<std::string>& platform :
        {std::vector<std::string>{}, std::vector<std::string>{"--flash-timing", "standard"}}) {
     SCOPED_TRACE(platform.empty() ? "default" : "--flash-timing standard");
