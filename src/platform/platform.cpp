@@ -1,6 +1,9 @@
 // Hardware dispatch to the selected backend, and the platform options.
 #include "platform/platform.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,3 +264,21 @@ bool PlatBiosInt15(uint16_t ax) { return g_backend->BiosInt15(ax); }
 time_t PlatTime(void) { return g_backend->Time(); }
 void PlatSrand(unsigned seed) { srand(seed); }
 int PlatRand(void) { return rand(); }
+bool PlatFreshRandom(uint8_t* out, size_t n) { return g_backend->FreshRandom(out, n); }
+
+bool PlatformBackend::FreshRandom(uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = getrandom(out + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool ClockSeededRandom(time_t now, uint8_t* out, size_t n) {
+  PlatSrand(static_cast<unsigned>(now));
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(PlatRand() % 256);
+  return true;
+}

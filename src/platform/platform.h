@@ -54,6 +54,11 @@ void PlatSetColor(int color);
 time_t PlatTime(void);
 void PlatSrand(unsigned seed);
 int PlatRand(void);
+// n fresh bytes for each draw of the key generator: the operating system's
+// random source (getrandom) on a real machine; a simulated board keeps the
+// standard generator seeded with its clock, so that its runs repeat. False
+// when the source fails.
+bool PlatFreshRandom(uint8_t* out, size_t n);
 
 // ---- Stopping between hardware steps ----------------------------------------
 // SIGINT, SIGTERM and SIGHUP only ask the run to stop. A write driver begins
