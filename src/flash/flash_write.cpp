@@ -29,6 +29,7 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/flash_efuse_version.h"
+#include "hw/flash_sectors.h"
 #include "hw/regs.h"
 #include "identity/identity.h"
 #include "platform/platform.h"
@@ -197,6 +198,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   }
 
   ULONG total = FlashImageSectorCount(&image);
+  FlashPlanSectorWrites(Adapter, 0, total);
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     if (i == FLASH_IMAGE_SECTOR) {

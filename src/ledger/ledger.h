@@ -113,3 +113,15 @@ LedgerStatus LedgerListStale(LedgerConnection* ledger, std::vector<std::string>*
 // Frees a stale reservation; refuses one whose station is still connected,
 // and any identity that is not reserved.
 LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std::string* pool);
+
+// ---- Figures -----------------------------------------------------------------
+// One pool and how many of its identities are in each state.
+struct LedgerPoolCount {
+  std::string name;
+  long long size = 0;
+  long long free = 0;
+  long long reserved = 0;
+  long long used = 0;
+};
+// Every pool, by name; reads only.
+LedgerStatus LedgerPoolCounts(LedgerConnection* ledger, std::vector<LedgerPoolCount>* pools);

@@ -540,3 +540,29 @@ LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std:
   PQclear(res);
   return LEDGER_FAILED;
 }
+
+LedgerStatus LedgerPoolCounts(LedgerConnection* ledger, std::vector<LedgerPoolCount>* pools) {
+  PGresult* res = Exec(ledger,
+                       "SELECT p.name, p.size,"
+                       " count(*) FILTER (WHERE i.state = 'free'),"
+                       " count(*) FILTER (WHERE i.state = 'reserved'),"
+                       " count(*) FILTER (WHERE i.state = 'used')"
+                       " FROM ethburn.pools p LEFT JOIN ethburn.identities i ON i.pool = p.name"
+                       " GROUP BY p.name, p.size ORDER BY p.name");
+  if (!ResultOk(ledger, res)) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  pools->clear();
+  for (int row = 0; row < PQntuples(res); ++row) {
+    LedgerPoolCount c;
+    c.name = Text(res, row, 0);
+    c.size = atoll(Text(res, row, 1).c_str());
+    c.free = atoll(Text(res, row, 2).c_str());
+    c.reserved = atoll(Text(res, row, 3).c_str());
+    c.used = atoll(Text(res, row, 4).c_str());
+    pools->push_back(c);
+  }
+  PQclear(res);
+  return LEDGER_OK;
+}
