@@ -216,6 +216,8 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       return ProgramFailed(Adapter);
     }
     FlashProgressLine(i, total, FALSE);
+    // A whole image takes long on a slow part: the reservation stays alive.
+    IdentityRenew(Adapter);
   }
   if (image.remainder) {
     FlashImageSector(&image, image.wholeSectors, sector);

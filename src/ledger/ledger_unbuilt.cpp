@@ -26,9 +26,10 @@ LedgerStatus LedgerAddPool(LedgerConnection*, const std::string&, const std::str
                            const std::vector<LEDGER_IDENTITY>&, bool) {
   return NotBuilt();
 }
-LedgerStatus LedgerReserve(LedgerConnection*, const std::string&, const std::string&, LedgerReservation*) {
+LedgerStatus LedgerReserve(LedgerConnection*, const std::string&, const std::string&, LedgerReservation*, int) {
   return NotBuilt();
 }
+LedgerStatus LedgerRenewLease(LedgerConnection*, const LedgerReservation&) { return NotBuilt(); }
 LedgerStatus LedgerMarkUsed(LedgerConnection*, const LedgerReservation&, const std::string&, const std::string&,
                             const std::string&) {
   return NotBuilt();

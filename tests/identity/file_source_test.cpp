@@ -39,8 +39,8 @@ class FileSource : public testing::Test {
     UCHAR bytes[8];
     ReadIdentityValues(&values, copy.c_str(), static_cast<long>(line), bytes, n, where);
   }
-  void Reserve() {
-    ASSERT_TRUE(IdentityBegin(a.get(), IDENTITY_REQUEST{cfg.c_str(), backup.c_str(), true, false, false, false}));
+  void Reserve(bool keepFile = false) {
+    ASSERT_TRUE(IdentityBegin(a.get(), IDENTITY_REQUEST{cfg.c_str(), backup.c_str(), true, keepFile, false, false}));
     ASSERT_EQ(IdentityReserve(a.get()), IDENTITY_RESERVED);
   }
   // Whether another station could take the file's lock now.
@@ -82,6 +82,22 @@ TEST_F(FileSource, EachWayAWriteEndsLeavesTheFileAsTheRuleSays) {
     EXPECT_EQ(a->Identity.NodeId[5], 0xFF);
     EXPECT_EQ(a->Identity.Sn[7], 0x09);
     EXPECT_EQ(a->Identity.LeftInBlock, 0xFFFFFFul - 0x3000FF - 1);
+  }
+}
+
+// The operator keeps the file (/cfgnochg): whatever the end, it stays as it
+// is, and no other station waits for it.
+TEST_F(FileSource, AKeptFileStaysAsItIsWhateverTheEnd) {
+  for (const auto& c : kWriteEnds) {
+    SCOPED_TRACE(c.name);
+    Reserve(true);
+    EXPECT_TRUE(Free());
+    testing::internal::CaptureStdout();
+    EndWrite(a.get(), c.end);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(a->Identity.State, c.state);
+    EXPECT_EQ(dir.Read("F3.cfg"), kCfg);
+    EXPECT_EQ(dir.Read("F3.bak"), "");
   }
 }
 
