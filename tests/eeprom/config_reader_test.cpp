@@ -73,8 +73,8 @@ TEST(Readtxt, LineRules) {
                    "abc\n"
                    "\n"
                    "  vid = c0 de\n"
-                   "NODEID = 0211 22 33 44 55 66 ; remark\n"
-                   "VIDEO = 12 34\n"  // prefix match: VID
+                   "NODEID = 02 22 33 44 55 66 ; remark\n"
+                   "VIDEO = 1299 34\n"  // prefix match: VID; the first two digits count
                    "     ;indented comment\n"
                    "MNGNT = 5\n"),  // one digit: not a value
             0)
@@ -90,17 +90,17 @@ TEST(Readtxt, LineRules) {
 TEST(Readtxt, ATabBeforeTheKeywordIsUnknownAndStopsTheReading) {
   Reader r(VXF3);
   EXPECT_EQ(r.Read("MNGNT = 11\n\tVID = c0 de\nMXLAT = 22\n"), 1);
-  EXPECT_EQ(r.out, "\n Unknow keyword \tVID \n\n");
+  EXPECT_EQ(r.out, "\n Unknow keyword \tVID \n It stands on line 2 of " + std::string(r.a.CfgFileName) + ".\n\n");
   EXPECT_EQ(r.at(0x0A), 0x11);  // stored before the error
   EXPECT_EQ(r.at(0x0B), 0xAA);  // not reached
 }
 
 TEST(Readtxt, FewerValuesThanTheKeywordTakesLeaveTheRestUnchanged) {
   Reader r(VXF3);
-  ASSERT_EQ(r.Read("NODEID = 01 02 03\n"), 0);
-  EXPECT_EQ(r.at(0x0E), 0x01);
-  EXPECT_EQ(r.at(0x10), 0x03);
-  EXPECT_EQ(r.at(0x11), 0xAA);
+  ASSERT_EQ(r.Read("PCIE2 = 01 02 03\n"), 0);
+  EXPECT_EQ(r.at(0x28), 0x01);
+  EXPECT_EQ(r.at(0x2A), 0x03);
+  EXPECT_EQ(r.at(0x2B), 0xAA);
 }
 
 TEST(Readtxt, PlacementsThatDependOnTheModel) {
