@@ -146,7 +146,20 @@ int AddPool(LedgerConnection* ledger, const LedgerOptions& o) {
 int ListStale(LedgerConnection* ledger) {
   std::vector<std::string> lines;
   if (LedgerListStale(ledger, &lines) != LEDGER_OK) return STATUS_FAILED;
+  if (lines.empty()) PlatPrintf("no stale reservations\n");
   for (const std::string& line : lines) PlatPrintf("%s\n", line.c_str());
+  return STATUS_OK;
+}
+
+// "LINE3 free=65530 reserved=1 used=5 range=02:C0:DE:30:00:01..02:C0:DE:30:FF:FE", a line per pool.
+int ShowStatus(LedgerConnection* ledger) {
+  std::vector<LedgerPoolCount> pools;
+  if (LedgerPoolCounts(ledger, &pools) != LEDGER_OK) return STATUS_FAILED;
+  if (pools.empty()) PlatPrintf("no pools\n");
+  for (const LedgerPoolCount& p : pools) {
+    PlatPrintf("%s free=%lld reserved=%lld used=%lld range=%s..%s\n", p.name.c_str(), p.free, p.reserved, p.used,
+               p.first.c_str(), p.last.c_str());
+  }
   return STATUS_OK;
 }
 
@@ -179,6 +192,7 @@ int RunLedgerCommand(const LedgerOptions& options, int argc) {
       if (code == STATUS_OK) PlatPrintf("\n Ledger: the identity ledger is ready.\n");
       break;
     case LEDGER_CMD_ADD_POOL: code = AddPool(ledger, options); break;
+    case LEDGER_CMD_STATUS: code = ShowStatus(ledger); break;
     case LEDGER_CMD_STALE: code = ListStale(ledger); break;
     case LEDGER_CMD_RELEASE: code = ReleaseStale(ledger, options.mac); break;
     case LEDGER_CMD_NONE: break;

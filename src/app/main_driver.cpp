@@ -208,6 +208,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     FreeAdapter(Adapter);
     return STATUS_OK;
   }
+  Adapter->FlashTiming = PlatformFlashDatasheetTiming() ? FlashTimingDatasheet : FlashTimingStandard;
+  Adapter->FlashVerifyAfterWrite = PlatformFlashVerify();
+  // Given with any other action it would verify nothing, silently.
+  if (Adapter->FlashVerifyAfterWrite && !FlashActionVerifiesAfterWrite(Adapter)) {
+    fprintf(stderr, "--verify goes with /flash /wr or /flash /updatefw\n");
+    FreeAdapter(Adapter);
+    return STATUS_BAD_OPERAND;
+  }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);

@@ -175,6 +175,8 @@ bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status) {
   line["after"] = IdentityJson(Adapter->IdentityAfter);
   line["config"] = TextOrNull(Adapter->IdentityFile);
   line["status"] = status;
+  // --verify: whether the flash was found to hold the image after the write.
+  if (FlashStep(Adapter) && Adapter->FlashVerifyAfterWrite) line["verified"] = Adapter->FlashVerified != 0;
   line["virtual_us"] = virtualKnown ? Json(virtualNowUs - g_log.virtualStartUs) : Json(nullptr);
   line["wall_us"] = static_cast<long long>(wall.count());
   // Names from the command line or the system may hold any bytes: those

@@ -259,6 +259,7 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   // a write, and a file that cannot be written is refused before anything is.
   // A run whose identity is given from outside does not advance it.
   Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+  Adapter->CfgSnLine = CFG_ID_LINE{};  // the flash file holds no serial number
   return ScanFlashConfig(Adapter, !Adapter->GivenIdentity.Active, StoreItem, nullptr);
 }
 

@@ -29,6 +29,7 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/flash_efuse_version.h"
+#include "hw/flash_sectors.h"
 #include "hw/regs.h"
 #include "identity/identity.h"
 #include "platform/platform.h"
@@ -200,6 +201,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   }
 
   ULONG total = FlashImageSectorCount(&image);
+  FlashPlanSectorWrites(Adapter, 0, total);
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     if (i == FLASH_IMAGE_SECTOR) {
@@ -217,6 +219,8 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       return ProgramFailed(Adapter);
     }
     FlashProgressLine(i, total, FALSE);
+    // A whole image takes long on a slow part: the reservation stays alive.
+    IdentityRenew(Adapter);
   }
   if (image.remainder) {
     FlashImageSector(&image, image.wholeSectors, sector);

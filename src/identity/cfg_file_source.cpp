@@ -243,8 +243,11 @@ void AbandonCfgAdvance(PMP_ADAPTER Adapter) {
 
 BOOLEAN RestoreCfgAdvance(PMP_ADAPTER Adapter) {
   CFG_ADVANCE& adv = Adapter->CfgAdvance;
-  if (!adv.Committed || g_committed.path.empty()) return 0;
-  const char* cfg = g_committed.path.c_str();
+  // A file the operator keeps was never moved on: it names the identity still.
+  if (!adv.Committed) return 1;
+  if (g_committed.path.empty()) return 0;
+  const std::string path = g_committed.path;
+  const char* cfg = path.c_str();
   const std::string mac = HexPairs(adv.NodeId, 6, ' ');
   // Another station may have read the next identity meanwhile: the file goes
   // back only while it still names that one, and under the lock.

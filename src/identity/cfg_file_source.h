@@ -36,6 +36,7 @@ BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter);
 void AbandonCfgAdvance(PMP_ADAPTER Adapter);
 // After a commit: puts the file back as it was, so that the next board gets
 // this identity, provided the file still holds what the commit wrote (taken
-// under the lock again). TRUE when it was put back; FALSE, with a message,
-// when the identity stays skipped.
+// under the lock again). TRUE when the file names the identity again (put
+// back, or never moved on); FALSE, with a message, when the identity stays
+// skipped.
 BOOLEAN RestoreCfgAdvance(PMP_ADAPTER Adapter);

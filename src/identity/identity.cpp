@@ -62,9 +62,21 @@ IDENTITY_REQUEST CfgFileIdentityRequest(PMP_ADAPTER Adapter) {
                           Adapter->KeepCurCfgFile != 0, Adapter->KeepCurMacAddr != 0, Adapter->KeepCurSn != 0};
 }
 
+namespace {
+
+// The ledger's reservation, checked right before the board is touched: one
+// that went elsewhere is not this run's any more.
+SHORT ConfirmLedgerIdentity(PMP_ADAPTER Adapter) {
+  if (LedgerRunConfirm()) return IDENTITY_RESERVED;
+  if (!LedgerRunHasIdentity()) Adapter->Identity.State = IDENTITY_STATE_NONE;
+  return IDENTITY_FILE_ERROR;
+}
+
+}  // namespace
+
 SHORT IdentityReserve(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
-  if (FromLedger(Adapter)) return IDENTITY_RESERVED;
+  if (FromLedger(Adapter)) return ConfirmLedgerIdentity(Adapter);
   SHORT advance = PrepareCfgAdvance(Adapter);
   if (advance == CFG_ADVANCE_RANGE_USED_UP) return IDENTITY_USED_UP;
   if (advance != CFG_ADVANCE_OK) return IDENTITY_FILE_ERROR;
@@ -80,6 +92,7 @@ BOOLEAN IdentityCommit(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (record.State == IDENTITY_STATE_COMMITTED) return 1;
   if (!FromLedger(Adapter) && !CommitCfgAdvance(Adapter)) return 0;
+  if (FromLedger(Adapter) && ConfirmLedgerIdentity(Adapter) != IDENTITY_RESERVED) return 0;
   if (record.State == IDENTITY_STATE_RESERVED || FromLedger(Adapter)) record.State = IDENTITY_STATE_COMMITTED;
   return 1;
 }
@@ -104,7 +117,10 @@ void IdentityReturned(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (!Open(record)) return;
   if (FromLedger(Adapter)) {
-    LedgerRunReturned();
+    if (!LedgerRunReturned()) {
+      record.State = IDENTITY_STATE_SKIPPED;
+      return;
+    }
   } else if (record.State == IDENTITY_STATE_COMMITTED) {
     if (!RestoreCfgAdvance(Adapter)) {
       record.State = IDENTITY_STATE_SKIPPED;
@@ -126,6 +142,10 @@ void IdentitySkipped(PMP_ADAPTER Adapter) {
     CommitCfgAdvance(Adapter);
   }
   record.State = IDENTITY_STATE_SKIPPED;
+}
+
+void IdentityRenew(PMP_ADAPTER Adapter) {
+  if (FromLedger(Adapter) && Adapter->Identity.State == IDENTITY_STATE_COMMITTED) LedgerRunRenew();
 }
 
 void IdentityEnd(PMP_ADAPTER Adapter) {

@@ -121,6 +121,10 @@ const char* PlatformLogPath(void);
 // --lock-wait SECONDS in milliseconds (default 60 s): how long a station
 // waits for an identity file another station holds.
 unsigned PlatformLockWaitMs(void);
+// --verify: a flash write or firmware update is verified in the same run.
+bool PlatformFlashVerify(void);
+// --flash-timing datasheet (true) or standard (false, the default).
+bool PlatformFlashDatasheetTiming(void);
 // The simulated board's virtual time so far; false on a real machine.
 bool PlatVirtualTimeUs(unsigned long long* us);
 
