@@ -46,6 +46,12 @@ LineServer* LineServerCreate(LineState* state) {
   h.set_payload_max_length(LINE_SERVER_BODY_MAX);
   // Answers go out at once, not after the client's delayed acknowledgement.
   h.set_tcp_nodelay(true);
+  // A port another server holds is refused, not shared with it (the
+  // library's default would let a second view take turns on the same port).
+  h.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   h.set_default_headers({{"Cache-Control", "no-store"},
                          {"X-Content-Type-Options", "nosniff"},
                          {"Referrer-Policy", "no-referrer"}});

@@ -9,15 +9,27 @@
 #include <string>
 #include <string_view>
 
-struct LogFollow {
-  std::string path;
+// After a rotation the old file is still read for this many looks: a
+// station that opened the log before the rename writes its line there.
+constexpr int LOG_ROTATION_GRACE_POLLS = 20;
+
+// One file of a followed log: the one the path names, or the one it named
+// before a rotation.
+struct LogFile {
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t offset = 0;
-  std::string partial;     // the start of a line not yet ended
-  std::string tail;        // the last bytes read, to tell a file rewritten from the top
-  bool overlong = false;   // the line being read is past LOG_LINE_MAX: skipped to its end
+  std::string partial;    // the start of a line not yet ended
+  bool overlong = false;  // the line being read is past LOG_LINE_MAX: skipped to its end
+  std::string tail;       // the last bytes read, to tell a file rewritten from the top
+};
+
+struct LogFollow {
+  std::string path;
+  LogFile current;
+  LogFile previous;        // the rotated file, read for a few more looks
+  int previousPolls = 0;
   std::string problem;     // why the file cannot be read now; empty while it can
   long long lines = 0;     // whole lines handed on
   long long lost = 0;      // lines cut short: overlong, or torn by a rotation or truncation

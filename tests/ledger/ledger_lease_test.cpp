@@ -111,4 +111,38 @@ TEST_F(LedgerLease, AReservationOutlivesAServerRestartAndIsCheckedBeforeTheWrite
   EXPECT_EQ(Ledger({"--ledger-stale"}).out, "no stale reservations\n");
 }
 
+// The eFuse write checks the same way before it burns anything: its records
+// take effect as they are burned.
+TEST_F(LedgerLease, AnEfuseStationWhoseIdentityWentElsewhereBurnsNothing) {
+  const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/g8ef/";
+  std::string cfg = testsupport::ReadFile(folder + "G8EF.cfg");
+  cfg.replace(cfg.find("02 C0 DE 80 FF FF"), 17, "02 C0 DE 80 00 08");
+  MakePool("LINE", cfg);
+  TempDir a;
+  a.Write("G8EF.cfg", cfg);
+  a.Write("board.json", testsupport::ReadFile(folder + "board.json"));
+  RunningTool station(BinPath("g1burn"),
+                      {"--programmer", "sim:board.json", "--ledger", Url(), "--pool", "LINE", "/efuse", "/advance"},
+                      a.path());
+  ASSERT_TRUE(station.WaitFor("Card Select")) << station.Out();
+  const std::string mac = ReservedMac(station.Out());
+  ASSERT_EQ(mac, "02:C0:DE:80:00:01");
+  Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE state = 'reserved'");
+  ASSERT_EQ(Ledger({"--ledger-release", mac}).exitCode, 0);
+  // Another station takes it.
+  Sql("UPDATE ethburn.identities SET state = 'reserved', station = 'line4-pc/99', lease_token = 'B',"
+      " lease_until = now() + interval '1 hour' WHERE seq = 1");
+  ASSERT_TRUE(station.Send("1"));
+  RunResult r = station.Finish();
+  EXPECT_EQ(r.exitCode, 48) << r.out;
+  EXPECT_NE(r.out.find("\n Error: the ledger no longer holds " + mac +
+                       " reserved for this station: it was released, and station line4-pc/99 holds it now.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Burn"), std::string::npos) << r.out;
+  EXPECT_EQ(a.Read("G8EF.cfg"), cfg);
+  EXPECT_EQ(Sql("SELECT state || ' ' || coalesce(station, '-') FROM ethburn.identities WHERE seq <= 2 ORDER BY seq"),
+            (std::vector<std::string>{"reserved line4-pc/99", "free -"}));
+}
+
 }  // namespace

@@ -195,7 +195,8 @@ TEST(LineServer, ALedgerThatDoesNotAnswer) {
 
 TEST(LineServer, CommandLineErrors) {
   testsupport::TempDir dir;
-  std::string log = dir.Write("l.log", SampleLog());
+  const std::string content = SampleLog();
+  std::string log = dir.Write("l.log", content);
   dir.Write("kept.html", "the last snapshot");
   struct Case {
     std::vector<std::string> args;
@@ -213,12 +214,18 @@ TEST(LineServer, CommandLineErrors) {
       {{"--ledger-init", log}, 2, "ethburn-line: ethburn-line only reads the ledger"},
       {{"--once", dir.Path("x.html"), "--listen", "127.0.0.1:1", log}, 2, "--once writes a file and serves nothing"},
       {{"--frobnicate", log}, 2, "ethburn-line: unknown option --frobnicate"},
-      {{"--listen", "192.0.2.1:8080", log}, 1, "ethburn-line: cannot listen on 192.0.2.1:8080"},
+      {{"--once", log, log}, 2, "is the log"},
       {{"--once", dir.Path("x.html"), dir.Path("missing.log")}, 1, "ethburn-line: the log "},
       {{"--once", dir.path(), log}, 1, " was not written"},
       {{"--once", dir.Path("kept.html"), log, dir.Path("missing.log")}, 1, "cannot be opened"},
   };
-  for (const Case& c : cases) {
+  // A port another server holds.
+  linetest::ServedLineView other({log});
+  ASSERT_TRUE(other.running());
+  std::string taken = "127.0.0.1:" + std::to_string(other.port());
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({{"--listen", taken, log}, 1, "ethburn-line: cannot listen on 127.0.0.1:"});
+  for (const Case& c : all) {
     testsupport::RunResult r = testsupport::RunTool(testsupport::BinPath("ethburn-line"), c.args, "", "", 20);
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
@@ -226,6 +233,7 @@ TEST(LineServer, CommandLineErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
   }
   EXPECT_EQ(dir.Read("kept.html"), "the last snapshot");
+  EXPECT_EQ(dir.Read("l.log"), content);
   EXPECT_FALSE(dir.Exists("x.html"));
 }
 

@@ -43,23 +43,29 @@ TEST(LogFollow, GrowthTornLinesRotationAndTruncation) {
   f.Poll();
   EXPECT_EQ(f.lines.back(), "three");
 
-  // Rotated: the old file keeps a line that was never finished, and gains
-  // one more before the station moves to the new file.
+  // Rotated: a station that opened the log before the rename finishes its
+  // line in the old file, another writes to the new one; later the old file
+  // gets a line that is never finished.
   Append(path, "four\nfi");
   f.Poll();
-  ASSERT_EQ(rename(path.c_str(), dir.Path("line.log.1").c_str()), 0);
-  Append(dir.Path("line.log.1"), "ve");
+  std::string old = dir.Path("line.log.1");
+  ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
   Append(path, "six\n");
   f.Poll();
-  EXPECT_EQ(f.lines, (std::vector<std::string>{"one", "two", "three", "four", "six"}));
-  EXPECT_EQ(f.follow.lost, 1);  // "five", torn off by the rotation
+  Append(old, "ve\n");
+  Append(old, "to");
+  f.Poll();
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"one", "two", "three", "four", "six", "five"}));
+  EXPECT_EQ(f.follow.lost, 0);
+  for (int k = 0; k < LOG_ROTATION_GRACE_POLLS; ++k) f.Poll();
+  EXPECT_EQ(f.follow.lost, 1);  // "to", torn off when the old file is let go
 
   // Truncated in place (copy and truncate): read again from the top.
   ASSERT_EQ(truncate(path.c_str(), 0), 0);
   Append(path, "seven\n");
   f.Poll();
   EXPECT_EQ(f.lines.back(), "seven");
-  EXPECT_EQ(f.follow.lines, 6);
+  EXPECT_EQ(f.follow.lines, 7);
 
   // A line past the longest a log writes is skipped whole, and counted.
   Append(path, std::string(LOG_LINE_MAX + 10, 'x'));

@@ -184,7 +184,8 @@
           ["time", "station", "model", "mode", "MAC", "serial number", "status", "duration"],
           d.recent.map(r => [clock(r.time), r.station, r.model, r.mode, r.mac, r.sn,
                              { text: r.verdict + (r.status ? " " + r.status + " " + r.status_name : "") +
-                                     (r.retry ? " (retry)" : ""), cls: r.verdict === "PASS" ? "pass" : "fail" },
+                                     (r.retry ? " (retry)" : "") + (r.rework ? " (rework of " + r.rework + ")" : ""),
+                               cls: r.verdict === "PASS" ? "pass" : "fail" },
                              { text: r.duration_s === null ? "–" : num(r.duration_s, 2) + " s", cls: "num" }]),
           "No boards yet.");
   }
