@@ -29,13 +29,19 @@ enum { LINE_NODEID, LINE_SN, LINE_ENDID, LINE_COUNT };
 // The values of one identity line: the reader's value rule (the first two
 // characters of a token count), but a value that is not hexadecimal, or a
 // line short of values, is refused rather than read as FF.
-bool ReadLineValues(const char* file, PoolLine& line, char* values) {
+bool ReadLineValues(const ConfigLineFile& in, PoolLine& line, char* values) {
+  const char* file = in.name;
   if (line.found) {
     PlatPrintf("\n Error: %s has two %s lines; a pool is made from a file with one.\n", file, line.keyword);
     return false;
   }
   line.found = true;
   char* cursor = values;
+  // The node ID by the rule every configuration file's NODEID line follows.
+  if (line.values == 6 && strcmp(line.keyword, "NODEID") == 0) {
+    CFG_ID_LINE noted;
+    return ReadNodeIdLine(&cursor, in, line.data, &noted);
+  }
   for (unsigned k = 0; k < line.values; ++k) {
     char* token = NextConfigToken(&cursor);
     if (!token) {
@@ -57,30 +63,26 @@ bool ReadLineValues(const char* file, PoolLine& line, char* values) {
 // keyword rules (leading blanks skipped, any case, a keyword matched by its
 // beginning); every other line is left to the write that uses the file.
 bool ReadPoolLines(const char* file, PoolLine* lines) {
-  FILE* f = fopen(file, "r");
-  if (!f) {
-    PlatPrintf("\n\n\t Can't open %s !!\n", file);
+  ConfigLineFile in;
+  if (!OpenConfigFile(&in, file, CFG_LINE_LIMIT)) {
+    PlatPrintf("\n");
     return false;
   }
   bool ok = true;
-  char text[CFG_LINE_LIMIT + 1];
-  while (ok && ReadConfigLine(f, text, CFG_LINE_LIMIT)) {
-    if (!PrepareConfigLine(text)) continue;
+  while (ok && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = eat_white(SplitConfigLine(text, &values));
+    char* keyword = eat_white(SplitConfigLine(in.text, &values));
     for (char* p = keyword; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     for (int k = 0; k < LINE_COUNT; ++k) {
       if (strncmp(keyword, lines[k].keyword, strlen(lines[k].keyword)) == 0) {
-        ok = ReadLineValues(file, lines[k], values);
+        ok = ReadLineValues(in, lines[k], values);
         break;
       }
     }
   }
-  if (ok && ferror(f)) {
-    PlatPrintf("\n Error: %s cannot be read.\n", file);
-    ok = false;
-  }
-  fclose(f);
+  if (in.failed) ok = false;
+  CloseConfigFile(&in);
   return ok;
 }
 

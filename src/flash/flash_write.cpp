@@ -156,10 +156,13 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
-  // What it read before an error is used; an identity it refuses is not.
-  if (SetFlashConfigFromCfg(Adapter) == FLASH_CFG_REFUSED) {
+  // A file it cannot open marks no item (the write ends with 55 below); a
+  // line it refuses or does not know stops the write before the board is
+  // touched: the items and the identity after it would be missing or wrong.
+  int read = SetFlashConfigFromCfg(Adapter);
+  if (read == FLASH_CFG_REFUSED || read == FLASH_CFG_UNKNOWN_KEYWORD) {
     PlatPrintf(" The board was not programmed.\n");
-    return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
+    return FlashHandBack(Adapter, read == FLASH_CFG_REFUSED ? STATUS_BAD_OPERAND : STATUS_UNKNOWN_KEYWORD);
   }
   int version = ReadEfuseVersionFromFlash(Adapter);
   ReportVersion(version);

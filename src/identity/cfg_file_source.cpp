@@ -146,7 +146,8 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
 
   std::string why;
   std::string old;
-  if (!ReadWholeFile(cfg, &old)) {
+  if (!CfgFileHasOneName(cfg)) return CFG_ADVANCE_FILE_ERROR;
+  if (!ReadWholeRegularFile(cfg, &old)) {
     ReportNotAdvanced(cfg, "it cannot be read");
     return CFG_ADVANCE_FILE_ERROR;
   }
@@ -186,6 +187,16 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   g_committed = CommittedFile{cfg, old, updated};
   adv.Prepared = 1;
   return CFG_ADVANCE_OK;
+}
+
+BOOLEAN CfgFileHasOneName(const char* name) {
+  const unsigned long names = name ? FileLinkCount(name) : 0;
+  if (names <= 1) return 1;
+  PlatPrintf("\n Error: %s is one file under %lu names (hard links): each advance replaces it, so the other"
+             " names would hand its identity out again.\n Let the stations share one path to it, or a symbolic"
+             " link, which is followed.\n",
+             name, names);
+  return 0;
 }
 
 BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter) {
@@ -243,7 +254,7 @@ BOOLEAN RestoreCfgAdvance(PMP_ADAPTER Adapter) {
   bool restored = false;
   std::string why = "another station has moved the file on";
   std::string now;
-  if (LockIdentityFile(Adapter, cfg) && ReadWholeFile(cfg, &now) && now == g_committed.after) {
+  if (LockIdentityFile(Adapter, cfg) && ReadWholeRegularFile(cfg, &now) && now == g_committed.after) {
     restored = ReplaceFileContent(cfg, g_committed.before.data(), g_committed.before.size(), &why);
   }
   UnlockIdentityFile(Adapter);

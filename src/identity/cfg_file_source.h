@@ -22,6 +22,11 @@ enum CfgAdvanceResult : SHORT {
 // temporary names beside them. Call before the board is touched; nothing
 // changes on a failure.
 SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter);
+// FALSE, with the message printed, when the file is one file under several
+// names (hard links): the advance replaces it by a rename, so only the name
+// it went through would move on and the others would hand the same
+// identity out again. A symbolic link is followed and is fine.
+BOOLEAN CfgFileHasOneName(const char* name);
 // Renames both into place and syncs their folders; TRUE when the file names
 // the next identity (or the operator keeps the file). On FALSE a message was
 // printed and CfgAdvance.Failed is set. Once the file is advanced, the

@@ -52,7 +52,7 @@ BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request) {
   // The file is this station's from the read of its identity until it names
   // the next one: another station sharing it waits, then reads that one.
   if (record.KeepFile) return 1;
-  if (!LockIdentityFile(Adapter, request.file)) return 0;
+  if (!CfgFileHasOneName(request.file) || !LockIdentityFile(Adapter, request.file)) return 0;
   record.Locked = 1;
   return 1;
 }

@@ -36,7 +36,8 @@ typedef struct _IDENTITY_REQUEST {
 } IDENTITY_REQUEST;
 
 // FALSE, with the message printed, when the file is held by another
-// station past the wait (or cannot be locked); the write then ends with its
+// station past the wait (or cannot be locked), or has more than one name
+// (hard links, CfgFileHasOneName); the write then ends with its
 // status of a configuration file that cannot be opened. With a ledger
 // identity for this run, GivenIdentity holds it from here on.
 BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request);

@@ -1,5 +1,7 @@
 #include "lineview/line_options.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "ledger/ledger.h"
@@ -135,6 +137,17 @@ bool LineParseOptions(int argc, char** argv, LineOptions* o, std::string* error)
   if (!o->help && o->logs.empty()) {
     *error = "no log given";
     return false;
+  }
+  // The snapshot replaces its file: never one of the logs it reads.
+  struct stat page;
+  if (!o->once.empty() && stat(o->once.c_str(), &page) == 0) {
+    for (const std::string& log : o->logs) {
+      struct stat st;
+      if (stat(log.c_str(), &st) == 0 && st.st_dev == page.st_dev && st.st_ino == page.st_ino) {
+        *error = "--once " + o->once + " is the log " + log + ": the page goes to a file of its own";
+        return false;
+      }
+    }
   }
   return true;
 }

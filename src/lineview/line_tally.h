@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <deque>
 #include <map>
 #include <string>
@@ -36,8 +37,9 @@ constexpr size_t TALLY_STATUSES = 128;
 constexpr size_t TALLY_SOURCES = 64;
 // Adapter slots a station remembers for its retries (a run sees at most 8).
 constexpr size_t TALLY_SLOTS = 16;
-// The status under which statuses past TALLY_STATUSES are counted.
-constexpr int TALLY_OTHER_STATUS = -1;
+// The status under which statuses past TALLY_STATUSES are counted (no log
+// line gives it: the reader keeps statuses above it).
+constexpr int TALLY_OTHER_STATUS = INT_MIN;
 
 struct TallyCounts {
   long long boards = 0;     // boards tried

@@ -122,7 +122,8 @@ bool LogRecordParse(std::string_view line, LogRecord* out) {
   if (!LogTimeParse(time, &out->timeMs) || !Integer(j, "status", &status)) return false;
   out->host = Text(j, "host");
   if (out->host.empty() || j.find("host") == j.end()) return false;
-  out->status = status < INT32_MIN ? INT32_MIN : status > INT32_MAX ? INT32_MAX : static_cast<int>(status);
+  // INT_MIN stands for the statuses a tally pools; no line gives it.
+  out->status = status <= INT_MIN ? INT_MIN + 1 : status > INT_MAX ? INT_MAX : static_cast<int>(status);
   out->pci = Text(j, "pci");
   out->model = Text(j, "model");
   out->mode = Text(j, "mode");

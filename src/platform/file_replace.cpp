@@ -280,6 +280,12 @@ bool ReadWholeRegularFile(const char* path, std::string* content) {
   return file && ReadAll(file, content);
 }
 
+unsigned long FileLinkCount(const char* path) {
+  struct stat st;
+  // A folder's links are its subfolders, not names of one file.
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<unsigned long>(st.st_nlink) : 0;
+}
+
 bool FileIsWritable(const char* path, std::string* why) {
   struct stat st;
   if (stat(path, &st) != 0) return true;

@@ -68,6 +68,10 @@ FILE* OpenRegularFileForReading(const char* path);
 // ReadWholeFile on the same terms.
 bool ReadWholeRegularFile(const char* path, std::string* content);
 
+// The names (hard links) of the regular file path names, a symbolic link
+// followed; 0 when there is none.
+unsigned long FileLinkCount(const char* path);
+
 // Whether the program may change the file: it is writable for this user and
 // has a write permission bit at all (so that a file made read-only with mode
 // 0444 counts as read-only also for a superuser). A missing file counts as

@@ -35,9 +35,12 @@ class FileSource : public testing::Test {
     std::string text = kCfg;
     size_t line = text.find("\n" + keyword) + 1;
     std::string copy = text.substr(line, text.find('\n', line) - line);
-    char* values = &copy[copy.find('=') + 1];
+    ConfigLineFile in = {};
+    in.start = static_cast<long>(line);
+    snprintf(in.text, sizeof in.text, "%s", copy.c_str());
+    char* values = &in.text[copy.find('=') + 1];
     UCHAR bytes[8];
-    ReadIdentityValues(&values, copy.c_str(), static_cast<long>(line), bytes, n, where);
+    ReadIdentityValues(&values, in, bytes, n, where);
   }
   void Reserve(bool keepFile = false) {
     ASSERT_TRUE(IdentityBegin(a.get(), IDENTITY_REQUEST{cfg.c_str(), backup.c_str(), true, keepFile, false, false}));

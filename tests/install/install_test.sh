@@ -15,6 +15,9 @@ for exe in ethburn f1burn f10burn g1burn p1burn ethburn-line; do
   [ -x "$prefix/bin/$exe" ] || fail "bin/$exe not installed"
 done
 [ "$(readlink "$prefix/share/man/man1/f1burn.1")" = ethburn.1 ] || fail "f1burn.1 is not a link to ethburn.1"
+for exe in f1burn ethburn-line; do
+  [ "$(readlink "$prefix/share/bash-completion/completions/$exe")" = ethburn ] || fail "no bash completion for $exe"
+done
 [ "$(readlink "$prefix/share/man/man1/ethburn-line.1")" = ethburn.1 ] || fail "ethburn-line.1 is not a link to ethburn.1"
 "$prefix/bin/ethburn-line" --help </dev/null | grep -q -- '--shift-start HH:MM' || fail "installed ethburn-line --help"
 "$prefix/bin/ethburn" --help </dev/null | grep -q -- '--programmer sim:FILE' || fail "installed ethburn --help"

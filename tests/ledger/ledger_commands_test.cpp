@@ -190,7 +190,7 @@ TEST_F(LedgerCommands, AFileThatMakesNoPoolAddsNothing) {
       {"empty", "NODEID = 00 00 00 00 00 00\nENDID = 02 C0 DE 60 00 01\n", "the NODEID of empty.cfg is empty"},
       {"short", "NODEID = 02 C0 DE 60 00 01\nENDID = 02 C0 DE 60 00 09\nSN = 00 01\n",
        "the SN line of short.cfg holds fewer than 8 values"},
-      {"nothex", "NODEID = 02 C0 DE 60 0X 01\nENDID = 02 C0 DE 60 00 09\n", "value 0X of the NODEID line"},
+      {"nothex", "NODEID = 02 C0 DE 60 0X 01\nENDID = 02 C0 DE 60 00 09\n", "line 1 of nothex.cfg: the NODEID value \"0X\" is not two hexadecimal digits"},
       {"twice", "NODEID = 02 C0 DE 60 00 01\nNODEID = 02 C0 DE 61 00 01\nENDID = 02 C0 DE 62 00 00\n",
        "has two NODEID lines"},
       {"first", "NODEID = 02 C0 DE 70 00 01\nENDID = 02 C0 DE 70 00 01\n", "has a pool named first already"},

@@ -195,7 +195,8 @@ TEST(LineServer, ALedgerThatDoesNotAnswer) {
 
 TEST(LineServer, CommandLineErrors) {
   testsupport::TempDir dir;
-  std::string log = dir.Write("l.log", SampleLog());
+  const std::string content = SampleLog();
+  std::string log = dir.Write("l.log", content);
   dir.Write("kept.html", "the last snapshot");
   struct Case {
     std::vector<std::string> args;
@@ -213,6 +214,7 @@ TEST(LineServer, CommandLineErrors) {
       {{"--ledger-init", log}, 2, "ethburn-line: ethburn-line only reads the ledger"},
       {{"--once", dir.Path("x.html"), "--listen", "127.0.0.1:1", log}, 2, "--once writes a file and serves nothing"},
       {{"--frobnicate", log}, 2, "ethburn-line: unknown option --frobnicate"},
+      {{"--once", log, log}, 2, "is the log"},
       {{"--once", dir.Path("x.html"), dir.Path("missing.log")}, 1, "ethburn-line: the log "},
       {{"--once", dir.path(), log}, 1, " was not written"},
       {{"--once", dir.Path("kept.html"), log, dir.Path("missing.log")}, 1, "cannot be opened"},
@@ -231,6 +233,7 @@ TEST(LineServer, CommandLineErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
   }
   EXPECT_EQ(dir.Read("kept.html"), "the last snapshot");
+  EXPECT_EQ(dir.Read("l.log"), content);
   EXPECT_FALSE(dir.Exists("x.html"));
 }
 
