@@ -124,15 +124,16 @@ namespace {
 
 // The start of an action: what the verdict and the log say of it begins
 // empty, and its clock runs.
-void BeginAction(PMP_ADAPTER Adapter) {
+void BeginAction(PMP_ADAPTER Adapter, bool flashStep) {
   Adapter->Identity = IDENTITY_RECORD{};
   Adapter->Rework = 0;
   Adapter->WriteVerified = -1;
   Adapter->FailureCause = CAUSE_NONE;
   // The flows read back what the board holds after the action: for the log,
-  // and for the verdict of a write that gives the board its identity.
-  const bool flashWrite = (Adapter->PgMode & PG_MODE_FLASH) && Adapter->FlashAction == ActionWriteFlash;
-  Adapter->NoteBoardAfter = TraceLogIsOpen() || Adapter->PgAction == ActionWriteEEPROM || flashWrite;
+  // and for the verdict of an EEPROM or eFuse write (an eFuse keeps the
+  // serial number it got first; the flash write puts its node ID as given).
+  const bool identityWrite = !flashStep && Adapter->PgAction == ActionWriteEEPROM;
+  Adapter->NoteBoardAfter = TraceLogIsOpen() || identityWrite;
   ActionClockStart();
 }
 
@@ -188,7 +189,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
           return false;
         }
         g_turn.flashStepDone = true;
-        BeginAction(Adapter);
+        BeginAction(Adapter, false);
       }
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
         Adapter->ReturnValue = PgEfuse(Adapter);
@@ -241,6 +242,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     FreeAdapter(Adapter);
     return STATUS_OK;
   }
+  Adapter->FlashTiming = PlatformFlashDatasheetTiming() ? FlashTimingDatasheet : FlashTimingStandard;
+  Adapter->FlashVerifyAfterWrite = PlatformFlashVerify();
+  // Given with any other action it would verify nothing, silently.
+  if (Adapter->FlashVerifyAfterWrite && !FlashActionVerifiesAfterWrite(Adapter)) {
+    fprintf(stderr, "--verify goes with /flash /wr or /flash /updatefw\n");
+    FreeAdapter(Adapter);
+    return STATUS_BAD_OPERAND;
+  }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
     FreeAdapter(Adapter);
@@ -290,7 +299,7 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->WrOobNodeId = requestedOobNodeId;
     const int current = index;
     TraceLogBeginAdapter(Adapter);
-    BeginAction(Adapter);
+    BeginAction(Adapter, (Adapter->PgMode & PG_MODE_FLASH) != 0);
     g_turn = TurnState{};
     goOn = ProgramAdapter(Adapter, &index, &bListAllAdapter);
     if (!TraceLogEndAdapter(Adapter, current, Adapter->ReturnValue) && Adapter->ReturnValue == STATUS_OK) {

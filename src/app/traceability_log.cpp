@@ -162,7 +162,11 @@ bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status) {
   line["status"] = status;
   line["status_name"] = FindStatusText(status, Adapter->FailureCause).name;
   line["rework"] = Adapter->Rework ? Json(HexPairs(Adapter->ReworkNodeId, 6, ':')) : Json(nullptr);
-  line["verified"] = Adapter->WriteVerified < 0 ? Json(nullptr) : Json(Adapter->WriteVerified == 1);
+  // Whether the write was read back in the run; --verify: whether the flash
+  // was found to hold the image after the write.
+  // Absent when the run read nothing back.
+  if (Adapter->WriteVerified >= 0) line["verified"] = Adapter->WriteVerified == 1;
+  if (flashStep && Adapter->FlashVerifyAfterWrite) line["verified"] = Adapter->FlashVerified != 0;
   line["virtual_us"] = virtualKnown ? Json(virtualUs) : Json(nullptr);
   line["wall_us"] = ActionClockWallUs();
   // Names from the command line or the system may hold any bytes: those

@@ -287,6 +287,28 @@ typedef struct _RUN_IDENTITY {
   UCHAR Sn[8];
 } RUN_IDENTITY;
 
+// How the SPI flash is driven (--flash-timing): the standard timing, or as
+// fast as the part's data sheet allows (no wait after a write enable, two
+// port writes per bit sent, the largest erase the part has, erased pages
+// left as they are).
+enum _FLASH_TIMING : UCHAR {
+  FlashTimingStandard = 0,
+  FlashTimingDatasheet = 1,
+};
+typedef _FLASH_TIMING FLASH_TIMING;
+
+// The whole-sector writes a flash action has announced: every sector from
+// First up to End is to be rewritten. With the data-sheet timing a block
+// that lies wholly inside is erased at once before its first write; its
+// sectors not written since then are still blank and need no erase.
+typedef struct _FLASH_WRITE_PLAN {
+  ULONG First;
+  ULONG End;              // First == End: no plan
+  BOOLEAN BlockErased;    // ErasedBlock was erased for the plan
+  ULONG ErasedBlock;      // blocks are erased in rising order only
+  ULONG BlankSectors;     // of that block, bit k: sector k not written since
+} FLASH_WRITE_PLAN;
+
 typedef struct _MP_ADAPTER {
   UCHAR bus;
   UCHAR dev;
@@ -492,6 +514,16 @@ typedef struct _MP_ADAPTER {
   // The eFuse cells as a byte array in memory instead of behind the access
   // register (hw/efuse_cells.h); null in a run of the program.
   struct _EFUSE_CELL_ARRAY* EfuseCells;
+  // The SPI flash: its timing, the sectors of the largest erase the part
+  // has (from identification; 0 or 1: the 4 KB sector erase only), and the
+  // sector writes announced by the action under way.
+  FLASH_TIMING FlashTiming;
+  ULONG FlashEraseSectors;
+  FLASH_WRITE_PLAN FlashPlan;
+  // --verify: a flash write or firmware update is compared with its image
+  // in the same run; FlashVerified once the comparison found it whole.
+  BOOLEAN FlashVerifyAfterWrite;
+  BOOLEAN FlashVerified;
 } MP_ADAPTER, *PMP_ADAPTER;
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.

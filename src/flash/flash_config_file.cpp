@@ -16,39 +16,30 @@
 
 namespace {
 
-
-void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
-
-// A line as read, and where it starts in the file: the value tokens' offsets
-// follow from it, for the advance that rewrites them.
-struct LineAt {
-  const char* text;
-  long start;
-};
+// The line being read: its text and place in the file, for the messages
+// and for the offsets of the values the advance rewrites.
+typedef ConfigLineFile LineAt;
 
 // Called for each keyword line of the file with its keyword and value text;
 // false stops the reading.
 typedef bool (*KeywordLine)(char* keyword, char* values, const LineAt& at, void* context);
 
 // Reads the file line by line with the line rules; 1 when it cannot be
-// opened (after the message), else 0.
-int ForEachKeywordLine(const char* name, const char* mode, KeywordLine visit, void* context) {
-  FILE* file = fopen(name, mode);
-  if (!file) {
-    ReportNotOpened(name);
-    return 1;
-  }
-  char line[CFG_LINE_LIMIT + 1];
-  for (;;) {
-    const long start = ftell(file);
-    if (!ReadConfigLine(file, line, CFG_LINE_LIMIT)) break;
-    if (!PrepareConfigLine(line)) continue;
+// opened, FLASH_CFG_REFUSED when a line is too long or the file cannot be
+// read to its end (after the message), else 0.
+int ForEachKeywordLine(const char* name, bool forUpdate, KeywordLine visit, void* context) {
+  ConfigLineFile in;
+  if (!OpenConfigFile(&in, name, CFG_LINE_LIMIT, forUpdate)) return 1;
+  bool stopped = false;
+  while (!stopped && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = SplitConfigLine(line, &values);
-    if (!visit(keyword, values, LineAt{line, start}, context)) break;
+    char* keyword = SplitConfigLine(in.text, &values);
+    stopped = !visit(keyword, values, in, context);
   }
-  fclose(file);
-  return 0;
+  const bool failed = in.failed;
+  CloseConfigFile(&in);
+  return failed ? FLASH_CFG_REFUSED : 0;
 }
 
 struct ItemScan;
@@ -59,7 +50,7 @@ struct ItemScan {
   PMP_ADAPTER adapter;
   ItemLine visit;
   void* context;
-  LineAt at;
+  const LineAt* at;
   bool unknown;
   bool refused;  // the identity lines do not allow a write (ENDID)
 };
@@ -69,21 +60,23 @@ bool LookUpItem(char* keyword, char* values, const LineAt& at, void* context) {
   int item = flash_hit_keyword(scan.adapter, keyword);
   if (item < 0 || item >= FLASH_ITEM_COUNT) {
     PlatPrintf("\n Unknown keyword %s\n", eat_white(keyword));
+    ReportConfigLine(at);
     scan.unknown = true;
     return false;
   }
-  scan.at = at;
+  scan.at = &at;
   return scan.visit(item, values, scan);
 }
 
 // The file's lines by item; 0 at its end or when visit stopped, 1 when it
-// cannot be opened or a keyword is unknown, FLASH_CFG_REFUSED when the
-// identity lines refuse a write.
-int ScanFlashConfig(PMP_ADAPTER Adapter, const char* mode, ItemLine visit, void* context) {
-  ItemScan scan = {Adapter, visit, context, {}, false, false};
-  if (ForEachKeywordLine(FlashCfgName(Adapter), mode, LookUpItem, &scan) != 0) return 1;
+// cannot be opened, FLASH_CFG_UNKNOWN_KEYWORD, or FLASH_CFG_REFUSED when a
+// line is refused (too long, the identity lines).
+int ScanFlashConfig(PMP_ADAPTER Adapter, bool forUpdate, ItemLine visit, void* context) {
+  ItemScan scan = {Adapter, visit, context, nullptr, false, false};
+  int read = ForEachKeywordLine(FlashCfgName(Adapter), forUpdate, LookUpItem, &scan);
+  if (read != 0) return read;
   if (scan.refused) return FLASH_CFG_REFUSED;
-  return scan.unknown ? 1 : 0;
+  return scan.unknown ? FLASH_CFG_UNKNOWN_KEYWORD : 0;
 }
 
 // n two-digit hexadecimal values; a malformed or missing one stores 0xFF.
@@ -139,19 +132,25 @@ void StoreVendorWord(FLASH_CONFIG_TABLE& item, char* values, CHAR (*check)(const
   item.dataLength = 1;
 }
 
-// The node ID, with the place of its values noted for the advance.
-void StoreNodeId(FLASH_CONFIG_TABLE& item, char* values, ItemScan& scan) {
-  memset(item.data, 0xFF, NODE_ID_BYTES);
-  ReadIdentityValues(&values, scan.at.text, scan.at.start, item.data, NODE_ID_BYTES, &scan.adapter->CfgNodeIdLine);
+// The node ID, with the place of its values noted for the advance; false
+// when the line breaks the value rules of every configuration file.
+bool StoreNodeId(FLASH_CONFIG_TABLE& item, char* values, ItemScan& scan) {
+  UCHAR id[NODE_ID_BYTES];
+  if (!ReadNodeIdLine(&values, *scan.at, id, &scan.adapter->CfgNodeIdLine)) return false;
+  memcpy(item.data, id, NODE_ID_BYTES);
   item.dataLength = NODE_ID_BYTES;
   item.bItemNeedChg = 1;
+  return true;
 }
 
 bool StoreItem(int index, char* values, ItemScan& scan) {
   FLASH_CONFIG_TABLE& item = _flashTableFromCfg[index];
   switch (index) {
     case FLASH_ITEM_NODEID:
-      StoreNodeId(item, values, scan);
+      if (!StoreNodeId(item, values, scan)) {
+        scan.refused = true;
+        return false;
+      }
       break;
     case FLASH_ITEM_ENDID:
       // As in the other configuration files: a NODEID past its range's end
@@ -260,17 +259,18 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   // a write, and a file that cannot be written is refused before anything is.
   // A run whose identity is given from outside does not advance it.
   Adapter->CfgNodeIdLine = CFG_ID_LINE{};
-  return ScanFlashConfig(Adapter, Adapter->GivenIdentity.Active ? "r" : "r+", StoreItem, nullptr);
+  Adapter->CfgSnLine = CFG_ID_LINE{};  // the flash file holds no serial number
+  return ScanFlashConfig(Adapter, !Adapter->GivenIdentity.Active, StoreItem, nullptr);
 }
 
 int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
-  return ScanFlashConfig(Adapter, "r", StoreOneItem, &item);
+  return ScanFlashConfig(Adapter, false, StoreOneItem, &item);
 }
 
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
   if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
   ValueQuery query = {type, str, 0};
-  if (ScanFlashConfig(Adapter, "r", QueryItem, &query) != 0) {
+  if (ScanFlashConfig(Adapter, false, QueryItem, &query) != 0) {
     if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
     return 1;
   }
@@ -279,7 +279,7 @@ int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
 
 int is_hostname_suffix(PMP_ADAPTER Adapter) {
   int result = 0;
-  if (ForEachKeywordLine(FlashCfgName(Adapter), "r", FirstSuffixLine, &result) != 0) return 1;
+  if (ForEachKeywordLine(FlashCfgName(Adapter), false, FirstSuffixLine, &result) != 0) return 1;
   return result;
 }
 

@@ -14,12 +14,15 @@ const char* FlashCfgName(PMP_ADAPTER Adapter);
 
 // Reads the file into the item table (InitFlashTable first), noting where
 // its NODEID values stand (CfgNodeIdLine). 0 when the whole file was read;
-// 1 when the run is not in flash mode, the file cannot be opened for reading
-// and updating (for reading only when the run's identity is given from
-// outside: the file is then not advanced), or a keyword is unknown (the
-// items read before it stay); FLASH_CFG_REFUSED when the NODEID lies past the
-// file's ENDID (or is empty), after the message. Messages as they happen.
+// 1 when the run is not in flash mode or the file cannot be opened for
+// reading and updating (for reading only when the run's identity is given
+// from outside: the file is then not advanced); FLASH_CFG_UNKNOWN_KEYWORD
+// when a keyword is unknown; FLASH_CFG_REFUSED when a line is refused: one
+// longer than a line may be, a NODEID line against the value rules, a
+// NODEID past the file's ENDID (or empty), or a file that cannot be read to
+// its end. The items read before an error stay; messages as they happen.
 #define FLASH_CFG_REFUSED 2
+#define FLASH_CFG_UNKNOWN_KEYWORD 3
 int SetFlashConfigFromCfg(PMP_ADAPTER Adapter);
 
 // Reads the file (for reading only) with the same rules and messages but

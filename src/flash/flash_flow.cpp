@@ -17,12 +17,20 @@ namespace {
 
 const int kTraceOff = -1;
 
+// --verify: the write or update compared with its image as /verify does.
+SHORT ThenVerify(PMP_ADAPTER Adapter, SHORT status) {
+  if (status != STATUS_OK || !Adapter->FlashVerifyAfterWrite) return status;
+  status = FlashActionVerify(Adapter);
+  Adapter->FlashVerified = status == STATUS_OK;
+  return status;
+}
+
 SHORT RunAction(PMP_ADAPTER Adapter) {
   switch (Adapter->FlashAction) {
-    case ActionWriteFlash: return FlashActionWrite(Adapter);
+    case ActionWriteFlash: return ThenVerify(Adapter, FlashActionWrite(Adapter));
     case ActionDumpFlash: return FlashActionDump(Adapter);
     case ActionReadFlashSector: return FlashActionReadSector(Adapter);
-    case ActionUpdateFlashFirmware: return FlashActionUpdateFirmware(Adapter);
+    case ActionUpdateFlashFirmware: return ThenVerify(Adapter, FlashActionUpdateFirmware(Adapter));
     case ActionEraseFlashSector: return FlashActionEraseSector(Adapter);
     case ActionFlashVerify: return FlashActionVerify(Adapter);
     case ActionOutputSCD: return FlashActionOutputScd(Adapter);
@@ -64,7 +72,13 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
 
 }  // namespace
 
+bool FlashActionVerifiesAfterWrite(PMP_ADAPTER Adapter) {
+  return (Adapter->PgMode & PG_MODE_FLASH) &&
+         (Adapter->FlashAction == ActionWriteFlash || Adapter->FlashAction == ActionUpdateFlashFirmware);
+}
+
 SHORT PgFlash(PMP_ADAPTER Adapter) {
+  Adapter->FlashVerified = 0;
   DBGLEVELFLASH = kTraceOff;
   dbgflashopen(dbgflashfilename);
   PlatPrintf("\n Program Flash \n");

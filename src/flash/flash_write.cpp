@@ -157,10 +157,13 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   const bool given = Adapter->GivenIdentity.Active;
-  // What it read before an error is used; an identity it refuses is not.
-  if (SetFlashConfigFromCfg(Adapter) == FLASH_CFG_REFUSED) {
+  // A file it cannot open marks no item (the write ends with 55 below); a
+  // line it refuses or does not know stops the write before the board is
+  // touched: the items and the identity after it would be missing or wrong.
+  int read = SetFlashConfigFromCfg(Adapter);
+  if (read == FLASH_CFG_REFUSED || read == FLASH_CFG_UNKNOWN_KEYWORD) {
     PlatPrintf(" The board was not programmed.\n");
-    return FlashHandBack(Adapter, STATUS_BAD_OPERAND);
+    return FlashHandBack(Adapter, read == FLASH_CFG_REFUSED ? STATUS_BAD_OPERAND : STATUS_UNKNOWN_KEYWORD);
   }
   // A board that already carries an identity of this line is a rework;
   // --fresh-only refuses it before anything else is read or written.
@@ -209,6 +212,7 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   }
 
   ULONG total = FlashImageSectorCount(&image);
+  FlashPlanSectorWrites(Adapter, 0, total);
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     if (i == FLASH_IMAGE_SECTOR) {
@@ -226,6 +230,8 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       return ProgramFailed(Adapter);
     }
     FlashProgressLine(i, total, FALSE);
+    // A whole image takes long on a slow part: the reservation stays alive.
+    IdentityRenew(Adapter);
   }
   if (image.remainder) {
     FlashImageSector(&image, image.wholeSectors, sector);

@@ -157,7 +157,8 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
 
   std::string why;
   std::string old;
-  if (!ReadWholeFile(cfg, &old)) {
+  if (!CfgFileHasOneName(cfg)) return CFG_ADVANCE_FILE_ERROR;
+  if (!ReadWholeRegularFile(cfg, &old)) {
     ReportNotAdvanced(cfg, "it cannot be read");
     return CFG_ADVANCE_FILE_ERROR;
   }
@@ -197,6 +198,16 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   g_committed = CommittedFile{cfg, old, updated};
   adv.Prepared = 1;
   return CFG_ADVANCE_OK;
+}
+
+BOOLEAN CfgFileHasOneName(const char* name) {
+  const unsigned long names = name ? FileLinkCount(name) : 0;
+  if (names <= 1) return 1;
+  PlatPrintf("\n Error: %s is one file under %lu names (hard links): each advance replaces it, so the other"
+             " names would hand its identity out again.\n Let the stations share one path to it, or a symbolic"
+             " link, which is followed.\n",
+             name, names);
+  return 0;
 }
 
 BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter) {
@@ -243,15 +254,18 @@ void AbandonCfgAdvance(PMP_ADAPTER Adapter) {
 
 BOOLEAN RestoreCfgAdvance(PMP_ADAPTER Adapter) {
   CFG_ADVANCE& adv = Adapter->CfgAdvance;
-  if (!adv.Committed || g_committed.path.empty()) return 0;
-  const char* cfg = g_committed.path.c_str();
+  // A file the operator keeps was never moved on: it names the identity still.
+  if (!adv.Committed) return 1;
+  if (g_committed.path.empty()) return 0;
+  const std::string path = g_committed.path;
+  const char* cfg = path.c_str();
   const std::string mac = HexPairs(adv.NodeId, 6, ' ');
   // Another station may have read the next identity meanwhile: the file goes
   // back only while it still names that one, and under the lock.
   bool restored = false;
   std::string why = "another station has moved the file on";
   std::string now;
-  if (LockIdentityFile(Adapter, cfg) && ReadWholeFile(cfg, &now) && now == g_committed.after) {
+  if (LockIdentityFile(Adapter, cfg) && ReadWholeRegularFile(cfg, &now) && now == g_committed.after) {
     restored = ReplaceFileContent(cfg, g_committed.before.data(), g_committed.before.size(), &why);
   }
   UnlockIdentityFile(Adapter);

@@ -22,6 +22,11 @@ enum CfgAdvanceResult : SHORT {
 // temporary names beside them. Call before the board is touched; nothing
 // changes on a failure.
 SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter);
+// FALSE, with the message printed, when the file is one file under several
+// names (hard links): the advance replaces it by a rename, so only the name
+// it went through would move on and the others would hand the same
+// identity out again. A symbolic link is followed and is fine.
+BOOLEAN CfgFileHasOneName(const char* name);
 // Renames both into place and syncs their folders; TRUE when the file names
 // the next identity (or the operator keeps the file). On FALSE a message was
 // printed and CfgAdvance.Failed is set. Once the file is advanced, the
@@ -31,6 +36,7 @@ BOOLEAN CommitCfgAdvance(PMP_ADAPTER Adapter);
 void AbandonCfgAdvance(PMP_ADAPTER Adapter);
 // After a commit: puts the file back as it was, so that the next board gets
 // this identity, provided the file still holds what the commit wrote (taken
-// under the lock again). TRUE when it was put back; FALSE, with a message,
-// when the identity stays skipped.
+// under the lock again). TRUE when the file names the identity again (put
+// back, or never moved on); FALSE, with a message, when the identity stays
+// skipped.
 BOOLEAN RestoreCfgAdvance(PMP_ADAPTER Adapter);

@@ -56,6 +56,7 @@ BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request) {
   // The file is this station's from the read of its identity until it names
   // the next one: another station sharing it waits, then reads that one.
   if (record.KeepFile) return 1;
+  if (!CfgFileHasOneName(request.file)) return 0;
   if (!LockIdentityFile(Adapter, request.file)) {
     Adapter->FailureCause = CAUSE_CFG_HELD;
     return 0;
@@ -69,9 +70,21 @@ IDENTITY_REQUEST CfgFileIdentityRequest(PMP_ADAPTER Adapter) {
                           Adapter->KeepCurCfgFile != 0, Adapter->KeepCurMacAddr != 0, Adapter->KeepCurSn != 0};
 }
 
+namespace {
+
+// The ledger's reservation, checked right before the board is touched: one
+// that went elsewhere is not this run's any more.
+SHORT ConfirmLedgerIdentity(PMP_ADAPTER Adapter) {
+  if (LedgerRunConfirm()) return IDENTITY_RESERVED;
+  if (!LedgerRunHasIdentity()) Adapter->Identity.State = IDENTITY_STATE_NONE;
+  return IDENTITY_FILE_ERROR;
+}
+
+}  // namespace
+
 SHORT IdentityReserve(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
-  if (FromLedger(Adapter)) return IDENTITY_RESERVED;
+  if (FromLedger(Adapter)) return ConfirmLedgerIdentity(Adapter);
   SHORT advance = PrepareCfgAdvance(Adapter);
   if (advance == CFG_ADVANCE_RANGE_USED_UP) {
     Adapter->FailureCause = CAUSE_RANGE_USED_UP;
@@ -96,6 +109,7 @@ BOOLEAN IdentityCommit(PMP_ADAPTER Adapter) {
     Adapter->FailureCause = CAUSE_CFG_NOT_ADVANCED;
     return 0;
   }
+  if (FromLedger(Adapter) && ConfirmLedgerIdentity(Adapter) != IDENTITY_RESERVED) return 0;
   if (record.State == IDENTITY_STATE_RESERVED || FromLedger(Adapter)) record.State = IDENTITY_STATE_COMMITTED;
   return 1;
 }
@@ -123,7 +137,10 @@ void IdentityReturned(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (!Open(record)) return;
   if (FromLedger(Adapter)) {
-    LedgerRunReturned();
+    if (!LedgerRunReturned()) {
+      record.State = IDENTITY_STATE_SKIPPED;
+      return;
+    }
   } else if (record.State == IDENTITY_STATE_COMMITTED) {
     if (!RestoreCfgAdvance(Adapter)) {
       record.State = IDENTITY_STATE_SKIPPED;
@@ -145,6 +162,10 @@ void IdentitySkipped(PMP_ADAPTER Adapter) {
     CommitCfgAdvance(Adapter);
   }
   record.State = IDENTITY_STATE_SKIPPED;
+}
+
+void IdentityRenew(PMP_ADAPTER Adapter) {
+  if (FromLedger(Adapter) && Adapter->Identity.State == IDENTITY_STATE_COMMITTED) LedgerRunRenew();
 }
 
 void IdentityEnd(PMP_ADAPTER Adapter) {

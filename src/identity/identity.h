@@ -4,10 +4,15 @@
 //
 //   IdentityBegin     before the write reads its configuration: the source is
 //                     chosen, a file is locked against the other stations
-//   IdentityReserve   once the write has read it: the guards (end of block,
-//                     ENDID) and the next identity prepared
+//   IdentityReserve   once the write has read it, before the board is
+//                     touched: the guards (end of block, ENDID) and the next
+//                     identity prepared; a ledger reservation checked
+//                     (still this station's) and its lease renewed
 //   IdentityCommit    right before the first step after which the identity
-//                     may be on the board
+//                     may be on the board (a ledger reservation checked
+//                     again)
+//   IdentityRenew     between long steps after the commit: a ledger lease
+//                     renewed
 //   IdentityUsed      the board holds it, verified
 //   IdentityReturned  the write can show nothing of it reached the board: it
 //                     is handed out again (a file is put back as it was)
@@ -33,7 +38,8 @@ typedef struct _IDENTITY_REQUEST {
 } IDENTITY_REQUEST;
 
 // FALSE, with the message printed, when the file is held by another
-// station past the wait (or cannot be locked); the write then ends with its
+// station past the wait (or cannot be locked), or has more than one name
+// (hard links, CfgFileHasOneName); the write then ends with its
 // status of a configuration file that cannot be opened. With a ledger
 // identity for this run, GivenIdentity holds it from here on.
 BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request);
@@ -56,6 +62,9 @@ BOOLEAN IdentityCommit(PMP_ADAPTER Adapter);
 SHORT IdentityUsed(PMP_ADAPTER Adapter);
 void IdentityReturned(PMP_ADAPTER Adapter);
 void IdentitySkipped(PMP_ADAPTER Adapter);
+// Between two long steps of a write that has committed its identity: a
+// ledger reservation's lease is renewed (see LedgerRunRenew).
+void IdentityRenew(PMP_ADAPTER Adapter);
 void IdentityEnd(PMP_ADAPTER Adapter);
 
 // Whether the write's identity has been committed (and not yet settled).

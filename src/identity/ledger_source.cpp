@@ -3,9 +3,11 @@
 // took it.
 #include "identity/ledger_source.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/hex_text.h"
 #include "core/status.h"
@@ -23,6 +25,8 @@ struct LedgerRun {
   LedgerReservation reservation;
   bool reserved = false;  // this run holds an identity
   bool taken = false;     // a flow has it on its way to the board
+  std::chrono::steady_clock::time_point renewed;  // the lease's last renewal
+  bool lost = false;  // released while the board was being written
 };
 
 LedgerRun g_run;
@@ -90,17 +94,20 @@ std::string PciLocation(PMP_ADAPTER Adapter) {
   return text;
 }
 
-void GiveBack(const char* why) {
+bool GiveBack(const char* why) {
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   if (LedgerReleaseOwn(g_run.ledger, g_run.reservation, g_run.station) == LEDGER_OK) {
     PlatPrintf("\n Ledger: %s is back in pool %s (%s); the next board gets it.\n", mac.c_str(),
                g_run.reservation.pool.c_str(), why);
   } else {
     PlatPrintf("\n Ledger: %s could not be given back to pool %s: it stays reserved, and --ledger-stale lists it"
-               " once this station is gone.\n",
+               " once its lease has lapsed.\n",
                mac.c_str(), g_run.reservation.pool.c_str());
+    g_run.reserved = false;
+    return false;
   }
   g_run.reserved = false;
+  return true;
 }
 
 }  // namespace
@@ -123,7 +130,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
   if (status != LEDGER_OK) return NoConfigStatus(Adapter);
   g_run.station = LedgerStationName();
-  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation, o.leaseSeconds);
   // The pool ends where the file it was made from ends: as that file would.
   if (status == LEDGER_EXHAUSTED) {
     ReportEndIdPassed();
@@ -139,6 +146,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
     return NoConfigStatus(Adapter);
   }
   g_run.reserved = true;
+  g_run.renewed = std::chrono::steady_clock::now();
   PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
              LedgerMacText(g_run.reservation.identity.NodeId).c_str(), SnText(g_run.reservation.identity).c_str(),
              o.pool.c_str(), g_run.station.c_str());
@@ -157,6 +165,12 @@ SHORT LedgerRunUsed(PMP_ADAPTER Adapter) {
   if (!g_run.reserved) return STATUS_OK;
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   g_run.reserved = false;
+  if (g_run.lost) {
+    PlatPrintf("\n Ledger: the board holds %s, which the ledger gave up while it was written: check this board"
+               " and the one that took it.\n",
+               mac.c_str());
+    return STATUS_FAILED;
+  }
   if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
       LEDGER_OK) {
     PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
@@ -168,8 +182,45 @@ SHORT LedgerRunUsed(PMP_ADAPTER Adapter) {
   return STATUS_OK;
 }
 
-void LedgerRunReturned(void) {
-  if (g_run.reserved) GiveBack("the board does not hold it");
+bool LedgerRunReturned(void) {
+  return !g_run.reserved || GiveBack("the board does not hold it");
+}
+
+bool LedgerRunConfirm(void) {
+  if (!g_run.reserved) return true;
+  LedgerStatus status = LedgerRenewLease(g_run.ledger, g_run.reservation);
+  if (status == LEDGER_OK) {
+    g_run.renewed = std::chrono::steady_clock::now();
+    return true;
+  }
+  // Another station may hold it now: this run gives back nothing and
+  // records nothing of it.
+  if (status == LEDGER_LOST) g_run.reserved = false;
+  PlatPrintf("\n Ledger: the board is not written: %s.\n",
+             status == LEDGER_LOST ? "its identity is another's now"
+                                   : "the ledger cannot confirm that its identity is still this station's");
+  return false;
+}
+
+void LedgerRunRenew(void) {
+  if (!g_run.reserved) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - g_run.renewed < std::chrono::seconds(g_run.reservation.leaseSeconds / 4)) return;
+  LedgerStatus status = LedgerRenewLease(g_run.ledger, g_run.reservation);
+  if (status == LEDGER_OK) {
+    g_run.renewed = now;
+    return;
+  }
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  if (status == LEDGER_LOST) {
+    // Released while this board was being written: two boards may get it.
+    g_run.lost = true;
+    PlatPrintf("\n Ledger: %s was released while this board was being written; the write goes on. Check this"
+               " board and the one that took it: only one may keep it.\n",
+               mac.c_str());
+    return;
+  }
+  PlatPrintf("\n Ledger: the lease of %s could not be renewed; the write goes on.\n", mac.c_str());
 }
 
 void LedgerRunSkipped(void) {
@@ -183,7 +234,14 @@ std::string LedgerRunPoolName(void) { return g_run.options.pool; }
 
 bool LedgerRunFreeCount(unsigned long long* free) {
   if (!g_run.ledger || g_run.options.pool.empty()) return false;
-  return LedgerPoolFreeCount(g_run.ledger, g_run.options.pool, free) == LEDGER_OK;
+  std::vector<LedgerPoolCount> pools;
+  if (LedgerPoolCounts(g_run.ledger, &pools) != LEDGER_OK) return false;
+  for (const LedgerPoolCount& pool : pools) {
+    if (pool.name != g_run.options.pool) continue;
+    *free = static_cast<unsigned long long>(pool.free);
+    return true;
+  }
+  return false;
 }
 
 bool LedgerRunMacUsed(const UCHAR* mac) {

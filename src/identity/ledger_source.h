@@ -31,7 +31,8 @@ bool LedgerRunHasIdentity(void);
 // Returned: nothing of it reached the board; it is free again. Skipped: it
 // may be on the board; it stays reserved for the operator to check.
 SHORT LedgerRunUsed(PMP_ADAPTER Adapter);
-void LedgerRunReturned(void);
+// False when it could not be given back: it stays reserved (skipped).
+bool LedgerRunReturned(void);
 void LedgerRunSkipped(void);
 // The pool of this run ("" without one), and its free identities now; false
 // when the ledger cannot say.
@@ -39,5 +40,16 @@ std::string LedgerRunPoolName(void);
 bool LedgerRunFreeCount(unsigned long long* free);
 // Whether the ledger of this run records the MAC address as used by a board.
 bool LedgerRunMacUsed(const UCHAR* mac);
+// Renews the lease and checks that the reservation is still this run's:
+// right before the board is touched, and again right before the identity
+// may be on it. False, with the message printed, when the board must not
+// be written: the identity went elsewhere (this run then holds none), or
+// the ledger cannot say.
+bool LedgerRunConfirm(void);
+// Between long steps of a write that has committed its identity: the lease
+// is renewed once a quarter of it has passed, so that the reservation
+// never looks stale while the station works. A failure is only told: the
+// board may hold the identity already, and the write goes on.
+void LedgerRunRenew(void);
 // End of the run: an identity no flow took goes back; the connection closes.
 void LedgerEndRun(void);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,10 @@ const char kHelpText[] =
     "  --ledger-add-pool NAME FILE\n"
     "                          add the pool NAME: the identities of the configuration file\n"
     "                          FILE from its NODEID and SN up to its ENDID\n"
-    "  --ledger-stale          list the identities reserved by stations that are gone\n"
+    "  --ledger-lease SECONDS  a write's reservation stays alive this long after the station\n"
+    "                          last renewed it (10 to 86400, default 600)\n"
+    "  --ledger-status         list every pool: its range and its free, reserved and used counts\n"
+    "  --ledger-stale          list the reservations whose lease has lapsed\n"
     "  --ledger-release MAC    free such an identity once its board has been checked\n";
 
 // The longest pool name kept (a PostgreSQL identifier's length).
@@ -43,6 +47,8 @@ const OptionRow kOptions[] = {
     {"--pool", 1, LEDGER_CMD_NONE},
     {"--ledger-init", 0, LEDGER_CMD_INIT},
     {"--ledger-add-pool", 2, LEDGER_CMD_ADD_POOL},
+    {"--ledger-lease", 1, LEDGER_CMD_NONE},
+    {"--ledger-status", 0, LEDGER_CMD_STATUS},
     {"--ledger-stale", 0, LEDGER_CMD_STALE},
     {"--ledger-release", 1, LEDGER_CMD_RELEASE},
 };
@@ -70,12 +76,24 @@ int HexPair(const char* p) {
   return static_cast<int>(strtoul(pair, nullptr, 16));
 }
 
+// Decimal seconds within the lease's bounds, nothing else.
+bool ParseLease(const char* text, int* seconds) {
+  if (!isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || v < kLedgerLeaseMin || v > kLedgerLeaseMax) return false;
+  *seconds = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
 const char* LedgerHelpText(void) { return kHelpText; }
 
 bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
   bool ledgerGiven = false;
+  bool leaseGiven = false;
   int i = 1;
   while (i < *argc) {
     const char* value = nullptr;
@@ -115,6 +133,17 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
         fprintf(stderr, "--pool %s: a pool name is 1 to 63 letters, digits, '.', '_' or '-'\n", first);
         return false;
       }
+    } else if (strcmp(o->name, "--ledger-lease") == 0) {
+      if (leaseGiven) {
+        fprintf(stderr, "--ledger-lease given twice\n");
+        return false;
+      }
+      leaseGiven = true;
+      if (!ParseLease(first, &options->leaseSeconds)) {
+        fprintf(stderr, "--ledger-lease %s: a number of seconds from %d to %d\n", first, kLedgerLeaseMin,
+                kLedgerLeaseMax);
+        return false;
+      }
     } else {
       if (options->command != LEDGER_CMD_NONE) {
         fprintf(stderr, "%s: only one ledger command at a time\n", o->name);
@@ -132,6 +161,10 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
   }
   if (options->command != LEDGER_CMD_NONE && !options->pool.empty()) {
     fprintf(stderr, "--pool is for a write; the ledger commands take no pool\n");
+    return false;
+  }
+  if (options->command != LEDGER_CMD_NONE && leaseGiven) {
+    fprintf(stderr, "--ledger-lease is for a write with --pool; the ledger commands take no lease\n");
     return false;
   }
   return true;

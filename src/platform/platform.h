@@ -59,6 +59,11 @@ void PlatSetColor(int color);
 time_t PlatTime(void);
 void PlatSrand(unsigned seed);
 int PlatRand(void);
+// n fresh bytes for each draw of the key generator: the operating system's
+// random source (getrandom) on a real machine; a simulated board keeps the
+// standard generator seeded with its clock, so that its runs repeat. False
+// when the source fails.
+bool PlatFreshRandom(uint8_t* out, size_t n);
 
 // ---- Stopping between hardware steps ----------------------------------------
 // SIGINT, SIGTERM and SIGHUP only ask the run to stop. A write driver begins
@@ -121,6 +126,10 @@ const char* PlatformLogPath(void);
 // --lock-wait SECONDS in milliseconds (default 60 s): how long a station
 // waits for an identity file another station holds.
 unsigned PlatformLockWaitMs(void);
+// --verify: a flash write or firmware update is verified in the same run.
+bool PlatformFlashVerify(void);
+// --flash-timing datasheet (true) or standard (false, the default).
+bool PlatformFlashDatasheetTiming(void);
 // The simulated board's virtual time so far; false on a real machine.
 bool PlatVirtualTimeUs(unsigned long long* us);
 

@@ -18,7 +18,7 @@ offered() {
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _ethburn
+  if [[ $1 == ethburn-line ]]; then _ethburn_line; else _ethburn; fi
   echo " ${COMPREPLY[*]} "
 }
 
@@ -57,6 +57,11 @@ check "ethburn --capture cl" "clone" ""
 check "ethburn --ledger-add-pool LINE3 F3" "F3.cfg" ""
 check "ethburn /eeprom /cpcfg " "F3.cfg" "F3.map board.json"
 check "ethburn /nodeid " "" "/w"
+touch line.log
+check "ethburn-line --" "--listen --ledger --shift-start --once --help" "--programmer"
+check "ethburn-line --once " "line.log" ""
+check "ethburn-line --listen " "" "line.log"
+check "ethburn-line " "line.log" "/w"
 
 # Every action of the option table (the options that take the action, flash
 # or settings slot) is offered after one of the modes.

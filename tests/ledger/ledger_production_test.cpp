@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/hex_text.h"
+#include "ledger/ledger_boards.h"
 #include "ledger/ledger_server.h"
 #include "platform/file_lock.h"
 #include "support/run_tool.h"
@@ -20,54 +21,16 @@
 
 namespace {
 
+using ledgertest::BoardIdentity;
+using ledgertest::BoardJson;
+using ledgertest::F3Cfg;
 using ledgertest::LedgerTest;
+using ledgertest::ReservedMac;
 using testsupport::BinPath;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::RunTool;
 using testsupport::TempDir;
-
-// The F3 file of a line: a 93C46 board, the node ID at 0x0E and the serial
-// number at 0x20 of the image, as the file writes them.
-std::string F3Cfg(const std::string& nodeId, const std::string& endId, const std::string& sn) {
-  return "VERSION = 1.004\n"
-         "NODEID = " + nodeId + "\n"
-         "ENDID = " + endId + "\n"
-         "VID = C0 DE\n"
-         "DID = D0 2F\n"
-         "SVID = C0 DE\n"
-         "SMID = 12 34\n"
-         "CONFIG1 = CF\n"
-         "SN = " + sn + "\n";
-}
-
-// Board k of a station: its own EEPROM image and stats file, with the extra
-// keys given for the EEPROM and the machine (each starting with a comma).
-std::string BoardJson(int k, const std::string& eepromKeys = "", const std::string& machineKeys = "") {
-  std::string n = std::to_string(k);
-  return testsupport::OneControllerBoard(
-      "VXF3", R"("eeprom": {"type": "93c46", "file": "eeprom_)" + n + R"(.bin")" + eepromKeys + "}",
-      R"("stats": "stats_)" + n + R"(.json")" + machineKeys);
-}
-
-// What a board holds after its run: "02:C0:DE:30:00:F0 46332D30000000F0",
-// or empty when its EEPROM has no valid image.
-std::string BoardIdentity(const TempDir& station, int k) {
-  std::string image = ReadFile(station.Path("eeprom_" + std::to_string(k) + ".bin"));
-  if (image.size() != 128 || static_cast<unsigned char>(image[0]) != 0x37 ||
-      static_cast<unsigned char>(image[1]) != 0x6E) {
-    return "";
-  }
-  const UCHAR* bytes = reinterpret_cast<const UCHAR*>(image.data());
-  return HexPairs(bytes + 0x0E, 6, ':') + " " + HexPairs(bytes + 0x20, 8, '\0');
-}
-
-// The MAC address of the ledger line a run printed when it reserved.
-std::string ReservedMac(const std::string& out) {
-  const std::string mark = "\n Ledger: NODEID ";
-  size_t at = out.find(mark);
-  return at == std::string::npos ? "" : out.substr(at + mark.size(), 17);
-}
 
 // The file with the last values of the line that starts with `line` replaced
 // (a pool made from an example needs only its first identities; a station's
@@ -208,8 +171,11 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
   EXPECT_EQ(Sql("SELECT DISTINCT pci_location || ' ' || model FROM ethburn.identities WHERE state = 'used'"),
             std::vector<std::string>{"01:00.0 VXF3, device D020 rev 08"});
 
-  // The lost station's identity is the one stale reservation.
+  // The lost station's identity is the one stale reservation, once its
+  // lease has lapsed.
   EndStationSessions();
+  EXPECT_EQ(RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "").out, "no stale reservations\n");
+  Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE state = 'reserved'");
   RunResult stale = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "");
   EXPECT_EQ(stale.exitCode, 0);
   EXPECT_EQ(stale.out.rfind(cutMac + " pool=LINE seq=", 0), 0u) << stale.out;

@@ -201,8 +201,9 @@ TEST_P(FlashWriteRefusal, LeavesTheFlashAndTheFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlashWriteRefusal,
     testing::Values(RefusalCase{"NoMarkedItem", "HN_SUFFIX = ON\nBIOSVENDOR = AMI\n", 17, 0, 55, ""},
-                    RefusalCase{"NoMarkedItemBeforeAnUnknownKeyword", "COLOUR = blue\nIP = 1.2.3.4\n", 17, 0, 55,
-                                "\n Unknown keyword COLOUR"},
+                    RefusalCase{"NoMarkedItemBeforeAnUnknownKeyword", "COLOUR = blue\nIP = 1.2.3.4\n", 17, 0, 50,
+                                "\n Unknown keyword COLOUR \n It stands on line 1 of G7SPI.cfg.\n The board was not "
+                                "programmed.\n"},
                     RefusalCase{"OneSectorAndABit", "IP = 1.2.3.4\n", 1, 100, 5,
                                 " Flash file G7SPI.bin is too short: it must hold sectors 0 and 1! \n"},
                     RefusalCase{"NoWholeSector", "IP = 1.2.3.4\n", 0, 3000, 5, " is too short"}),

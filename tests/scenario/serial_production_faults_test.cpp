@@ -186,18 +186,20 @@ TEST(SerialProductionFaults, AConfigurationFileThatCannotBeReadIsAnError) {
   struct Case {
     const char* name;
     void (*make)(Scenario&);
+    const char* message;
   };
   const Case cases[] = {
-      {"a folder", [](Scenario& s) { mkdir(s.dir().Path("F3.cfg").c_str(), 0755); }},
+      {"a folder", [](Scenario& s) { mkdir(s.dir().Path("F3.cfg").c_str(), 0755); },
+       "\n\n\t Can't open F3.cfg !!\n F3.cfg is not a regular file.\n\n PG EEPROM is Failed!!!"},
       // The reading process's own memory at address 0: every read fails.
-      {"a read error", [](Scenario& s) { ASSERT_EQ(symlink("/proc/self/mem", s.dir().Path("F3.cfg").c_str()), 0); }},
+      {"a read error", [](Scenario& s) { ASSERT_EQ(symlink("/proc/self/mem", s.dir().Path("F3.cfg").c_str()), 0); },
+       "\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s(Board("VXF3", "93c46"));
     c.make(s);
-    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}),
-                                "\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!");
+    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}), c.message);
   }
 }
 
