@@ -25,6 +25,7 @@ struct LedgerRun {
   bool reserved = false;  // this run holds an identity
   bool taken = false;     // a flow has it on its way to the board
   std::chrono::steady_clock::time_point renewed;  // the lease's last renewal
+  bool lost = false;  // released while the board was being written
 };
 
 LedgerRun g_run;
@@ -163,6 +164,12 @@ SHORT LedgerRunUsed(PMP_ADAPTER Adapter) {
   if (!g_run.reserved) return STATUS_OK;
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   g_run.reserved = false;
+  if (g_run.lost) {
+    PlatPrintf("\n Ledger: the board holds %s, which the ledger gave up while it was written: check this board"
+               " and the one that took it.\n",
+               mac.c_str());
+    return STATUS_FAILED;
+  }
   if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
       LEDGER_OK) {
     PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
@@ -198,12 +205,21 @@ void LedgerRunRenew(void) {
   if (!g_run.reserved) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - g_run.renewed < std::chrono::seconds(g_run.reservation.leaseSeconds / 4)) return;
-  if (LedgerRenewLease(g_run.ledger, g_run.reservation) == LEDGER_OK) {
+  LedgerStatus status = LedgerRenewLease(g_run.ledger, g_run.reservation);
+  if (status == LEDGER_OK) {
     g_run.renewed = now;
     return;
   }
-  PlatPrintf("\n Ledger: the lease of %s could not be renewed; the write goes on.\n",
-             LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  if (status == LEDGER_LOST) {
+    // Released while this board was being written: two boards may get it.
+    g_run.lost = true;
+    PlatPrintf("\n Ledger: %s was released while this board was being written; the write goes on. Check this"
+               " board and the one that took it: only one may keep it.\n",
+               mac.c_str());
+    return;
+  }
+  PlatPrintf("\n Ledger: the lease of %s could not be renewed; the write goes on.\n", mac.c_str());
 }
 
 void LedgerRunSkipped(void) {
