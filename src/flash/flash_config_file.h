@@ -42,13 +42,13 @@ int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item);
 //           str holds 17 bytes): prints "key != NULL\n" and returns 1; an
 //           AESKEY line without a value prints "key = NULL\n" and returns 0;
 //           no AESKEY line returns 0.
-// An unknown keyword or a file that cannot be opened returns 1 with the
-// reader's messages; for type 13 str is then empty, so a caller takes the
-// key text as str[0] ? str : the default.
+// An unknown keyword, a line refused or a file that cannot be opened
+// returns 1 with the reader's messages; for type 13 str is then empty, so a
+// caller takes the key text as str[0] ? str : the default.
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str);
 
 // 1 when the first HN_SUFFIX line of the file says ON, or when the file
-// cannot be opened (after the message); 0 otherwise.
+// cannot be opened or read to its end (after the message); 0 otherwise.
 int is_hostname_suffix(PMP_ADAPTER Adapter);
 
 // Advances the node ID of item 0 by one on the NODEID line the reader took
