@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ledger_commands.h"
+#include "app/run_options.h"
 #include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/config_lines.h"
@@ -108,15 +109,25 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* range
     PlatPrintf("\n Error: the NODEID of %s is empty.\n", file);
     return false;
   }
+  // Serial numbers count as the stations would count them (--sn-counter).
+  const SerialCounter counter = static_cast<SerialCounter>(RunOptionsInForce().snCounter);
+  if (id.HasSn && counter == SERIAL_COUNTER_DECIMAL && SerialDecimalDigits(id.Sn) == 0) {
+    PlatPrintf("\n Error: the SN of %s does not end in the decimal digits that --sn-counter decimal counts.\n", file);
+    return false;
+  }
   const unsigned long long end = NodeIdValue(lines[LINE_ENDID].data);
-  while (NodeIdValue(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId)) {
+  while (NodeIdValue(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId) &&
+         !(id.HasSn && SerialRangeUsedUp(id.Sn, counter))) {
     pool->push_back(id);
     AdvanceNodeId(id.NodeId);
-    if (id.HasSn) AdvanceSerial(id.Sn);
+    if (id.HasSn) AdvanceSerial(id.Sn, counter);
   }
-  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && NodeIdValue(id.NodeId) <= end;
+  const bool serialsEnd = id.HasSn && SerialRangeUsedUp(id.Sn, counter);
+  *rangeEnd = (NodeIdRangeUsedUp(id.NodeId) || serialsEnd) && NodeIdValue(id.NodeId) <= end;
   if (pool->empty()) {
-    if (NodeIdRangeUsedUp(id.NodeId)) {
+    if (serialsEnd && !NodeIdRangeUsedUp(id.NodeId) && NodeIdValue(id.NodeId) <= end) {
+      ReportSerialRangeUsedUp(file, id.Sn);
+    } else if (NodeIdRangeUsedUp(id.NodeId)) {
       PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,
                  HexPairs(id.NodeId, sizeof id.NodeId, ' ').c_str());
     } else {

@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/action_clock.h"
 #include "app/adapter_setup.h"
 #include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/ledger_commands.h"
+#include "app/run_options.h"
 #include "app/texts.h"
 #include "app/traceability_log.h"
+#include "app/verdict_line.h"
 #include "core/settings.h"
 #include "core/status.h"
+#include "core/status_texts.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
@@ -71,6 +75,14 @@ UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
   return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
 }
 
+// What the verdict of an adapter's action has said so far: the flash
+// action of /flash /efuse has its own, before the eFuse action's.
+struct TurnState {
+  bool flashStepDone = false;
+  bool verdictDone = false;
+};
+TurnState g_turn;
+
 // After a stop signal: what was left undone. A run that left a write step
 // undone has failed, whatever its flow concluded.
 SHORT ReportStop(SHORT status) {
@@ -109,6 +121,21 @@ void CallBiosViaInt15(ULONG version) {
 }
 
 namespace {
+
+// The start of an action: what the verdict and the log say of it begins
+// empty, and its clock runs.
+void BeginAction(PMP_ADAPTER Adapter, bool flashStep) {
+  Adapter->Identity = IDENTITY_RECORD{};
+  Adapter->Rework = 0;
+  Adapter->WriteVerified = -1;
+  Adapter->FailureCause = CAUSE_NONE;
+  // The flows read back what the board holds after the action: for the log,
+  // and for the verdict of an EEPROM or eFuse write (an eFuse keeps the
+  // serial number it got first; the flash write puts its node ID as given).
+  const bool identityWrite = !flashStep && Adapter->PgAction == ActionWriteEEPROM;
+  Adapter->NoteBoardAfter = TraceLogIsOpen() || identityWrite;
+  ActionClockStart();
+}
 
 // One adapter's turn: claim, identification, the programming flow. False
 // when no further adapter is to be handled (a failure, a refusal).
@@ -151,12 +178,18 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
   if (Adapter->PgMode & PG_MODE_FLASH) {
     if (ModelFacts(Adapter).hasFlash) {
       Adapter->ReturnValue = PgFlash(Adapter);
-      // The flash action has its line in the log before the eFuse action
-      // starts; without it the board goes no further.
-      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
-          !TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK)) {
-        Adapter->ReturnValue = STATUS_FAILED;
-        return false;
+      // The flash action has its line in the log and its verdict before the
+      // eFuse action starts; without the line the board goes no further.
+      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        bool written = TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK);
+        NoteVerdict(Adapter, *index - 1, written ? STATUS_OK : STATUS_FAILED, true);
+        if (!written) {
+          Adapter->ReturnValue = STATUS_FAILED;
+          g_turn.verdictDone = true;
+          return false;
+        }
+        g_turn.flashStepDone = true;
+        BeginAction(Adapter, false);
       }
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
         Adapter->ReturnValue = PgEfuse(Adapter);
@@ -192,6 +225,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
   if (!Adapter) return STATUS_NO_MEMORY;
+  RunOptionsApply(Adapter);
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
   if (rcode != STATUS_OK) {
@@ -265,10 +299,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->WrOobNodeId = requestedOobNodeId;
     const int current = index;
     TraceLogBeginAdapter(Adapter);
+    BeginAction(Adapter, (Adapter->PgMode & PG_MODE_FLASH) != 0);
+    g_turn = TurnState{};
     goOn = ProgramAdapter(Adapter, &index, &bListAllAdapter);
     if (!TraceLogEndAdapter(Adapter, current, Adapter->ReturnValue) && Adapter->ReturnValue == STATUS_OK) {
       Adapter->ReturnValue = STATUS_FAILED;
     }
+    const bool flashStep = (Adapter->PgMode & PG_MODE_FLASH) && !g_turn.flashStepDone;
+    if (!g_turn.verdictDone) NoteVerdict(Adapter, current, Adapter->ReturnValue, flashStep);
   } while (goOn && bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
   rcode = Adapter->ReturnValue;
@@ -279,6 +317,8 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   LedgerOptions ledger;
   if (!LedgerTakeOptions(&argc, argv, &ledger)) return STATUS_FAILED;
+  RunOptions options;
+  if (!RunTakeOptions(&argc, argv, &options)) return STATUS_FAILED;
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
@@ -298,6 +338,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     texts.PgSuppNic = editionBits;
     PlatPrintf("%s", PlatformHelpText());
     PlatPrintf("%s", LedgerHelpText());
+    PlatPrintf("%s", RunOptionsHelpText());
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
@@ -315,7 +356,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);
-  SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  const SHORT flowStatus = EthburnMain(argc, argv, editionBits);
+  SHORT status = ReportStop(flowStatus);
+  UCHAR cause = status != flowStatus ? CAUSE_STOPPED : CAUSE_NONE;
   // The ledger learns of a run that ended without a board.
   LedgerEndRun();
   TraceLogClose();
@@ -323,7 +366,11 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   fflush(stdout);
   // What was programmed must also be kept: a board that cannot save its
   // parts fails the run.
-  if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
+  if (!PlatformFinish() && status == STATUS_OK) {
+    status = STATUS_FAILED;
+    cause = CAUSE_NOT_SAVED;
+  }
+  PrintVerdicts(status, cause);
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);
 }

@@ -483,6 +483,25 @@ typedef struct _MP_ADAPTER {
   const char* IdentityFile;
   RUN_IDENTITY IdentityBefore;
   RUN_IDENTITY IdentityAfter;
+  // The operator's choices of the run: refuse a board that already carries
+  // an identity of the line (--fresh-only); how serial numbers count
+  // (--sn-counter, a SerialCounter of identity/identity_advance.h).
+  BOOLEAN FreshOnly;
+  UCHAR SnCounter;
+  // The ENDID of the configuration file the write read its identity from.
+  BOOLEAN CfgEndIdFound;
+  UCHAR CfgEndId[6];
+  // For the verdict and the log, reset for each action: the board already
+  // carried an identity of this line (a rework) and which MAC address; the
+  // write's read-back (-1 none in this run, 0 it differed, 1 it matched);
+  // what made the action fail, when its flow named it (core/status_texts.h).
+  BOOLEAN Rework;
+  UCHAR ReworkNodeId[6];
+  CHAR WriteVerified;
+  UCHAR FailureCause;
+  // The log wants what the board holds after each action: the flows read
+  // it back from the part.
+  BOOLEAN NoteBoardAfter;
   // An eFuse access timed out in this run; with EfuseOneTimeout (the flow's
   // choice) every later access then fails at once, without another wait and
   // prompt.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hex_text.h"
+#include "core/status_texts.h"
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
@@ -109,7 +110,8 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor) != ENDID_OK) r.error = true;
+  PMP_ADAPTER write = r.nodeIdLine == &r.adapter->CfgNodeIdLine ? r.adapter : nullptr;
+  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor, write) != ENDID_OK) r.error = true;
 }
 
 // CISDATA values run on over lines whose first token starts with a backslash.
@@ -275,7 +277,7 @@ bool ReadNodeIdLine(char** cursor, const ConfigLineFile& in, UCHAR* values, CFG_
   return true;
 }
 
-EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor, PMP_ADAPTER noteIn) {
   bool empty = true;
   for (int k = 0; k < 6; ++k) empty = empty && nodeId[k] == 0;
   if (empty) {
@@ -285,7 +287,12 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
   UCHAR end[6];
   unsigned got = ReadConfigValues(cursor, end, 6);
   for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
+  if (noteIn) {
+    memcpy(noteIn->CfgEndId, end, sizeof end);
+    noteIn->CfgEndIdFound = 1;
+  }
   if (NodeIdValue(nodeId) > NodeIdValue(end)) {
+    if (noteIn) noteIn->FailureCause = CAUSE_RANGE_USED_UP;
     ReportEndIdPassed();
     return ENDID_WRAPPED;
   }

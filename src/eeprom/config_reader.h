@@ -53,7 +53,9 @@ bool ReadNodeIdLine(char** cursor, const ConfigLineFile& in, UCHAR* values, CFG_
 // The ENDID line against the node ID read so far (first byte most
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
-EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
+// With noteIn, a write's file: the ENDID is noted there for the count of
+// identities left.
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor, PMP_ADAPTER noteIn = nullptr);
 // Where value i of the SN line goes in an image whose serial number starts
 // at offset; and the serial number of an image in the order of the SN line.
 unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);

@@ -98,7 +98,7 @@ void Update_P1CFG(PMP_ADAPTER Adapter) {
   if (EfuseMode(Adapter)) return;
   AdvanceNodeId(Adapter->EepromTable + Adapter->EepRegNodeId);
   UCHAR snCopy[8];
-  AdvanceSerial(SerialNumberSource(Adapter, snCopy));
+  AdvanceSerial(SerialNumberSource(Adapter, snCopy), static_cast<SerialCounter>(Adapter->SnCounter));
 }
 
 SHORT inc_node(char* line, const UCHAR* data) {

@@ -76,7 +76,6 @@ SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Write Mac Address = ");
   for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
   PlatPrintf(" Successfully");
-  NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
   return STATUS_OK;
 }
 
@@ -218,6 +217,12 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
   return STATUS_FAILED;
 }
 
+// Serial production: the configuration file's identity (or the ledger's)
+// goes to this board.
+bool SerialProduction(PMP_ADAPTER Adapter) {
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM;
+}
+
 // The node ID and serial number of an item table, for the log.
 void NoteIdentity(const EFUSE_KEY_TABLE* table, RUN_IDENTITY* identity) {
   const EFUSE_KEY_TABLE& sn = table[EFUSE_ITEM_SN];
@@ -307,7 +312,6 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     if (status == STATUS_OK) {
       run.dumpEfueContentToScreen = 1;
-      NoteIdentity(Adapter->CfgEfuseTable, &Adapter->IdentityAfter);
       if (serialProduction) {
         // Commits the advance here when no identity was burned.
         Update_P1CFG(Adapter);
@@ -368,12 +372,6 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
   }
 }
 
-// Serial production: the configuration file's identity (or the ledger's)
-// goes to this board.
-bool SerialProduction(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM;
-}
-
 // The identity's outcome once the run is over: used when the run passed its
 // closing checks; given back when it stopped after the commit before any
 // further burn; otherwise settled by IdentityEnd.
@@ -388,15 +386,34 @@ SHORT SettleIdentity(PMP_ADAPTER Adapter, const RunState& run, SHORT status) {
   return status;
 }
 
-// The tables the actions work on; a non-zero status ends the run.
+// The tables the actions work on; a non-zero status ends the run. A board
+// whose array holds a node ID record already carries an identity: a rework.
 SHORT ReadTables(PMP_ADAPTER Adapter) {
   InitEFuseTable(Adapter);
   SHORT status = SetEFuseTableFromNic(Adapter);
   if (status == STATUS_OK) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityBefore);
+  const EFUSE_KEY_TABLE& held = Adapter->NicEfuseTable[EFUSE_ITEM_NODEID];
+  if (status == STATUS_OK && SerialProduction(Adapter) && held.bItemInTable && !NoteRework(Adapter, held.data)) {
+    return STATUS_BOARD_HAS_IDENTITY;
+  }
   if (status == STATUS_OK && Adapter->PgAction == ActionWriteEEPROM) {
     status = Adapter->ReadCfgFromEEPROM ? SetEFuseTableFromEeprom(Adapter) : SetEFuseTableFromCfg(Adapter);
   }
   return status;
+}
+
+// What the array holds now, read from the part. An array whose records
+// could not be read at the start is not read again (its message stands);
+// a board refused by --fresh-only holds what was just read of it.
+void NoteArrayAfter(PMP_ADAPTER Adapter, SHORT status) {
+  Adapter->IdentityAfter = RUN_IDENTITY{};
+  if (status == STATUS_EFUSE_FAILED) return;
+  if (status == STATUS_BOARD_HAS_IDENTITY) {
+    NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityAfter);
+    return;
+  }
+  EFuseDropCache(Adapter);
+  if (SetEFuseTableFromNic(Adapter) == STATUS_OK) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityAfter);
 }
 
 SHORT RunEfuseMode(PMP_ADAPTER Adapter, RunState& run) {
@@ -405,6 +422,8 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter, RunState& run) {
   Adapter->EfuseEndOfAutloadPos = recLastEndByte;
 
   run.rcode = ReadTables(Adapter);
+  // Refused before anything is burned, the run's bookkeeping included.
+  if (run.rcode == STATUS_BOARD_HAS_IDENTITY) return run.rcode;
   if (run.rcode != STATUS_OK) {
     run.burnsAtEnd = Adapter->EfuseBurnCount;
     return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
@@ -424,6 +443,8 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter, RunState& run) {
   }
   if (closingChecks && run.rcode == STATUS_OK && run.bCmdRecongized) {
     run.rcode = EfuseClosingChecks(Adapter, recLastEndByte, run.dumpEfueContentToScreen);
+    // The closing checks read the array back against what was burned.
+    if (Adapter->PgAction == ActionWriteEEPROM) Adapter->WriteVerified = run.rcode == STATUS_OK ? 1 : 0;
   }
   run.burnsAtEnd = Adapter->EfuseBurnCount;
   return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
@@ -445,5 +466,6 @@ SHORT PgEfuse(PMP_ADAPTER Adapter) {
   SHORT status = RunEfuseMode(Adapter, run);
   if (serialProduction) status = SettleIdentity(Adapter, run, status);
   IdentityEnd(Adapter);
+  if (Adapter->NoteBoardAfter) NoteArrayAfter(Adapter, status);
   return status;
 }

@@ -124,7 +124,8 @@ void CheckVersion(Reader& r, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
+  PMP_ADAPTER write = r.nodeIdLine == &r.adapter->CfgNodeIdLine ? r.adapter : nullptr;
+  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor, write) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
 }
 
 // Triples of register, high byte, low byte.

@@ -155,7 +155,7 @@ bool StoreItem(int index, char* values, ItemScan& scan) {
     case FLASH_ITEM_ENDID:
       // As in the other configuration files: a NODEID past its range's end
       // is never handed out.
-      if (CheckEndIdLine(_flashTableFromCfg[FLASH_ITEM_NODEID].data, &values) != ENDID_OK) {
+      if (CheckEndIdLine(_flashTableFromCfg[FLASH_ITEM_NODEID].data, &values, scan.adapter) != ENDID_OK) {
         scan.refused = true;
         return false;
       }

@@ -63,6 +63,7 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
 
   SHORT status = RunAction(Adapter);
   if (status != STATUS_OK) return status;
+  FlashNoteBoardAfter(Adapter);
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   dbgflashclose();

@@ -156,6 +156,7 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
+  const bool given = Adapter->GivenIdentity.Active;
   // A file it cannot open marks no item (the write ends with 55 below); a
   // line it refuses or does not know stops the write before the board is
   // touched: the items and the identity after it would be missing or wrong.
@@ -163,6 +164,17 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (read == FLASH_CFG_REFUSED || read == FLASH_CFG_UNKNOWN_KEYWORD) {
     PlatPrintf(" The board was not programmed.\n");
     return FlashHandBack(Adapter, read == FLASH_CFG_REFUSED ? STATUS_BAD_OPERAND : STATUS_UNKNOWN_KEYWORD);
+  }
+  // A board that already carries an identity of this line is a rework;
+  // --fresh-only refuses it before anything else is read or written.
+  UCHAR held[NODE_ID_BYTES];
+  if (!Adapter->nodashmac && FlashHeldNodeId(Adapter, held)) {
+    const UCHAR* next = given ? Adapter->GivenIdentity.Identity.NodeId : _flashTableFromCfg[FLASH_ITEM_NODEID].data;
+    if (!NoteReworkIfOfLine(Adapter, held, next)) {
+      NoteRunIdentity(&Adapter->IdentityAfter, held, nullptr);
+      DisableFlashConfiguration(Adapter);
+      return STATUS_BOARD_HAS_IDENTITY;
+    }
   }
   int version = ReadEfuseVersionFromFlash(Adapter);
   ReportVersion(version);
@@ -182,7 +194,6 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   UCHAR settings[FLASH_SECTOR_BYTES];
   FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
   FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
-  const bool given = Adapter->GivenIdentity.Active;
   status = given ? TakeGivenNodeId(Adapter) : STATUS_OK;
   if (status == STATUS_OK) status = PrepareSettings(Adapter, settings, version);
   if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
@@ -231,11 +242,10 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
   if (given) {
     status = VerifySettings(Adapter, settings);
+    Adapter->WriteVerified = status == STATUS_OK ? 1 : 0;
     if (status != STATUS_OK) return FlashHandBack(Adapter, status);
   }
 
-  // The node ID the board's settings now carry.
-  NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
   // The board is programmed either way; a missing entry file is the line's
   // loss and must not pass for success.
   if (write_sccm_computer_entry(Adapter) != 0) {

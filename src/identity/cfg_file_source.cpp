@@ -143,6 +143,17 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
     ReportNotAdvanced(cfg, "its SN line holds fewer than 8 values");
     return CFG_ADVANCE_FILE_ERROR;
   }
+  const SerialCounter counter = static_cast<SerialCounter>(Adapter->SnCounter);
+  if (sn.Found && counter == SERIAL_COUNTER_DECIMAL) {
+    if (SerialDecimalDigits(sn.Value) == 0) {
+      ReportNotAdvanced(cfg, "its SN does not end in the decimal digits that --sn-counter decimal counts");
+      return CFG_ADVANCE_FILE_ERROR;
+    }
+    if (SerialRangeUsedUp(sn.Value, counter)) {
+      ReportSerialRangeUsedUp(cfg, sn.Value);
+      return CFG_ADVANCE_RANGE_USED_UP;
+    }
+  }
 
   std::string why;
   std::string old;
@@ -160,7 +171,7 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   AdvanceNodeId(nextNode);
   UCHAR nextSn[8];
   memcpy(nextSn, sn.Value, 8);
-  AdvanceSerial(nextSn);
+  AdvanceSerial(nextSn, counter);
   const CFG_ID_LINE* lines[2];
   const UCHAR* values[2];
   int count = 0;

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "core/hex_text.h"
+#include "core/status_texts.h"
+#include "platform/platform.h"
+
 #include "identity/cfg_file_source.h"
 #include "identity/identity_advance.h"
 #include "identity/identity_lock.h"
@@ -52,7 +56,11 @@ BOOLEAN IdentityBegin(PMP_ADAPTER Adapter, const IDENTITY_REQUEST& request) {
   // The file is this station's from the read of its identity until it names
   // the next one: another station sharing it waits, then reads that one.
   if (record.KeepFile) return 1;
-  if (!CfgFileHasOneName(request.file) || !LockIdentityFile(Adapter, request.file)) return 0;
+  if (!CfgFileHasOneName(request.file)) return 0;
+  if (!LockIdentityFile(Adapter, request.file)) {
+    Adapter->FailureCause = CAUSE_CFG_HELD;
+    return 0;
+  }
   record.Locked = 1;
   return 1;
 }
@@ -78,8 +86,14 @@ SHORT IdentityReserve(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (FromLedger(Adapter)) return ConfirmLedgerIdentity(Adapter);
   SHORT advance = PrepareCfgAdvance(Adapter);
-  if (advance == CFG_ADVANCE_RANGE_USED_UP) return IDENTITY_USED_UP;
-  if (advance != CFG_ADVANCE_OK) return IDENTITY_FILE_ERROR;
+  if (advance == CFG_ADVANCE_RANGE_USED_UP) {
+    Adapter->FailureCause = CAUSE_RANGE_USED_UP;
+    return IDENTITY_USED_UP;
+  }
+  if (advance != CFG_ADVANCE_OK) {
+    Adapter->FailureCause = CAUSE_CFG_NOT_ADVANCED;
+    return IDENTITY_FILE_ERROR;
+  }
   const CFG_ID_LINE& node = Adapter->CfgNodeIdLine;
   const CFG_ID_LINE& sn = Adapter->CfgSnLine;
   NoteRecord(record, node.Found && !record.KeepNodeId ? node.Value : nullptr,
@@ -91,7 +105,10 @@ SHORT IdentityReserve(PMP_ADAPTER Adapter) {
 BOOLEAN IdentityCommit(PMP_ADAPTER Adapter) {
   IDENTITY_RECORD& record = Adapter->Identity;
   if (record.State == IDENTITY_STATE_COMMITTED) return 1;
-  if (!FromLedger(Adapter) && !CommitCfgAdvance(Adapter)) return 0;
+  if (!FromLedger(Adapter) && !CommitCfgAdvance(Adapter)) {
+    Adapter->FailureCause = CAUSE_CFG_NOT_ADVANCED;
+    return 0;
+  }
   if (FromLedger(Adapter) && ConfirmLedgerIdentity(Adapter) != IDENTITY_RESERVED) return 0;
   if (record.State == IDENTITY_STATE_RESERVED || FromLedger(Adapter)) record.State = IDENTITY_STATE_COMMITTED;
   return 1;
@@ -108,7 +125,10 @@ SHORT IdentityUsed(PMP_ADAPTER Adapter) {
   }
   // A write that put no identity on the board before it was done commits
   // the advance here.
-  if (!CommitCfgAdvance(Adapter)) return 1;
+  if (!CommitCfgAdvance(Adapter)) {
+    Adapter->FailureCause = CAUSE_CFG_NOT_ADVANCED;
+    return 1;
+  }
   if (Open(record)) record.State = IDENTITY_STATE_USED;
   return 0;
 }
@@ -166,4 +186,56 @@ void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* s
     memcpy(identity->Sn, sn, sizeof identity->Sn);
     identity->HasSn = 1;
   }
+}
+
+const char* IdentityOutcomeWord(const IDENTITY_RECORD& record) {
+  switch (record.State) {
+    case IDENTITY_STATE_USED: return "used";
+    case IDENTITY_STATE_RETURNED: return "returned";
+    case IDENTITY_STATE_SKIPPED: return "skipped";
+    default: return nullptr;
+  }
+}
+
+std::string IdentitySourceText(PMP_ADAPTER Adapter) {
+  const IDENTITY_RECORD& record = Adapter->Identity;
+  if (FromLedger(Adapter)) return "ledger:" + LedgerRunPoolName();
+  return record.File ? record.File : "";
+}
+
+bool IdentitiesLeft(PMP_ADAPTER Adapter, unsigned long long* left) {
+  const IDENTITY_RECORD& record = Adapter->Identity;
+  if (FromLedger(Adapter)) return LedgerRunFreeCount(left);
+  if (record.Source != IDENTITY_SOURCE_FILE || !record.HasNodeId || record.KeepFile) return false;
+  unsigned long long n = record.LeftInBlock;
+  if (Adapter->CfgEndIdFound) {
+    unsigned long long end = NodeIdValue(Adapter->CfgEndId);
+    unsigned long long id = NodeIdValue(record.NodeId);
+    unsigned long long toEnd = end > id ? end - id : 0;
+    if (toEnd < n) n = toEnd;
+  }
+  if (record.HasSn) {
+    unsigned long long serials = SerialsLeftAfter(record.Sn, static_cast<SerialCounter>(Adapter->SnCounter));
+    if (serials < n) n = serials;
+  }
+  // The identity the file names again is left as well.
+  if (record.State == IDENTITY_STATE_RETURNED) ++n;
+  *left = n;
+  return true;
+}
+
+BOOLEAN NoteRework(PMP_ADAPTER Adapter, const UCHAR* held) {
+  Adapter->Rework = 1;
+  memcpy(Adapter->ReworkNodeId, held, sizeof Adapter->ReworkNodeId);
+  if (!Adapter->FreshOnly) return 1;
+  PlatPrintf("\n Error: the board already carries %s, an identity of this line: --fresh-only refuses it;"
+             " nothing was written to it.\n",
+             HexPairs(held, 6, ':').c_str());
+  return 0;
+}
+
+BOOLEAN NoteReworkIfOfLine(PMP_ADAPTER Adapter, const UCHAR* held, const UCHAR* next) {
+  const bool sameBlock = memcmp(held, next, 3) == 0 && NodeIdValue(held) < NodeIdValue(next);
+  if (sameBlock || LedgerRunMacUsed(held)) return NoteRework(Adapter, held);
+  return 1;
 }

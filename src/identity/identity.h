@@ -23,6 +23,8 @@
 // What the write did with its identity stays in Adapter->Identity for the log.
 #pragma once
 
+#include <string>
+
 #include "core/adapter.h"
 
 // Where a write's identity may come from.
@@ -67,6 +69,27 @@ void IdentityEnd(PMP_ADAPTER Adapter);
 
 // Whether the write's identity has been committed (and not yet settled).
 bool IdentityCommitted(PMP_ADAPTER Adapter);
+
+// What the write did with its identity, in a word: "used", "returned" or
+// "skipped"; nullptr while it is open or when the write took none.
+const char* IdentityOutcomeWord(const IDENTITY_RECORD& record);
+// Where it came from: the configuration file's name, or "ledger:POOL".
+std::string IdentitySourceText(PMP_ADAPTER Adapter);
+// The identities its source still hands out after this write: up to the
+// file's ENDID, the end of its block or the last serial number its digits
+// count, whichever comes first; a ledger pool's free identities. False when
+// that is not known.
+bool IdentitiesLeft(PMP_ADAPTER Adapter, unsigned long long* left);
+
+// A rework: the board already carries an identity of this line (held, its
+// MAC address) when a write begins. Noted for the verdict and the log; FALSE,
+// with the message, when --fresh-only refuses the board (nothing may be
+// written to it then).
+BOOLEAN NoteRework(PMP_ADAPTER Adapter, const UCHAR* held);
+// For the EEPROM and the flash, whose image holds a MAC address whatever
+// gave it: a rework when held lies in the block of next (the identity this
+// write gives) below it, or the ledger records it as used.
+BOOLEAN NoteReworkIfOfLine(PMP_ADAPTER Adapter, const UCHAR* held, const UCHAR* next);
 
 // Notes an identity for the traceability log; a null part stays as it was.
 void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* sn);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/hex_text.h"
 #include "core/status.h"
@@ -227,6 +228,25 @@ void LedgerRunSkipped(void) {
   PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
              LedgerMacText(g_run.reservation.identity.NodeId).c_str());
   g_run.reserved = false;
+}
+
+std::string LedgerRunPoolName(void) { return g_run.options.pool; }
+
+bool LedgerRunFreeCount(unsigned long long* free) {
+  if (!g_run.ledger || g_run.options.pool.empty()) return false;
+  std::vector<LedgerPoolCount> pools;
+  if (LedgerPoolCounts(g_run.ledger, &pools) != LEDGER_OK) return false;
+  for (const LedgerPoolCount& pool : pools) {
+    if (pool.name != g_run.options.pool) continue;
+    *free = static_cast<unsigned long long>(pool.free);
+    return true;
+  }
+  return false;
+}
+
+bool LedgerRunMacUsed(const UCHAR* mac) {
+  bool used = false;
+  return g_run.ledger && LedgerMacUsed(g_run.ledger, mac, &used) == LEDGER_OK && used;
 }
 
 void LedgerEndRun(void) {

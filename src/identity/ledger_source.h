@@ -9,6 +9,8 @@
 // reserved, where it is skipped, never handed out twice.
 #pragma once
 
+#include <string>
+
 #include "core/adapter.h"
 #include "ledger/ledger.h"
 
@@ -32,6 +34,12 @@ SHORT LedgerRunUsed(PMP_ADAPTER Adapter);
 // False when it could not be given back: it stays reserved (skipped).
 bool LedgerRunReturned(void);
 void LedgerRunSkipped(void);
+// The pool of this run ("" without one), and its free identities now; false
+// when the ledger cannot say.
+std::string LedgerRunPoolName(void);
+bool LedgerRunFreeCount(unsigned long long* free);
+// Whether the ledger of this run records the MAC address as used by a board.
+bool LedgerRunMacUsed(const UCHAR* mac);
 // Renews the lease and checks that the reservation is still this run's:
 // right before the board is touched, and again right before the identity
 // may be on it. False, with the message printed, when the board must not

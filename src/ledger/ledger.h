@@ -136,6 +136,9 @@ LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r
 // The board does not hold it: it is free again, and the next board gets it.
 LedgerStatus LedgerReleaseOwn(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station);
 
+// Whether the ledger records the MAC address as used by a board (any pool).
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used);
+
 // ---- Operator commands ---------------------------------------------------------
 // The reservations whose lease has lapsed, one line each, the MAC address
 // first.

@@ -614,6 +614,18 @@ LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std:
   return LEDGER_FAILED;
 }
 
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used) {
+  PGresult* res = ExecParams(
+      ledger, "SELECT count(*) FROM ethburn.identities WHERE mac = $1::macaddr AND state = 'used'", {LedgerMacText(mac)});
+  if (!ResultOk(ledger, res) || PQntuples(res) != 1) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  *used = strtoull(PQgetvalue(res, 0, 0), nullptr, 10) > 0;
+  PQclear(res);
+  return LEDGER_OK;
+}
+
 LedgerStatus LedgerPoolCounts(LedgerConnection* ledger, std::vector<LedgerPoolCount>* pools) {
   PGresult* res = Exec(ledger,
                        "SELECT p.name, p.size,"

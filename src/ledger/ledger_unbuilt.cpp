@@ -37,4 +37,5 @@ LedgerStatus LedgerMarkUsed(LedgerConnection*, const LedgerReservation&, const s
 LedgerStatus LedgerReleaseOwn(LedgerConnection*, const LedgerReservation&, const std::string&) { return NotBuilt(); }
 LedgerStatus LedgerListStale(LedgerConnection*, std::vector<std::string>*) { return NotBuilt(); }
 LedgerStatus LedgerReleaseStale(LedgerConnection*, const UCHAR*, std::string*) { return NotBuilt(); }
+LedgerStatus LedgerMacUsed(LedgerConnection*, const UCHAR*, bool*) { return NotBuilt(); }
 LedgerStatus LedgerPoolCounts(LedgerConnection*, std::vector<LedgerPoolCount>*) { return NotBuilt(); }

@@ -34,6 +34,11 @@ bool PlatBiosInt15(uint16_t ax);
 
 // ---- Console -------------------------------------------------------------
 int PlatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the program's texts so far end with a line feed (or there were
+// none), and whether they go to a terminal: a line on standard error then
+// starts on a line of its own.
+bool PlatOutputEndsLine(void);
+bool PlatOutputIsTerminal(void);
 // One key without echo. Extended keys arrive as 0, then their code. When
 // standard input is not a terminal the next byte of it is taken, and end of
 // input reads as Esc.

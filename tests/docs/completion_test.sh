@@ -51,6 +51,7 @@ check "f1burn /eeprom " "/w /r /d /b /l /c /nodeid /93c66 /eepsize" "/de /wr /ef
 check "p1burn " "/eeprom /w" "/efuse /flash"
 check "ethburn --" "--programmer --version --help --log --lock-wait --capture --unbind --ledger --pool --ledger-add-pool" "/w"
 check "ethburn --programmer " "internal sim:" ""
+check "ethburn --sn-counter " "binary decimal" "/w"
 check "ethburn --programmer sim:bo" "sim:board.json" ""
 check "ethburn --capture cl" "clone" ""
 check "ethburn --ledger-add-pool LINE3 F3" "F3.cfg" ""

@@ -170,6 +170,26 @@ TEST_F(LedgerCommands, APoolHoldsWhatSerialProductionWouldHandOut) {
   EXPECT_EQ(Sql("SELECT count(*) FROM ethburn.identities WHERE state <> 'free'"), std::vector<std::string>{"0"});
 }
 
+// With --sn-counter decimal the pool counts text serial numbers as the
+// stations would, and ends before the digits would run out.
+TEST_F(LedgerCommands, ADecimalPoolCarriesItsDigitsAndEndsWithThem) {
+  Init();
+  dir_.Write("dec.cfg", "NODEID = 02 C0 DE 33 00 01\nENDID = 02 C0 DE 33 00 10\nSN = 46 33 2D 39 39 39 38 39\n");
+  RunResult r = Ledger({"--sn-counter", "decimal", "--ledger-add-pool", "dec", "dec.cfg"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<std::string> pool = Pool("dec");
+  ASSERT_EQ(pool.size(), 10u) << "F3-99989 to F3-99998; F3-99999 is the end of the digits";
+  EXPECT_EQ(pool[0], "02:c0:de:33:00:01 46332D3939393839");
+  EXPECT_EQ(pool[1], "02:c0:de:33:00:02 46332D3939393930");
+  EXPECT_EQ(pool[9], "02:c0:de:33:00:0a 46332D3939393938");
+
+  dir_.Write("end.cfg", "NODEID = 02 C0 DE 34 00 01\nENDID = 02 C0 DE 34 00 10\nSN = 46 33 2D 39 39 39 39 39\n");
+  RunResult end = Ledger({"--sn-counter", "decimal", "--ledger-add-pool", "end", "end.cfg"});
+  EXPECT_NE(end.exitCode, 0);
+  EXPECT_NE(end.out.find("the SN range is used up"), std::string::npos) << end.out;
+  EXPECT_TRUE(Pool("end").empty());
+}
+
 TEST_F(LedgerCommands, AFileThatMakesNoPoolAddsNothing) {
   Init();
   ASSERT_EQ(AddPool("first", "NODEID = 02 C0 DE 50 00 01\nENDID = 02 C0 DE 50 00 10\nSN = 00 00 00 00 00 00 01 00\n")

@@ -346,14 +346,16 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     const char* cfg;
     std::vector<std::string> args;
     nlohmann::json after;
+    const char* pool;
+    int left;  // the pool's free identities after the board
   };
   const Case cases[] = {
       {"EEPROM", "f1burn", "F3.cfg", {"--pool", "LOG", "/eeprom", "/w"},
-       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}}},
+       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}, {"sn_text", "F3-0000@"}}, "LOG", 15},
       {"flash", "ethburn", "G7SPI.cfg", {"--pool", "DASH", "/flash", "/wr"},
-       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}}},
+       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}, {"sn_text", nullptr}}, "DASH", 14},
       {"eFuse", "g1burn", "G8EF.cfg", {"--pool", "G8", "/efuse", "/w"},
-       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}}},
+       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}, {"sn_text", "G8-00001"}}, "G8", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -380,6 +382,10 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     ASSERT_TRUE(line.is_object()) << station.Read("line.log");
     EXPECT_EQ(line["after"], c.after);
     EXPECT_EQ(line["status"], 0);
+    EXPECT_EQ(line["identity"]["state"], "used");
+    EXPECT_EQ(line["identity"]["mac"], c.after["mac"]);
+    EXPECT_EQ(line["identity"]["source"], std::string("ledger:") + c.pool);
+    EXPECT_EQ(line["identity"]["left"], c.left);
     EXPECT_EQ(station.Read(c.cfg), cfg);
   }
 }
@@ -442,6 +448,26 @@ TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
   }
   EXPECT_EQ(InState("free").size(), 0u);
   EXPECT_EQ(InState("reserved").size(), 0u);
+}
+
+// A board whose EEPROM holds an identity the ledger records as used is a
+// rework, whatever pool the next write draws from; --fresh-only refuses it
+// and gives the reserved identity back.
+TEST_F(LedgerProduction, AMacTheLedgerRecordsAsUsedIsARework) {
+  MakePool("FIRST", F3Cfg("02 C0 DE 30 00 40", "02 C0 DE 30 00 4F", "46 33 2D 30 30 30 30 40"));
+  MakePool("OTHER", F3Cfg("02 C0 DF 30 00 01", "02 C0 DF 30 00 0F", "46 33 2D 31 30 30 30 01"));
+  TempDir station;
+  station.Write("F3.cfg", F3Cfg("02 C0 DE 50 00 01", "02 C0 DE 50 00 FF", "46 33 2D 30 30 30 30 01"));
+  station.Write("board_0.json", BoardJson(0));
+  ASSERT_EQ(Program(station, 0, "FIRST").exitCode, 0);
+  std::vector<std::string> args = {"--programmer", "sim:board_0.json", "--ledger", Url(), "--pool", "OTHER",
+                                   "--fresh-only", "/eeprom", "/w"};
+  RunResult refused = RunTool(BinPath("f1burn"), args, "", station.path());
+  EXPECT_EQ(refused.exitCode, 70) << refused.out;
+  EXPECT_NE(refused.err.find("; REWORK: the board held 02:C0:DE:30:00:40"), std::string::npos) << refused.err;
+  EXPECT_EQ(BoardIdentity(station, 0), "02:C0:DE:30:00:40 46332D3030303040");
+  EXPECT_EQ(Sql("SELECT count(*) FROM ethburn.identities WHERE pool = 'OTHER' AND state = 'free'"),
+            std::vector<std::string>{"15"});
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ TEST(FlashTiming, TheStandardTimingDrivesTheBoardPortForPortAsBefore) {
   // 100 bytes in the build before there was a choice of timing (virtual
   // time, port reads and writes, delays, programs, erases). A change of the
   // flash flows themselves moves these; the timing option never may.
-  const Counts kWrite = {8143755, 350704, 6296072, 4820000, 672, 42};
+  // The write reads page 0 first: a board whose flash holds an image may
+  // carry an identity of the line already (a rework).
+  const Counts kWrite = {8147900, 352752, 6302314, 4820000, 672, 42};
   const Counts kVerify = {1779663, 852016, 2558576, 74000, 0, 0};
   const Counts kUpdate = {5293057, 328694, 4232686, 3012000, 416, 26};
   for (const std::vector<std::string>& platform :
@@ -127,8 +129,9 @@ TEST(FlashVerifyOption, AWriteIsVerifiedInTheSameRunAndTheLogSaysSo) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find(" Flash program ok!         \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Flash verify ok!         \n"), std::string::npos) << r.out;
-  EXPECT_NE(s->Read("run.log").find(R"("action":"WriteFlash")"), std::string::npos);
-  EXPECT_NE(s->Read("run.log").find(R"("status":0,"verified":true,)"), std::string::npos) << s->Read("run.log");
+  EXPECT_NE(s->Read("run.log").find(R"("action":"flash-write")"), std::string::npos);
+  EXPECT_NE(s->Read("run.log").find(R"("status":0,)"), std::string::npos) << s->Read("run.log");
+  EXPECT_NE(s->Read("run.log").find(R"("verified":true,)"), std::string::npos) << s->Read("run.log");
 
   // Without --verify the line is as it always was.
   r = s->Run("ethburn", {"--log", "plain.log", "/flash", "/wr"});
@@ -154,7 +157,8 @@ TEST(FlashVerifyOption, AnUpdateThatLeavesADifferenceEndsWith21AtTheFirstOne) {
   EXPECT_NE(r.out.find(" Update flash ok!         \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Verify flash sector 0 offset " + std::to_string(k) + " failed!\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(s->Read("run.log").find(R"("status":21,"verified":false,)"), std::string::npos) << s->Read("run.log");
+  EXPECT_NE(s->Read("run.log").find(R"("status":21,)"), std::string::npos) << s->Read("run.log");
+  EXPECT_NE(s->Read("run.log").find(R"("verified":false,)"), std::string::npos) << s->Read("run.log");
 }
 
 TEST(FlashVerifyOption, OtherActionsAndUnknownTimingsAreRefusedBeforeTheBoard) {

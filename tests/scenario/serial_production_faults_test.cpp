@@ -454,10 +454,12 @@ TEST(SimulatedBoardFaults, AnUnsavedBoardFailsTheRun) {
   auto r = s.Run("f1burn", {"/eeprom", "/w"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_NE(r.err.find("stats.json: cannot be replaced: Is a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL 01:00.0 VXF3 eeprom-write status 1 (board not saved): "), std::string::npos) << r.err;
   rmdir(s.dir().Path("stats.json").c_str());
   r = s.Run("f1burn", {"/eeprom", "/w"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind("PASS 01:00.0 VXF3 eeprom-write MAC 02:C0:DE:30:00:02 SN F3-00002 ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "nothing but the verdict: " << r.err;
 }
 
 }  // namespace
