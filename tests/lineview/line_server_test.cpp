@@ -188,7 +188,9 @@ TEST(LineServer, ALedgerThatDoesNotAnswer) {
   linetest::ServedLineView view(
       {"--ledger", "host=" + dir.Path("no-server") + " dbname=ledger connect_timeout=2", dir.Write("l.log", SampleLog())});
   ASSERT_TRUE(view.running());
-  Json s = view.WaitForSummary([](const Json& j) { return j["ledger"]["state"] == "unreachable"; });
+  // The ledger's answer and the log's lines come in their own time.
+  Json s = view.WaitForSummary(
+      [](const Json& j) { return j["ledger"]["state"] == "unreachable" && j["caught_up"] == true; });
   EXPECT_EQ(s["ledger"]["state"], "unreachable");
   EXPECT_EQ(s["boards"], 5);
 }
