@@ -114,3 +114,10 @@ const STATUS_TEXT& FindStatusText(SHORT status, UCHAR cause) {
   }
   return kUnknown;
 }
+
+const char* StatusName(SHORT status) {
+  for (const STATUS_TEXT& row : kRows) {
+    if (row.status == status) return row.name;
+  }
+  return nullptr;
+}

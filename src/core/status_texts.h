@@ -29,3 +29,7 @@ typedef struct _STATUS_TEXT {
 // The row of a failure's cause when a flow noted one, else the status's row;
 // a row for statuses without one ("status N").
 const STATUS_TEXT& FindStatusText(SHORT status, UCHAR cause);
+
+// The status's name as the verdict and the log give it ("flash verify
+// failed"); nullptr for a number the program does not use.
+const char* StatusName(SHORT status);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/status_names.h"
+#include "core/status_texts.h"
 
 namespace {
 

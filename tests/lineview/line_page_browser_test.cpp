@@ -77,7 +77,7 @@ TEST(LinePageBrowser, RendersTheLineAndPolls) {
   EXPECT_EQ(d.find("<b>bad</b>"), std::string::npos);
   EXPECT_EQ(d.find("owned</title>"), std::string::npos);
   EXPECT_NE(d.find(">ledger unreachable<"), std::string::npos);
-  EXPECT_NE(d.find("flash verification failed"), std::string::npos);
+  EXPECT_NE(d.find("flash verify failed"), std::string::npos);
   // The figures: 7 boards in the log, 6 first passes of them; 1 unreadable line.
   EXPECT_NE(d.find("<span class=\"value\">7 / 85.7&nbsp;%</span>"), std::string::npos);
   EXPECT_NE(d.find("<span class=\"value\">1</span><span class=\"label\">unreadable lines"), std::string::npos);

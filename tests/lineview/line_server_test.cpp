@@ -80,7 +80,7 @@ TEST(LineServer, SummaryOfALogAsItGrows) {
   ASSERT_EQ(s["failures"].size(), 2u);
   EXPECT_EQ(s["failures"][0]["count"], 1);
   EXPECT_EQ(s["failures"][1]["status"], 23);
-  EXPECT_EQ(s["failures"][1]["name"], "flash program or erase failed");
+  EXPECT_EQ(s["failures"][1]["name"], "flash program failed");
   EXPECT_EQ(s["last_failures"][0]["identity"]["state"], "skipped");
   ASSERT_EQ(s["identities_left"].size(), 1u);
   EXPECT_EQ(s["identities_left"][0]["source"], "F3.cfg");

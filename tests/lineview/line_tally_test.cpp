@@ -105,7 +105,7 @@ TEST(LineTally, BoardsRetriesAndFirstPasses) {
   ASSERT_EQ(s["failures"].size(), 3u);
   EXPECT_EQ(s["failures"][0]["status"], 21);
   EXPECT_EQ(s["failures"][0]["count"], 2);
-  EXPECT_EQ(s["failures"][0]["name"], "flash verification failed");
+  EXPECT_EQ(s["failures"][0]["name"], "flash verify failed");
   EXPECT_EQ(s["last_failures"].size(), 4u);
   EXPECT_EQ(s["last_failures"][0]["station"], "C");
 }
