@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "identity/identity_advance.h"
+#include "platform/option_args.h"
 
 namespace {
 
@@ -44,21 +45,9 @@ const Word kCounterWords[] = {{"binary", SERIAL_COUNTER_BINARY}, {"decimal", SER
 
 RunOptions g_options;
 
-void RemoveArgs(int* argc, char** argv, int at, int count) {
-  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
-  *argc -= count;
-}
-
 const OptionRow* FindOption(const char* arg, const char** value) {
-  *value = nullptr;
   for (const OptionRow& o : kOptions) {
-    size_t n = strlen(o.name);
-    if (strncmp(arg, o.name, n) != 0) continue;
-    if (arg[n] == '\0') return &o;
-    if (arg[n] == '=' && o.operands != 0) {
-      *value = arg + n + 1;
-      return &o;
-    }
+    if (OptionArgIs(arg, o.name, o.operands != 0, value)) return &o;
   }
   return nullptr;
 }
@@ -101,8 +90,7 @@ bool RunTakeOptions(int* argc, char** argv, RunOptions* options) {
     given[o->id] = true;
     int taken = 1;
     if (o->operands == 1 && !value) {
-      // An operand never starts with "--": that is the next option.
-      if (i + 1 >= *argc || strncmp(argv[i + 1], "--", 2) == 0) {
+      if (!OptionOperandsGiven(*argc, argv, i, 1)) {
         fprintf(stderr, "%s needs a value (see --help)\n", o->name);
         return false;
       }
@@ -126,7 +114,7 @@ bool RunTakeOptions(int* argc, char** argv, RunOptions* options) {
         options->snCounter = static_cast<UCHAR>(word);
         break;
     }
-    RemoveArgs(argc, argv, i, taken);
+    OptionArgsRemove(argc, argv, i, taken);
   }
   g_options = *options;
   return true;

@@ -10,6 +10,7 @@
 #include "core/hex_text.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_secret.h"
+#include "platform/option_args.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ const char kHelpText[] =
 // The longest pool name kept (a PostgreSQL identifier's length).
 const size_t kPoolNameMax = 63;
 
-void RemoveArgs(int* argc, char** argv, int at, int count) {
-  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
-  *argc -= count;
-}
-
 struct OptionRow {
   const char* name;
   int operands;
@@ -56,15 +52,8 @@ const OptionRow kOptions[] = {
 // The option an argument names, with "--name=value" for the one-operand
 // options; value is then that text.
 const OptionRow* FindOption(const char* arg, const char** value) {
-  *value = nullptr;
   for (const OptionRow& o : kOptions) {
-    size_t n = strlen(o.name);
-    if (strncmp(arg, o.name, n) != 0) continue;
-    if (arg[n] == '\0') return &o;
-    if (arg[n] == '=' && o.operands == 1) {
-      *value = arg + n + 1;
-      return &o;
-    }
+    if (OptionArgIs(arg, o.name, o.operands == 1, value)) return &o;
   }
   return nullptr;
 }
@@ -103,11 +92,7 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
       continue;
     }
     int taken = value ? 1 : 1 + o->operands;
-    // An operand never starts with "--": that is the next option, and the
-    // operand was left out.
-    bool missing = !value && i + o->operands >= *argc;
-    for (int k = 1; !missing && !value && k <= o->operands; ++k) missing = strncmp(argv[i + k], "--", 2) == 0;
-    if (missing) {
+    if (!value && !OptionOperandsGiven(*argc, argv, i, o->operands)) {
       fprintf(stderr, "%s needs %s\n", o->name, o->operands == 2 ? "a pool name and a file" : "a value");
       return false;
     }
@@ -157,7 +142,7 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
         options->mac = first;
       }
     }
-    RemoveArgs(argc, argv, i, taken);
+    OptionArgsRemove(argc, argv, i, taken);
   }
   if (options->command != LEDGER_CMD_NONE && !options->pool.empty()) {
     fprintf(stderr, "--pool is for a write; the ledger commands take no pool\n");

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/file_lock.h"
+#include "platform/option_args.h"
 
 namespace {
 
@@ -69,30 +70,25 @@ unsigned g_lockWaitMs = kDefaultLockWaitMs;
 bool g_flashVerify = false;
 bool g_flashDatasheet = false;
 
-void RemoveArgs(int* argc, char** argv, int at, int count) {
-  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
-  *argc -= count;
-}
-
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false
 // with a message when it is missing or given twice.
 bool TakeValue(int* argc, char** argv, int i, const char* name, bool* given, std::string* value) {
-  const char* arg = argv[i];
-  size_t n = strlen(name);
+  const char* inlineValue = nullptr;
+  OptionArgIs(argv[i], name, true, &inlineValue);
   if (*given) {
     fprintf(stderr, "%s given twice\n", name);
     return false;
   }
-  if (arg[n] == '=') {
-    *value = arg + n + 1;
-    RemoveArgs(argc, argv, i, 1);
+  if (inlineValue) {
+    *value = inlineValue;
+    OptionArgsRemove(argc, argv, i, 1);
   } else {
     if (i + 1 >= *argc) {
       fprintf(stderr, "%s needs a value (see --help)\n", name);
       return false;
     }
     *value = argv[i + 1];
-    RemoveArgs(argc, argv, i, 2);
+    OptionArgsRemove(argc, argv, i, 2);
   }
   *given = true;
   return true;
@@ -122,8 +118,8 @@ bool ParseFlashTiming(const std::string& text, bool* datasheet) {
 }
 
 bool IsOption(const char* arg, const char* name) {
-  size_t n = strlen(name);
-  return strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
+  const char* value;
+  return OptionArgIs(arg, name, true, &value);
 }
 
 }  // namespace
@@ -163,16 +159,16 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
     }
     if (strcmp(arg, "--help") == 0) {
       help = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (strcmp(arg, "--version") == 0) {
       version = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (strcmp(arg, "--unbind") == 0) {
       unbind = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (strcmp(arg, "--verify") == 0) {
       g_flashVerify = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (IsOption(arg, "--flash-timing")) {
       std::string timing;
       if (!TakeValue(argc, argv, i, "--flash-timing", &timingGiven, &timing)) return PLATFORM_FAILED;
