@@ -4,10 +4,9 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "hw/spi_flash.h"
 
 #define FLASH_ITEM_COUNT 23
-#define FLASH_SECTOR_BYTES 4096
-#define FLASH_SETTINGS_SECTOR 1
 #define FLASH_USER_PROFILE_SECTOR 10
 #define FLASH_KEY_RECORD_SECTOR 15
 #define FLASH_ITEM_DATA_BYTES 16

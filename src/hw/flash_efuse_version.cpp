@@ -15,7 +15,7 @@ BOOLEAN WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
   UCHAR sector[FLASH_SECTOR_BYTES];
   ULONG length = FLASH_SECTOR_BYTES;
   BOOLEAN stored = FlashRecoverSettingsSector(Adapter) &&
-                   GetFlashSectorData(Adapter, EFUSE_VERSION_SECTOR, sector, &length);
+                   GetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, sector, &length);
   if (stored) {
     sector[EFUSE_VERSION_OFFSET] = static_cast<UCHAR>(efusever & 0xFF);
     sector[EFUSE_VERSION_OFFSET + 1] = static_cast<UCHAR>(efusever >> 8);
@@ -28,6 +28,6 @@ BOOLEAN WriteEfuseVersionToFlash(PMP_ADAPTER Adapter, USHORT efusever) {
 int ReadEfuseVersionFromFlash(PMP_ADAPTER Adapter) {
   UCHAR page[FLASH_PAGE_BYTES];
   ULONG length = FLASH_PAGE_BYTES;
-  if (GetFlashPageData(Adapter, EFUSE_VERSION_SECTOR, 0, page, &length) != STATUS_WORD_SUCCESS) return -1;
+  if (GetFlashPageData(Adapter, FLASH_SETTINGS_SECTOR, 0, page, &length) != STATUS_WORD_SUCCESS) return -1;
   return static_cast<SHORT>(page[EFUSE_VERSION_OFFSET] | (page[EFUSE_VERSION_OFFSET + 1] << 8));
 }

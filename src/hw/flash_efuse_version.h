@@ -4,9 +4,9 @@
 #include "core/adapter.h"
 
 // The eFuse configuration version of this program, and where the flash
-// keeps it: 16 bits, little-endian, in the settings sector.
+// keeps it: 16 bits, little-endian, in the settings sector
+// (FLASH_SETTINGS_SECTOR).
 #define EFUSE_CONFIG_VERSION 1004
-#define EFUSE_VERSION_SECTOR 1
 #define EFUSE_VERSION_OFFSET 118
 
 // Takes the flash, stores the version in the settings sector (a rewrite

@@ -54,7 +54,7 @@ std::string NameOf(const UCHAR mac[NODE_ID_BYTES]) {
 
 bool ReadSettings(PMP_ADAPTER Adapter, UCHAR* data) {
   ULONG length = FLASH_SECTOR_BYTES;
-  return GetFlashSectorData(Adapter, SETTINGS_JOURNAL_SECTOR, data, &length) && length == FLASH_SECTOR_BYTES;
+  return GetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, data, &length) && length == FLASH_SECTOR_BYTES;
 }
 
 // Writes the sector and reads it back.
@@ -62,7 +62,7 @@ bool WriteSettings(PMP_ADAPTER Adapter, const UCHAR* data) {
   UCHAR buffer[FLASH_SECTOR_WRITE_BYTES] = {};
   memcpy(buffer + FLASH_SECTOR_HEADER_BYTES, data, FLASH_SECTOR_BYTES);
   ULONG length = FLASH_SECTOR_WRITE_BYTES;
-  if (!SetFlashSectorData(Adapter, SETTINGS_JOURNAL_SECTOR, buffer, &length)) return false;
+  if (!SetFlashSectorData(Adapter, FLASH_SETTINGS_SECTOR, buffer, &length)) return false;
   UCHAR back[FLASH_SECTOR_BYTES];
   return ReadSettings(Adapter, back) && memcmp(back, data, FLASH_SECTOR_BYTES) == 0;
 }

@@ -16,8 +16,6 @@
 
 #include "core/adapter.h"
 
-#define SETTINGS_JOURNAL_SECTOR 1
-
 // The journal file's name for this board ("" when the board reports no
 // usable MAC address: all zeros, all ones or a group address, which several
 // boards could share).

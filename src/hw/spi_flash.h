@@ -11,6 +11,10 @@
 #define FLASH_SECTOR_BYTES 4096
 #define FLASH_PAGE_BYTES 256
 #define FLASH_PAGES_PER_SECTOR 16
+// The management settings live in sector 1: the items of the flash
+// configuration, the eFuse configuration version, the settings journal's
+// rewrites.
+#define FLASH_SETTINGS_SECTOR 1
 
 // ---- Bit level (no delays: the port access time paces the clock). The
 // adapter's FlashTiming says how many port accesses a bit takes.
