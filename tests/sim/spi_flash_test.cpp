@@ -262,7 +262,9 @@ TEST(SpiFlash, DataThatChangesWithTheRisingEdgeIsTakenAsItWasBefore) {
     bool bit = ((0x06 >> i) & 1) != 0;
     b.flash_.SetPins(false, true, bit);
     b.flash_.SetPins(false, false, bit);
-    if (bit != before) EXPECT_GT(b.flash_.unstable_data_edges(), 0u);
+    if (bit != before) {
+      EXPECT_GT(b.flash_.unstable_data_edges(), 0u);
+    }
     before = bit;
   }
   b.Deselect();
