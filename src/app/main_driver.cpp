@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "app/traceability_log.h"
 #include "app/verdict_line.h"
+#include "core/program_version.h"
 #include "core/settings.h"
 #include "core/status.h"
 #include "core/status_texts.h"

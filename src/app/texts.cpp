@@ -4,6 +4,7 @@
 #include "app/texts.h"
 
 #include "app/edition_texts.h"
+#include "core/program_version.h"
 #include "platform/platform.h"
 
 namespace {
@@ -101,8 +102,6 @@ const char* EditionName(ULONG editionBits) {
   return "";
 }
 
-const char* ProgramVersionText(void) { return ETHBURN_VERSION_TEXT; }
-
 void ShowVersionMsg(PMP_ADAPTER Adapter) {
   const EDITION_ENTRY* edition = FindEdition(Adapter);
   if (!edition) return;
@@ -110,7 +109,7 @@ void ShowVersionMsg(PMP_ADAPTER Adapter) {
   PlatPrintf("%s", kStarLine);
   PlatPrintf("%s", edition->Texts->TitleLine);
   PlatPrintf("%s", edition->Texts->ModelLine);
-  PlatPrintf("* \tVersion : %s  \t\t\t\t\t        *\n", ETHBURN_VERSION_TEXT);
+  PlatPrintf("* \tVersion : %s  \t\t\t\t\t        *\n", ProgramVersionText());
   PlatPrintf("* %s  *\n", kNotice);
   PlatPrintf("%s", kStarLine);
 }

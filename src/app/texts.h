@@ -22,7 +22,5 @@ void ClickToNextPage(void);
 // The edition's usage lines alone (after "Usage:\n"), for the platform --help page.
 void ShowUsageLines(PMP_ADAPTER Adapter);
 
-// The edition's name ("F1BURN") for the edition bits of an executable, and
-// the program's version as the banner shows it.
+// The edition's name ("F1BURN") for the edition bits of an executable.
 const char* EditionName(ULONG editionBits);
-const char* ProgramVersionText(void);

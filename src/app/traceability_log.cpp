@@ -14,6 +14,7 @@
 #include "app/action_names.h"
 #include "app/texts.h"
 #include "core/hex_text.h"
+#include "core/program_version.h"
 #include "core/status_texts.h"
 #include "hw/chip_models.h"
 #include "hw/port_access.h"

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/program_version.h"
 #include "ledger/ledger.h"
 #include "lineview/line_options.h"
 #include "lineview/line_page.h"
@@ -140,6 +141,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     fputs(LineUsageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    printf("ethburn-line %s\n", ProgramVersionText());
     return 0;
   }
   LineState state;

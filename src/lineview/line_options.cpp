@@ -19,7 +19,8 @@ const char kUsage[] =
     "  --ledger URL         the identity ledger, for the free identities of its pools\n"
     "  --shift-start HH:MM  when the shift began, local time (default 00:00)\n"
     "  --once FILE.html     write the page once, with its data, and exit\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            print ethburn-line and its version\n";
 
 bool Digits(const std::string& text, size_t at, size_t n) {
   if (at + n > text.size()) return false;
@@ -89,6 +90,8 @@ bool LineParseOptions(int argc, char** argv, LineOptions* o, std::string* error)
     std::string v;
     if (arg == "--help" || arg == "-h") {
       o->help = true;
+    } else if (arg == "--version") {
+      o->version = true;
     } else if (arg == "--listen") {
       if (listenGiven) {
         *error = "--listen given twice";
@@ -134,7 +137,7 @@ bool LineParseOptions(int argc, char** argv, LineOptions* o, std::string* error)
     *error = "--once writes a file and serves nothing: it takes no --listen";
     return false;
   }
-  if (!o->help && o->logs.empty()) {
+  if (!o->help && !o->version && o->logs.empty()) {
     *error = "no log given";
     return false;
   }

@@ -13,6 +13,7 @@ struct LineOptions {
   std::string once;           // --once FILE.html
   std::vector<std::string> logs;
   bool help = false;
+  bool version = false;  // --version
 };
 
 // Takes the options (a password in --ledger is blanked from argv). False,

@@ -58,7 +58,7 @@ check "ethburn --ledger-add-pool LINE3 F3" "F3.cfg" ""
 check "ethburn /eeprom /cpcfg " "F3.cfg" "F3.map board.json"
 check "ethburn /nodeid " "" "/w"
 touch line.log
-check "ethburn-line --" "--listen --ledger --shift-start --once --help" "--programmer"
+check "ethburn-line --" "--listen --ledger --shift-start --once --help --version" "--programmer"
 check "ethburn-line --once " "line.log" ""
 check "ethburn-line --listen " "" "line.log"
 check "ethburn-line " "line.log" "/w"

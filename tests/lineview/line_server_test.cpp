@@ -195,6 +195,15 @@ TEST(LineServer, ALedgerThatDoesNotAnswer) {
   EXPECT_EQ(s["boards"], 5);
 }
 
+// --version needs no log, like the programs' own --version.
+TEST(LineServer, VersionAlone) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"--version", "any.log"}}) {
+    testsupport::RunResult r = testsupport::RunTool(testsupport::BinPath("ethburn-line"), args, "", "", 20);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ethburn-line 2.30.0.41\n");
+  }
+}
+
 TEST(LineServer, CommandLineErrors) {
   testsupport::TempDir dir;
   const std::string content = SampleLog();

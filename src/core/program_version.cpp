@@ -1,0 +1,3 @@
+#include "core/program_version.h"
+
+const char* ProgramVersionText(void) { return ETHBURN_VERSION_TEXT; }
