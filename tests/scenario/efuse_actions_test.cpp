@@ -14,6 +14,7 @@ using efusetest::Array;
 using efusetest::Board;
 using efusetest::Bytes;
 using efusetest::Cfg;
+using efusetest::FilledArray;
 using efusetest::Has;
 using efusetest::kCounterByte;
 using efusetest::kErrorByte;
@@ -219,9 +220,7 @@ TEST(EfuseSingleRecords, EachActionAppendsItsRecordsAndTheVersion) {
 // fit; a paged GPHY write checks its three records' room first, so that no
 // page select is left behind without the closing one.
 TEST(EfuseSingleRecords, WhatDoesNotFitBurnsNothing) {
-  Bytes nearlyFull = Array(0, {});
-  for (unsigned k = 0; k < 79; ++k) nearlyFull[8 + 3 * k] = 0x10;  // GPHY 0x10 := 0; 7 bytes left
-  for (unsigned k = 0; k < 79; ++k) nearlyFull[9 + 3 * k] = nearlyFull[10 + 3 * k] = 0x00;
+  Bytes nearlyFull = FilledArray(79);  // 7 bytes left
   struct Case {
     std::vector<std::string> args;
     const char* message;

@@ -19,6 +19,7 @@ using efusetest::Array;
 using efusetest::Board;
 using efusetest::Bytes;
 using efusetest::Cfg;
+using efusetest::FilledArray;
 using efusetest::Has;
 using efusetest::kErrorByte;
 using testsupport::Scenario;
@@ -115,12 +116,7 @@ TEST(EfuseFaults, MoreThanTenFailureEventsEndWith51) {
 
 TEST(EfuseFaults, AFullArrayEndsWith52AndBurnsNothing) {
   Scenario s(Board("VXG6revC"));
-  Bytes cells = Array(0, {});
-  for (unsigned k = 0; k < 81; ++k) {  // records up to one byte before the limit
-    cells[8 + 3 * k] = 0x10;
-    cells[9 + 3 * k] = 0x00;
-    cells[10 + 3 * k] = 0x00;
-  }
+  Bytes cells = FilledArray(81);  // records up to one byte before the limit
   s.WriteBytes("efuse.bin", cells);
   const std::string cfg = Cfg(kG6Cfg);
   s.Write("G6EF.cfg", cfg);

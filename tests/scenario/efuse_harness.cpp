@@ -17,6 +17,16 @@ Bytes Array(unsigned at, const Bytes& records) {
   return cells;
 }
 
+Bytes FilledArray(unsigned records) {
+  Bytes cells = Array(0, {});
+  for (unsigned k = 0; k < records; ++k) {
+    cells[8 + 3 * k] = 0x10;
+    cells[9 + 3 * k] = 0x00;
+    cells[10 + 3 * k] = 0x00;
+  }
+  return cells;
+}
+
 Bytes Span(const Bytes& cells, unsigned at, unsigned n) {
   Bytes out;
   for (unsigned k = 0; k < n && at + k < cells.size(); ++k) out.push_back(cells[at + k]);

@@ -18,6 +18,10 @@ std::string Board(const std::string& model, const std::string& efuseKeys = "", c
 
 // A blank array with the given bytes from position `at` on.
 Bytes Array(unsigned at, const Bytes& records);
+// A blank array filled from position 8 on with `records` three-byte GPHY
+// records (register 0x10 := 0): 79 of them leave seven bytes before the
+// limit (0xFC), 80 leave four, 81 one.
+Bytes FilledArray(unsigned records);
 // Bytes from `at`, n of them.
 Bytes Span(const Bytes& cells, unsigned at, unsigned n);
 

@@ -15,10 +15,10 @@
 
 namespace {
 
-using efusetest::Array;
 using efusetest::Board;
 using efusetest::Bytes;
 using efusetest::Cfg;
+using efusetest::FilledArray;
 using efusetest::Has;
 using testsupport::Scenario;
 
@@ -27,12 +27,7 @@ using testsupport::Scenario;
 // does not fit, and its writer refuses before any burn.
 TEST(IdentityReturned, AnEfuseWriteStoppedByTheRoomCheckBeforeAnyBurn) {
   Scenario s(Board("VXG6revC"));
-  Bytes cells = Array(0, {});
-  for (unsigned k = 0; k < 80; ++k) {
-    cells[8 + 3 * k] = 0x10;
-    cells[9 + 3 * k] = 0x00;
-    cells[10 + 3 * k] = 0x00;
-  }
+  Bytes cells = FilledArray(80);
   s.WriteBytes("efuse.bin", cells);
   const std::string cfg = Cfg("NODEID = 02 C0 DE 60 00 01\nENDID = 02 C0 DE 60 FF FF\nSVID = C0 DE\n");
   s.Write("G6EF.cfg", cfg);
