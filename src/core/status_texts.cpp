@@ -7,11 +7,14 @@ namespace {
 
 const char kSeeAbove[] = "see the messages above, mend the cause and run the same command again";
 const char kReseat[] = "reseat the board and run again; if it fails again, set the board aside";
+const char kCheckCommandLine[] = "check the command line";
+const char kCorrectCfg[] = "correct the configuration file";
+const char kFolderWritable[] = "make the line's folder writable and run again";
 
 const STATUS_TEXT kRows[] = {
     {STATUS_OK, CAUSE_NONE, "passed", "", ""},
     {STATUS_FAILED, CAUSE_NONE, "failed", "a check, verification or comparison failed", kSeeAbove},
-    {STATUS_REFUSED, CAUSE_NONE, "refused", "a switch was refused for this mode or model", "check the command line"},
+    {STATUS_REFUSED, CAUSE_NONE, "refused", "a switch was refused for this mode or model", kCheckCommandLine},
     {STATUS_BAD_OPERAND, CAUSE_NONE, "bad operand", "a missing or malformed operand or line",
      "check the command line and the configuration file"},
     {STATUS_UNKNOWN_OPTION, CAUSE_NONE, "unknown option", "an option the program does not know",
@@ -47,16 +50,16 @@ const STATUS_TEXT kRows[] = {
      "a flash program or erase failed, or the flash was not identified", kReseat},
     {STATUS_HOSTNAME_LENGTH, CAUSE_NONE, "host name too long", "the host name does not fit",
      "give a shorter host name"},
-    {STATUS_BIOS_VENDOR, CAUSE_NONE, "bad BIOS vendor", "the /biosvendor word is malformed", "check the command line"},
-    {STATUS_BIOS_TYPE, CAUSE_NONE, "bad BIOS type", "the /biostype word is malformed", "check the command line"},
-    {STATUS_MB_VENDOR, CAUSE_NONE, "bad board vendor", "the /mbvendor word is malformed", "check the command line"},
+    {STATUS_BIOS_VENDOR, CAUSE_NONE, "bad BIOS vendor", "the /biosvendor word is malformed", kCheckCommandLine},
+    {STATUS_BIOS_TYPE, CAUSE_NONE, "bad BIOS type", "the /biostype word is malformed", kCheckCommandLine},
+    {STATUS_MB_VENDOR, CAUSE_NONE, "bad board vendor", "the /mbvendor word is malformed", kCheckCommandLine},
     {STATUS_EFUSE_FAILED, CAUSE_NONE, "eFuse write failed",
      "the record stream, the configuration or a record write failed",
      "see the messages above; a board whose eFuse write failed twice goes to an engineer"},
     {STATUS_EPHY_REGISTER, CAUSE_NONE, "EPHY register out of range", "a configured EPHY register is out of range",
-     "correct the configuration file"},
+     kCorrectCfg},
     {STATUS_UNKNOWN_KEYWORD, CAUSE_NONE, "unknown keyword", "the eFuse configuration has an unknown keyword",
-     "correct the configuration file"},
+     kCorrectCfg},
     {STATUS_RECORD_WRITE, CAUSE_NONE, "record write failed", "an eFuse record did not take",
      "a board whose eFuse write failed twice goes to an engineer"},
     {STATUS_EFUSE_FULL, CAUSE_NONE, "eFuse full", "the eFuse has no room for the records",
@@ -64,7 +67,7 @@ const STATUS_TEXT kRows[] = {
     {STATUS_PATCH_NOT_BLANK, CAUSE_NONE, "patch bytes not blank", "the CRC patch's bytes are not blank",
      "set the board aside for an engineer"},
     {STATUS_UNSUPPORTED_ACTION, CAUSE_NONE, "unsupported action", "not an action of this mode or model",
-     "check the command line"},
+     kCheckCommandLine},
     {STATUS_CLOSING_CHECK, CAUSE_NONE, "closing checks failed",
      "the eFuse closing checks failed, or the flash configuration marks no setting", kSeeAbove},
     {STATUS_MAC_WRITE, CAUSE_NONE, "MAC write failed", "the MAC address could not be written", kReseat},
@@ -76,7 +79,7 @@ const STATUS_TEXT kRows[] = {
     {STATUS_CFG_VERSION, CAUSE_NONE, "configuration version wrong",
      "the configuration file's version is not this program's", "use a configuration file made for this program"},
     {STATUS_SCD_FILE, CAUSE_NONE, "report file not written", "the settings report file could not be written",
-     "make the line's folder writable and run again"},
+     kFolderWritable},
     {STATUS_BOARD_HAS_IDENTITY, CAUSE_NONE, "board already carries an identity",
      "the board carries an identity of this line and --fresh-only refuses it",
      "send the board to rework, or run it without --fresh-only"},
@@ -92,7 +95,7 @@ const STATUS_TEXT kCauseRows[] = {
     {0, CAUSE_RANGE_USED_UP, "identities used up", "the configuration file's range is used up",
      "give the line a configuration file with a new range"},
     {0, CAUSE_CFG_NOT_ADVANCED, "configuration file not advanced",
-     "the configuration file cannot be moved on to the next identity", "make the line's folder writable and run again"},
+     "the configuration file cannot be moved on to the next identity", kFolderWritable},
     {0, CAUSE_VERIFY, "verification failed", "the part did not read back as written", kReseat},
     {0, CAUSE_STOPPED, "stopped", "a stop signal left a write step undone", "run the same command again on the same board"},
     {0, CAUSE_NOT_SAVED, "board not saved", "the simulated board's parts could not be saved",
