@@ -8,8 +8,11 @@
 // programs and sector erases of the flash) plus the waits the protocols
 // mandate for each of them (the serial clock's stalls for the data bits
 // written and read back, the 5 ms after each eFuse or flash write enable).
-// The simulator's speed is the port accesses of the 93C66 write and verify
-// per wall second.
+// The flash write and verify runs in both timings: the standard one against
+// that floor, the data-sheet one against the part's own times and the bits
+// on the wire at the simulator's port access time; then the two side by
+// side, and the boards per hour they give a station. The simulator's speed
+// is the port accesses of the 93C66 write and verify per wall second.
 //
 // Prints table rows in Markdown ("| measure | ours | floor | ratio |"), the
 // ratio being floor / ours: 1.00 is the floor, lower is slower than it (the
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -129,6 +133,7 @@ struct Case {
   std::function<double(const Run&)> floorUs;
   int repetitionsDivisor = 1;
   std::vector<std::vector<std::string>> before = {};  // runs that set the board up, not measured
+  std::string tag = {};  // a case that the comparison rows after the table use
 };
 
 std::string Board(const char* model, const std::string& parts) {
@@ -175,8 +180,9 @@ double EfuseFloor(const Run& r) {
 const std::array<uint8_t, 3> kFlashJedec = {0xEF, 0x30, 0x14};  // W25X80A, 1 MB
 constexpr unsigned kFlashImageSectors = 256;
 
-// Every page program and sector erase at the part's typical time, each after
-// a write enable and its 5 ms; the read-back has no mandated wait.
+// The standard timing: every page program and sector erase at the part's
+// typical time, each after a write enable and its 5 ms; the read-back has no
+// mandated wait.
 double FlashFloor(const Run& r) {
   sim::SpiFlashPart part = sim::SpiFlashPartFor(kFlashJedec);
   uint64_t programs = Stat(r, "flash_page_programs");
@@ -184,6 +190,33 @@ double FlashFloor(const Run& r) {
   return static_cast<double>(programs * part.page_program_ns + erases * part.sector_erase_ns) / 1000 +
          static_cast<double>(programs + erases) * kWriteEnableWaitUs;
 }
+
+// The data-sheet timing: the part's typical program and erase times, and the
+// bits on the wire at two port accesses per bit sent and three per bit read:
+// for each program or erase its write enable, its command and address (and a
+// page of data), and one status poll; the verify's read of sector 0 and the
+// firmware sectors, and the page that holds the eFuse version.
+constexpr double kPortAccessUs = 0.5;  // the simulator's default
+constexpr unsigned kVerifiedSectors = 1 + (kFlashImageSectors - 16);
+
+double DatasheetFloor(const Run& r) {
+  sim::SpiFlashPart part = sim::SpiFlashPartFor(kFlashJedec);
+  uint64_t programs = Stat(r, "flash_page_programs");
+  uint64_t erases = Stat(r, "flash_sector_erases");
+  uint64_t blocks = Stat(r, "flash_block_erases");
+  uint64_t operations = programs + erases + blocks;
+  double busyUs =
+      static_cast<double>(programs * part.page_program_ns + erases * part.sector_erase_ns +
+                          blocks * part.block_erase_ns) / 1000;
+  uint64_t readCommands = kVerifiedSectors + 1;
+  uint64_t sentBytes = operations * (1 + 1) + programs * (4 + 256) + (erases + blocks) * 4 + readCommands * 4;
+  uint64_t readBytes = operations + (kVerifiedSectors * 4096 + 256);
+  return busyUs + kPortAccessUs * static_cast<double>(2 * sentBytes * 8 + 3 * readBytes * 8);
+}
+
+// A station's time per board beside the programming: the operator takes the
+// board out and puts the next one in.
+constexpr double kHandlingS = 20;
 
 // A 1 MB firmware image of the G7 of revision B (signature, settings, key
 // record, filler that makes every page programmed).
@@ -234,12 +267,18 @@ std::vector<Case> Cases() {
     cases.push_back({std::string("eFuse configuration write, ") + e.what + ", next board", board, files,
                      {efuseWrite}, EfuseFloor, 1, {efuseWrite}});
   }
-  cases.push_back({"flash write and verify of a 1 MB image, /wr then /verify (G7 rev. B, W25X80A)",
-                   Board("VXG7revB", R"("flash": { "jedec": "EF 30 14", "file": "flash.bin" })"),
-                   {{"G7SPI.bin", FirmwareImage()}, {"G7SPI.cfg", "NODEID = 02 00 00 00 00 01\nIP = 10.0.0.2\n"}},
-                   {{"/flash", "/wr"}, {"/flash", "/verify"}},
-                   FlashFloor,
-                   3});
+  // The flash write with its verify in one run, in both timings.
+  for (const char* timing : {"standard", "datasheet"}) {
+    cases.push_back({std::string("flash write and verify of a 1 MB image, /wr --verify, ") + timing +
+                         " timing (G7 rev. B, W25X80A)",
+                     Board("VXG7revB", R"("flash": { "jedec": "EF 30 14", "file": "flash.bin" })"),
+                     {{"G7SPI.bin", FirmwareImage()}, {"G7SPI.cfg", "NODEID = 02 00 00 00 00 01\nIP = 10.0.0.2\n"}},
+                     {{"--flash-timing", timing, "--verify", "/flash", "/wr"}},
+                     std::string(timing) == "standard" ? FlashFloor : DatasheetFloor,
+                     3,
+                     {},
+                     timing});
+  }
   return cases;
 }
 
@@ -263,6 +302,7 @@ int main(int argc, char** argv) {
   double accessesPerCpuSecond = 0;
   int accessRuns = 0;
   bool failures = false;
+  std::map<std::string, double> tagged;  // virtual time of the tagged cases
   for (const Case& c : Cases()) {
     int n = std::max(1, repetitions / c.repetitionsDivisor);
     std::vector<double> virtualUs, floorUs, delayUs, rates, cpuRates;
@@ -302,11 +342,23 @@ int main(int argc, char** argv) {
     printf("| %s, virtual time per board (platform delays %s) | %s | %s | %.2f |\n", c.measure.c_str(),
            Ms(Median(delayUs)).c_str(), Ms(ours).c_str(), Ms(floor).c_str(), ours > 0 ? floor / ours : 0.0);
     fflush(stdout);
+    if (!c.tag.empty()) tagged[c.tag] = ours;
     if (c.measure.find("93C66") != std::string::npos) {
       accessesPerSecond = Median(rates);
       accessesPerCpuSecond = Median(cpuRates);
       accessRuns = n;
     }
+  }
+  if (tagged.count("standard") && tagged.count("datasheet") && tagged["datasheet"] > 0) {
+    double standard = tagged["standard"] / 1e6;
+    double datasheet = tagged["datasheet"] / 1e6;
+    printf("| flash /wr --verify of 1 MB, data-sheet timing against the standard timing (goal: 2.00 or more) "
+           "| %.1f s | %.1f s | %.2f |\n",
+           datasheet, standard, standard / datasheet);
+    printf("| flash /wr --verify of 1 MB, boards per hour with %.0f s handling per board, data-sheet against "
+           "standard timing | %.0f | %.0f | %.2f |\n",
+           kHandlingS, 3600 / (datasheet + kHandlingS), 3600 / (standard + kHandlingS),
+           (standard + kHandlingS) / (datasheet + kHandlingS));
   }
   if (accessRuns > 0) {
     // Per wall second, as a station sees it; per processor second too, which

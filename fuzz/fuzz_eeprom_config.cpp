@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "eeprom/config_reader.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
 #include "fuzz_support.h"
 #include "support/fake_backend.h"
 

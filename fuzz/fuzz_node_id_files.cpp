@@ -1,5 +1,5 @@
 // The node-ID input files: the text dump of /mapmac and the file of /fmac.
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_input_files.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -131,10 +131,16 @@ void ControllerParts::CountWork() {
   stats.efuse_burns += burns - counted_burns_;
   counted_burns_ = burns;
   if (flash_) {
-    stats.flash_page_programs += flash_->page_programs() - counted_programs_;
-    stats.flash_sector_erases += flash_->sector_erases() - counted_erases_;
-    counted_programs_ = flash_->page_programs();
-    counted_erases_ = flash_->sector_erases();
+    auto take = [](uint64_t* total, uint64_t now, uint64_t* counted) {
+      *total += now - *counted;
+      *counted = now;
+    };
+    FlashCounts& c = counted_flash_;
+    take(&stats.flash_page_programs, flash_->page_programs(), &c.programs);
+    take(&stats.flash_sector_erases, flash_->sector_erases(), &c.erases);
+    take(&stats.flash_block_erases, flash_->block_erases(), &c.block_erases);
+    take(&stats.flash_commands_while_busy, flash_->commands_while_busy(), &c.while_busy);
+    take(&stats.flash_unstable_data_edges, flash_->unstable_data_edges(), &c.unstable_edges);
   }
 }
 

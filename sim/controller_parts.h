@@ -60,8 +60,11 @@ class ControllerParts {
   std::unique_ptr<SpiFlash> flash_;
   std::unique_ptr<MgmtCpu> mgmt_;
   bool host_owns_flash_ = false;
-  uint64_t counted_programs_ = 0;
-  uint64_t counted_erases_ = 0;
+  // What the flash had done when the stats last took it in.
+  struct FlashCounts {
+    uint64_t programs = 0, erases = 0, block_erases = 0, while_busy = 0, unstable_edges = 0;
+  };
+  FlashCounts counted_flash_;
   uint64_t counted_word_writes_ = 0;
   uint64_t counted_burns_ = 0;
   uint64_t twi_reset_until_ns_ = 0;

@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t kOpRead = 0x03;
 constexpr uint8_t kOpPageProgram = 0x02;
 constexpr uint8_t kOpSectorErase = 0x20;
+constexpr uint8_t kOpBlockErase = 0xD8;
 constexpr uint8_t kOpReadStatus = 0x05;
 constexpr uint8_t kOpWriteEnable = 0x06;
 constexpr uint8_t kOpWriteDisable = 0x04;
@@ -32,24 +33,27 @@ struct PartRow {
 constexpr std::array<uint8_t, 3> kAll = {0xFF, 0xFF, 0xFF};
 
 // The parts the controllers' boards carry, with their data-sheet timings
-// (page program and 4 KB erase, typical).
+// (page program, 4 KB erase and 64 KB block erase, typical). The AT25F512A
+// has no 64 KB erase.
 const PartRow kParts[] = {
-    {{"AT25F512A", {0x1F, 0x00, 0x60}, 64 * kKb, 2500 * kUs, 60 * kMs, 32 * kKb}, kAll},
-    {{"AT26DF081A", {0x1F, 0x45, 0x01}, 1 * kMb, 1000 * kUs, 50 * kMs, 64 * kKb}, kAll},
-    {{"MX25L805D", {0xC2, 0x20, 0x14}, 1 * kMb, 1400 * kUs, 60 * kMs, 0}, kAll},
-    {{"MX25L1605D", {0xC2, 0x20, 0x15}, 2 * kMb, 1400 * kUs, 60 * kMs, 0}, kAll},
-    {{"MX25L3205D", {0xC2, 0x20, 0x16}, 4 * kMb, 1400 * kUs, 60 * kMs, 0}, kAll},
-    {{"MX25L6405D", {0xC2, 0x20, 0x17}, 8 * kMb, 1400 * kUs, 60 * kMs, 0}, kAll},
-    {{"W25X16", {0xEF, 0x30, 0x15}, 2 * kMb, 1500 * kUs, 30 * kMs, 0}, kAll},
-    {{"W25X80A", {0xEF, 0x30, 0x14}, 1 * kMb, 1500 * kUs, 30 * kMs, 0}, kAll},
-    {{"M25PX80", {0x20, 0x71, 0x14}, 1 * kMb, 800 * kUs, 70 * kMs, 0}, kAll},
-    {{"SST25VF080B", {0xBF, 0x25, 0x8E}, 1 * kMb, 1000 * kUs, 18 * kMs, 0}, kAll},
+    {{"AT25F512A", {0x1F, 0x00, 0x60}, 64 * kKb, 2500 * kUs, 60 * kMs, 32 * kKb, 0}, kAll},
+    {{"AT26DF081A", {0x1F, 0x45, 0x01}, 1 * kMb, 1000 * kUs, 50 * kMs, 64 * kKb, 400 * kMs}, kAll},
+    {{"MX25L805D", {0xC2, 0x20, 0x14}, 1 * kMb, 1400 * kUs, 60 * kMs, 0, 700 * kMs}, kAll},
+    {{"MX25L1605D", {0xC2, 0x20, 0x15}, 2 * kMb, 1400 * kUs, 60 * kMs, 0, 700 * kMs}, kAll},
+    {{"MX25L3205D", {0xC2, 0x20, 0x16}, 4 * kMb, 1400 * kUs, 60 * kMs, 0, 700 * kMs}, kAll},
+    {{"MX25L6405D", {0xC2, 0x20, 0x17}, 8 * kMb, 1400 * kUs, 60 * kMs, 0, 700 * kMs}, kAll},
+    {{"W25X16", {0xEF, 0x30, 0x15}, 2 * kMb, 1500 * kUs, 30 * kMs, 0, 150 * kMs}, kAll},
+    {{"W25X80A", {0xEF, 0x30, 0x14}, 1 * kMb, 1500 * kUs, 30 * kMs, 0, 150 * kMs}, kAll},
+    {{"M25PX80", {0x20, 0x71, 0x14}, 1 * kMb, 800 * kUs, 70 * kMs, 0, 700 * kMs}, kAll},
+    {{"SST25VF080B", {0xBF, 0x25, 0x8E}, 1 * kMb, 1000 * kUs, 18 * kMs, 0, 18 * kMs}, kAll},
     // The same part as identified by its device byte 0x8E alone.
-    {{"SST25VF080B", {0xBF, 0x8E, 0x00}, 1 * kMb, 1000 * kUs, 18 * kMs, 0}, {0xFF, 0xFF, 0x00}},
+    {{"SST25VF080B", {0xBF, 0x8E, 0x00}, 1 * kMb, 1000 * kUs, 18 * kMs, 0, 18 * kMs}, {0xFF, 0xFF, 0x00}},
 };
 
 constexpr uint64_t kGenericProgramNs = 1500 * kUs;
 constexpr uint64_t kGenericEraseNs = 50 * kMs;
+constexpr uint64_t kGenericBlockEraseNs = 500 * kMs;
+constexpr size_t kBlockBytes = 64 * kKb;
 
 bool Matches(const PartRow& row, const std::array<uint8_t, 3>& jedec) {
   for (size_t i = 0; i < 3; ++i) {
@@ -68,7 +72,7 @@ SpiFlashPart SpiFlashPartFor(const std::array<uint8_t, 3>& jedec) {
       return part;
     }
   }
-  SpiFlashPart part{"generic", jedec, 0, kGenericProgramNs, kGenericEraseNs, 0};
+  SpiFlashPart part{"generic", jedec, 0, kGenericProgramNs, kGenericEraseNs, 0, kGenericBlockEraseNs};
   if (jedec[0] == kAtmel) {
     // Atmel: device byte 1 carries a density code in bits 0-4 (4 = 4 Mbit).
     unsigned density = jedec[1] & 0x1F;
@@ -109,6 +113,8 @@ bool SpiFlash::SectorProtected(uint32_t address) const {
 }
 
 void SpiFlash::SetPins(bool csHigh, bool sck, bool mosi) {
+  bool setUp = mosi_;  // what the part sees at an edge of this change
+  mosi_ = mosi;
   if (csHigh != cs_high_) {
     cs_high_ = csHigh;
     sck_ = sck;  // an edge together with the select misses the set-up time
@@ -131,7 +137,10 @@ void SpiFlash::SetPins(bool csHigh, bool sck, bool mosi) {
   bool rising = sck && !sck_;
   bool falling = !sck && sck_;
   sck_ = sck;
-  if (rising) RisingEdge(mosi);
+  if (rising) {
+    if (mosi != setUp && state_ != State::kOutput) ++unstable_data_edges_;
+    RisingEdge(setUp);
+  }
   if (falling) FallingEdge();
 }
 
@@ -164,6 +173,7 @@ void SpiFlash::ByteIn(uint8_t byte) {
     case State::kOpcode:
       opcode_ = byte;
       if (Busy() && byte != kOpReadStatus) {
+        ++commands_while_busy_;
         state_ = State::kIgnore;
         return;
       }
@@ -187,6 +197,9 @@ void SpiFlash::ByteIn(uint8_t byte) {
         case kOpPageProgram:
         case kOpSectorErase:
           state_ = State::kAddress;
+          return;
+        case kOpBlockErase:
+          state_ = part_.block_erase_ns ? State::kAddress : State::kIgnore;
           return;
         case kOpProtectSector:
         case kOpUnprotectSector:
@@ -290,6 +303,18 @@ void SpiFlash::Execute() {
       for (size_t i = 0; i < kSectorBytes && base + i < part_.bytes; ++i) image_.Set(base + i, 0xFF);
       ++sector_erases_;
       StartBusy(part_.sector_erase_ns);
+      return;
+    }
+    case kOpBlockErase: {
+      if (!wel_) return;
+      wel_ = false;
+      uint32_t base = address_ & ~static_cast<uint32_t>(kBlockBytes - 1);
+      for (size_t i = 0; i < kBlockBytes && base + i < part_.bytes; i += kSectorBytes) {
+        if (SectorProtected(static_cast<uint32_t>(base + i))) return;
+      }
+      for (size_t i = 0; i < kBlockBytes && base + i < part_.bytes; ++i) image_.Set(base + i, 0xFF);
+      ++block_erases_;
+      StartBusy(part_.block_erase_ns);
       return;
     }
     case kOpProtectSector:

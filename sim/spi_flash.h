@@ -4,7 +4,9 @@
 //
 // Behaviour of the parts:
 // - CS falling starts a command; input is sampled on rising SCK edges, most
-//   significant bit first; the part drives MISO after each falling edge of
+//   significant bit first, and must be set up before the edge: data that
+//   changes together with the rising edge is missed (the part takes the
+//   level it had before, and the edge is counted); the part drives MISO after each falling edge of
 //   an output phase (so the first output bit is valid after the falling
 //   edge that follows the last input bit). With CS high MISO floats (reads 1).
 // - Opcodes: 0x9F JEDEC ID (three bytes, then 0x00), 0x05 RDSR (the status
@@ -12,9 +14,10 @@
 //   data across the array, wrapping at its end; address bits above the size
 //   are ignored), 0x06 WREN / 0x04 WRDI (the write enable latch, WEL),
 //   0x02 PAGE PROGRAM (24-bit address, then data into a 256-byte page buffer
-//   that wraps inside the page), 0x20 SECTOR ERASE (4 KB), and on the parts
-//   with per-sector protection 0x36 PROTECT / 0x39 UNPROTECT SECTOR (24-bit
-//   address). Other opcodes are ignored.
+//   that wraps inside the page), 0x20 SECTOR ERASE (4 KB), 0xD8 BLOCK ERASE
+//   (64 KB, on the parts that have it), and on the parts with per-sector
+//   protection 0x36 PROTECT / 0x39 UNPROTECT SECTOR (24-bit address). Other
+//   opcodes are ignored.
 // - WREN, WRDI, program, erase, protect and unprotect execute when CS rises
 //   on a byte boundary after a complete command (a program needs at least
 //   one whole data byte); a command cut short does nothing. Program, erase,
@@ -22,10 +25,13 @@
 //   anything; without it they change nothing.
 // - PAGE PROGRAM ANDs the page buffer into the array (bits only go from 1
 //   to 0); bytes not sent leave the array as it was. SECTOR ERASE sets the
-//   4 KB sector to 0xFF.
+//   4 KB sector to 0xFF, BLOCK ERASE the 64 KB block; a block erase on a
+//   part with per-sector protection needs every sector of the block
+//   unprotected.
 // - Program and erase are self-timed: the status register's WIP bit (bit 0)
 //   reads 1 for the part's program or erase time on the virtual clock; WEL
-//   is bit 1. While WIP is set every opcode other than RDSR is ignored.
+//   is bit 1. While WIP is set every opcode other than RDSR is ignored (and
+//   counted: a driver that talks to a busy part has a fault).
 // - Parts with per-sector protection (the Atmel ones) power up with every
 //   protection sector protected; a protected sector ignores program and
 //   erase. Status bits 2-3 report it: 11 all protected, 01 some, 00 none.
@@ -54,6 +60,7 @@ struct SpiFlashPart {
   uint64_t page_program_ns;      // typical times of the data sheets
   uint64_t sector_erase_ns;
   size_t protect_unit;           // bytes per protection sector; 0: no per-sector protection
+  uint64_t block_erase_ns;       // 64 KB block erase 0xD8, typical; 0: the part has none
 };
 
 // The part that answers with these identification bytes: a part of the
@@ -91,6 +98,11 @@ class SpiFlash {
   uint8_t Peek(uint32_t address) const { return image_.Get(address % image_.size()); }
   uint64_t page_programs() const { return page_programs_; }
   uint64_t sector_erases() const { return sector_erases_; }
+  uint64_t block_erases() const { return block_erases_; }
+  // Opcodes other than RDSR sent while the part was busy (and ignored).
+  uint64_t commands_while_busy() const { return commands_while_busy_; }
+  // Rising clock edges at which the data line changed with the clock.
+  uint64_t unstable_data_edges() const { return unstable_data_edges_; }
 
  private:
   enum class State { kOpcode, kAddress, kProgramData, kOutput, kCommandDone, kIgnore };
@@ -110,6 +122,7 @@ class SpiFlash {
 
   bool cs_high_ = true;
   bool sck_ = false;
+  bool mosi_ = false;  // the level driven before the current change
 
   State state_ = State::kIgnore;
   uint8_t opcode_ = 0;
@@ -134,6 +147,9 @@ class SpiFlash {
   std::vector<bool> protected_;  // per protection sector
   uint64_t page_programs_ = 0;
   uint64_t sector_erases_ = 0;
+  uint64_t block_erases_ = 0;
+  uint64_t commands_while_busy_ = 0;
+  uint64_t unstable_data_edges_ = 0;
 };
 
 }  // namespace sim

@@ -14,6 +14,9 @@ std::string StatsJson(const Stats& s, uint64_t virtualUs) {
   j["efuse_burns"] = s.efuse_burns;
   j["flash_page_programs"] = s.flash_page_programs;
   j["flash_sector_erases"] = s.flash_sector_erases;
+  j["flash_block_erases"] = s.flash_block_erases;
+  j["flash_commands_while_busy"] = s.flash_commands_while_busy;
+  j["flash_unstable_data_edges"] = s.flash_unstable_data_edges;
   j["bios_notifications"] = s.bios_notifications;
   j["delay_us"] = s.delay_us;
   return j.dump(2) + "\n";

@@ -14,6 +14,11 @@ struct Stats {
   uint64_t efuse_burns = 0;
   uint64_t flash_page_programs = 0;
   uint64_t flash_sector_erases = 0;
+  uint64_t flash_block_erases = 0;
+  // Commands a busy flash ignored, and data bits that changed with the clock
+  // edge that samples them: both are driver faults.
+  uint64_t flash_commands_while_busy = 0;
+  uint64_t flash_unstable_data_edges = 0;
   uint64_t bios_notifications = 0;
   uint64_t delay_us = 0;  // virtual time the program spent in the platform delay
 };

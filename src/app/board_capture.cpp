@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_driver.h"
+#include "app/adapter_setup.h"
 #include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/eeprom_image.h"
@@ -235,6 +235,7 @@ int Capture(PMP_ADAPTER Adapter, const std::string& dir) {
     PlatPrintf("\n Capture: adapter %d was asked for, %d found.\n", Adapter->SelectedNicNum, Adapter->CardNum);
     return STATUS_NO_SUCH_ADAPTER;
   }
+  SayWhichAdapter(Adapter);
   const int selected = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
   std::vector<std::string> devices;
   std::vector<Located> located;

@@ -10,7 +10,7 @@
 
 #include "core/status.h"
 #include "eeprom/config_reader.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_input_files.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "flash/settings_sector.h"

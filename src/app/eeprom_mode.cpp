@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ledger_run.h"
 #include "core/status.h"
+#include "core/status_texts.h"
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/identity_lock.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/eeprom_dump_files.h"
 #include "efuse/efuse_patches.h"
 #include "efuse/efuse_records.h"
 #include "hw/efuse_cells.h"
 #include "hw/port_access.h"
 #include "hw/register_windows.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,8 +39,8 @@ void EnableVpdInline(PMP_ADAPTER Adapter) {
 // With --pool the identity comes from the ledger instead of the file's
 // NODEID and SN lines, and the file is not advanced.
 void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
-  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
-  if (!id) return;
+  if (!Adapter->GivenIdentity.Active) return;
+  const BOARD_IDENTITY* id = &Adapter->GivenIdentity.Identity;
   memcpy(Adapter->EepromTable + Adapter->EepRegNodeId, id->NodeId, NODE_ID_BYTES);
   if (id->HasSn) PlaceCfgSerialNumber(Adapter, Adapter->EepromTable, Adapter->EepRegSn, id->Sn, 8);
   // The file's identity lines are not this board's: nothing to check or
@@ -53,20 +53,15 @@ void TakeLedgerIdentity(PMP_ADAPTER Adapter) {
 SHORT WriteImage(PMP_ADAPTER Adapter) {
   if ((Adapter->PgOptions & PG_OPT_CARDBUS) && Adapter->EEPROMType == EepromType93C46) {
     PlatPrintf("\n Warnning: Cardbus should not use 93C46. Skip this device.\n");
-    LedgerRunBoardResult(Adapter, false);
+    IdentityReturned(Adapter);
     return STATUS_FAILED;
   }
   // The next identity must be recordable before this board takes one.
-  SHORT advance = PrepareCfgAdvance(Adapter);
-  if (advance != CFG_ADVANCE_OK) {
+  SHORT reserved = IdentityReserve(Adapter);
+  if (reserved != IDENTITY_RESERVED) {
     PlatPrintf(" The board was not programmed.\n");
-    return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
+    return reserved == IDENTITY_USED_UP ? STATUS_BAD_OPERAND : STATUS_NO_EEPROM;
   }
-  // The identity this board gets, as the image holds it before the write.
-  RUN_IDENTITY given = {};
-  UCHAR sn[8];
-  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
-  NoteRunIdentity(&given, Adapter->EepromTable + Adapter->EepRegNodeId, sn);
   SHORT verified;
   if (Adapter->PgOptions & PG_OPT_VPD) {
     EnableVpdInline(Adapter);
@@ -77,15 +72,23 @@ SHORT WriteImage(PMP_ADAPTER Adapter) {
     verified = Verify_EEPROM_SC(Adapter, 1);
   }
   // A verified write leaves a valid image: the board holds the identity.
-  if (verified == STATUS_OK) Adapter->IdentityAfter = given;
-  SHORT ledger = LedgerRunBoardResult(Adapter, verified == STATUS_OK);
+  // Otherwise its signature word never became valid (the commit comes right
+  // before it), so the identity goes back.
+  SHORT used = STATUS_OK;
+  Adapter->WriteVerified = verified == STATUS_OK ? 1 : 0;
+  if (verified == STATUS_OK) {
+    used = IdentityUsed(Adapter);
+  } else {
+    Adapter->FailureCause = CAUSE_VERIFY;
+    IdentityReturned(Adapter);
+  }
   if (verified == STATUS_OK && Adapter->RequireEepromWriteEfusePatch && !EepromWriteEfusePatch(Adapter)) {
     // The EEPROM holds the identity and the file is past it; the board's
     // eFuse lacks its patch.
     PlatPrintf("\n The eFuse patch after the EEPROM write failed: this board needs attention.\n");
     return STATUS_EFUSE_FAILED;
   }
-  return verified != STATUS_OK ? verified : ledger;
+  return verified != STATUS_OK ? verified : used;
 }
 
 void PrintNodeIdRegisters(PMP_ADAPTER Adapter) {
@@ -196,7 +199,6 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
         PlatPrintf("\n Write NodeID = ");
         for (ULONG k = 0; k < NODE_ID_BYTES; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
         PlatPrintf(" Successfully");
-        NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
       }
       return STATUS_OK;
     case ActionWriteVIDDID:
@@ -220,18 +222,61 @@ SHORT RunAction(PMP_ADAPTER Adapter) {
   }
 }
 
-// The serial number a signed EEPROM carries, for the log.
-void NoteSerialNumberBefore(PMP_ADAPTER Adapter) {
-  if ((Adapter->EepromTable[0] | Adapter->EepromTable[1] << 8) != EEPROM_SIGNATURE) return;
-  UCHAR sn[8];
-  SerialNumberOfImage(Adapter, Adapter->EepromTable, sn);
-  NoteRunIdentity(&Adapter->IdentityBefore, nullptr, sn);
+// The node ID and serial number of an image as read from the EEPROM; false
+// when it is not signed (the controller loads nothing of it).
+bool IdentityOfImage(PMP_ADAPTER Adapter, const UCHAR* raw, UCHAR* nodeId, UCHAR* sn) {
+  UCHAR image[EEPROM_TABLE_BYTES];
+  memcpy(image, raw, sizeof image);
+  // The swapped two-wire layout holds every word with its bytes swapped.
+  if (Adapter->RequireSwitchTwiEepromContent && Adapter->EEPROMType == EepromTypeTwi) {
+    for (unsigned k = 0; k + 1 < sizeof image; k += 2) {
+      UCHAR t = image[k];
+      image[k] = image[k + 1];
+      image[k + 1] = t;
+    }
+  }
+  if ((image[0] | image[1] << 8) != EEPROM_SIGNATURE) return false;
+  memcpy(nodeId, image + Adapter->EepRegNodeId, NODE_ID_BYTES);
+  SerialNumberOfImage(Adapter, image, sn);
+  return true;
 }
 
-// Serial production: the configuration file's identity goes to this board
-// and the file is advanced past it (not with an identity from the ledger).
-bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->KeepCurCfgFile && !LedgerRunHasIdentity();
+// What the EEPROM held when the action began: the serial number for the
+// log, and the node ID a rework check compares with the line's.
+bool g_heldValid = false;
+UCHAR g_heldNodeId[NODE_ID_BYTES];
+UCHAR g_heldSn[8];
+
+void NoteImageBefore(PMP_ADAPTER Adapter) {
+  g_heldValid = IdentityOfImage(Adapter, Adapter->EepromTable, g_heldNodeId, g_heldSn);
+  if (g_heldValid) NoteRunIdentity(&Adapter->IdentityBefore, nullptr, g_heldSn);
+}
+
+// What the EEPROM holds now, read from the part (the image in memory stays).
+// A board refused by --fresh-only holds what was just read of it.
+void NoteImageAfter(PMP_ADAPTER Adapter, SHORT result) {
+  Adapter->IdentityAfter = RUN_IDENTITY{};
+  if (result == STATUS_BOARD_HAS_IDENTITY) {
+    NoteRunIdentity(&Adapter->IdentityAfter, g_heldNodeId, g_heldSn);
+    return;
+  }
+  if (Adapter->EEPROMType == EepromTypeUnknow) return;
+  UCHAR kept[EEPROM_TABLE_BYTES];
+  memcpy(kept, Adapter->EepromTable, sizeof kept);
+  SetEepromTableFromNic(Adapter);
+  UCHAR nodeId[NODE_ID_BYTES];
+  UCHAR sn[8];
+  if (IdentityOfImage(Adapter, Adapter->EepromTable, nodeId, sn)) NoteRunIdentity(&Adapter->IdentityAfter, nodeId, sn);
+  memcpy(Adapter->EepromTable, kept, sizeof kept);
+}
+
+// A write to a board whose signed image already holds an identity of this
+// line: a MAC address of the block of the identity it gets, below it, or
+// one the ledger records as used.
+bool CheckRework(PMP_ADAPTER Adapter) {
+  if (!g_heldValid) return true;
+  const UCHAR* next = Adapter->EepromTable + Adapter->EepRegNodeId;
+  return NoteReworkIfOfLine(Adapter, g_heldNodeId, next);
 }
 
 // Everything up to the action; a non-zero status ends the flow.
@@ -258,11 +303,20 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
     return STATUS_FAILED;
   }
   WritePortUchar(Adapter, REG_EEPROM_CMD, EECMD_MODE_NORMAL);
-  if (CheckEepromType(Adapter) != 0) return STATUS_NO_EEPROM;
+  if (CheckEepromType(Adapter) != 0) {
+    Adapter->FailureCause = CAUSE_NO_EEPROM;
+    return STATUS_NO_EEPROM;
+  }
   SetEepromTableFromNic(Adapter);
-  NoteSerialNumberBefore(Adapter);
-  if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) return STATUS_NO_EEPROM;
-  if (Adapter->PgAction == ActionWriteEEPROM) TakeLedgerIdentity(Adapter);
+  NoteImageBefore(Adapter);
+  if (Adapter->PgAction == ActionWriteEEPROM && readtxt(Adapter) != 0) {
+    if (Adapter->FailureCause == CAUSE_NONE) Adapter->FailureCause = CAUSE_CFG_NOT_READ;
+    return STATUS_NO_EEPROM;
+  }
+  if (Adapter->PgAction == ActionWriteEEPROM) {
+    TakeLedgerIdentity(Adapter);
+    if (!CheckRework(Adapter)) return STATUS_BOARD_HAS_IDENTITY;
+  }
   ModifyEepromTable(Adapter);
   StoreChecksum(Adapter);
   if (Adapter->PgAction == ActionReadEEPROM || Adapter->PgAction == ActionWriteEEPROM ||
@@ -277,12 +331,14 @@ SHORT PrepareImage(PMP_ADAPTER Adapter) {
 SHORT PgEeprom(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EEPROM");
   settable(Adapter);
-  if (Adapter->PgAction == ActionWriteEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
-  // The file is this station's from the read of its identity until it names
-  // the next one: another station sharing it waits, then reads that one.
-  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
-    PlatPrintf(" The board was not programmed.\n");
-    return STATUS_NO_EEPROM;
+  if (Adapter->PgAction == ActionWriteEEPROM) {
+    Adapter->IdentityFile = Adapter->CfgFileName;
+    // Serial production: the file's identity (or the ledger's) goes to this
+    // board.
+    if (!IdentityBegin(Adapter, CfgFileIdentityRequest(Adapter))) {
+      PlatPrintf(" The board was not programmed.\n");
+      return STATUS_NO_EEPROM;
+    }
   }
   // The eFuse work around an EEPROM write is bookkeeping and a patch: a dead
   // access flag ends it after one time-out.
@@ -292,11 +348,11 @@ SHORT PgEeprom(PMP_ADAPTER Adapter) {
     Adapter->EfuseEndOfAutloadPos = SeekEndOfOTPAutolaod(Adapter, 0);
     efuseStart = Adapter->EfuseEndOfAutloadPos;
   }
-  Adapter->CfgAdvance = CFG_ADVANCE{};
+  g_heldValid = false;
   SHORT result = PrepareImage(Adapter);
   if (result == STATUS_OK) result = RunAction(Adapter);
-  AbandonCfgAdvance(Adapter);
-  UnlockIdentityFile(Adapter);
+  IdentityEnd(Adapter);
+  if (Adapter->NoteBoardAfter) NoteImageAfter(Adapter, result);
   if (result == STATUS_NO_MEMORY) return result;
   if (Adapter->HwSuppEfuseVer) {
     if (SeekEndOfOTPAutolaod(Adapter, 0) > efuseStart) CountEfuseWritingNum(Adapter);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "app/ledger_commands.h"
+#include "app/run_options.h"
 #include "core/hex_text.h"
 #include "core/status.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/config_reader.h"
-#include "eeprom/node_id_files.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,22 +27,22 @@ struct PoolLine {
 
 enum { LINE_NODEID, LINE_SN, LINE_ENDID, LINE_COUNT };
 
-unsigned long long Value48(const UCHAR* id) {
-  unsigned long long v = 0;
-  for (int k = 0; k < 6; ++k) v = v << 8 | id[k];
-  return v;
-}
-
 // The values of one identity line: the reader's value rule (the first two
 // characters of a token count), but a value that is not hexadecimal, or a
 // line short of values, is refused rather than read as FF.
-bool ReadLineValues(const char* file, PoolLine& line, char* values) {
+bool ReadLineValues(const ConfigLineFile& in, PoolLine& line, char* values) {
+  const char* file = in.name;
   if (line.found) {
     PlatPrintf("\n Error: %s has two %s lines; a pool is made from a file with one.\n", file, line.keyword);
     return false;
   }
   line.found = true;
   char* cursor = values;
+  // The node ID by the rule every configuration file's NODEID line follows.
+  if (line.values == 6 && strcmp(line.keyword, "NODEID") == 0) {
+    CFG_ID_LINE noted;
+    return ReadNodeIdLine(&cursor, in, line.data, &noted);
+  }
   for (unsigned k = 0; k < line.values; ++k) {
     char* token = NextConfigToken(&cursor);
     if (!token) {
@@ -63,30 +64,26 @@ bool ReadLineValues(const char* file, PoolLine& line, char* values) {
 // keyword rules (leading blanks skipped, any case, a keyword matched by its
 // beginning); every other line is left to the write that uses the file.
 bool ReadPoolLines(const char* file, PoolLine* lines) {
-  FILE* f = fopen(file, "r");
-  if (!f) {
-    PlatPrintf("\n\n\t Can't open %s !!\n", file);
+  ConfigLineFile in;
+  if (!OpenConfigFile(&in, file, CFG_LINE_LIMIT)) {
+    PlatPrintf("\n");
     return false;
   }
   bool ok = true;
-  char text[CFG_LINE_LIMIT + 1];
-  while (ok && ReadConfigLine(f, text, CFG_LINE_LIMIT)) {
-    if (!PrepareConfigLine(text)) continue;
+  while (ok && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = eat_white(SplitConfigLine(text, &values));
+    char* keyword = eat_white(SplitConfigLine(in.text, &values));
     for (char* p = keyword; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     for (int k = 0; k < LINE_COUNT; ++k) {
       if (strncmp(keyword, lines[k].keyword, strlen(lines[k].keyword)) == 0) {
-        ok = ReadLineValues(file, lines[k], values);
+        ok = ReadLineValues(in, lines[k], values);
         break;
       }
     }
   }
-  if (ok && ferror(f)) {
-    PlatPrintf("\n Error: %s cannot be read.\n", file);
-    ok = false;
-  }
-  fclose(f);
+  if (in.failed) ok = false;
+  CloseConfigFile(&in);
   return ok;
 }
 
@@ -108,19 +105,29 @@ bool BuildPool(const char* file, std::vector<LEDGER_IDENTITY>* pool, bool* range
   memcpy(id.NodeId, lines[LINE_NODEID].data, 6);
   id.HasSn = lines[LINE_SN].found;
   memcpy(id.Sn, lines[LINE_SN].data, 8);
-  if (Value48(id.NodeId) == 0) {
+  if (NodeIdValue(id.NodeId) == 0) {
     PlatPrintf("\n Error: the NODEID of %s is empty.\n", file);
     return false;
   }
-  const unsigned long long end = Value48(lines[LINE_ENDID].data);
-  while (Value48(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId)) {
+  // Serial numbers count as the stations would count them (--sn-counter).
+  const SerialCounter counter = static_cast<SerialCounter>(RunOptionsInForce().snCounter);
+  if (id.HasSn && counter == SERIAL_COUNTER_DECIMAL && SerialDecimalDigits(id.Sn) == 0) {
+    PlatPrintf("\n Error: the SN of %s does not end in the decimal digits that --sn-counter decimal counts.\n", file);
+    return false;
+  }
+  const unsigned long long end = NodeIdValue(lines[LINE_ENDID].data);
+  while (NodeIdValue(id.NodeId) <= end && !NodeIdRangeUsedUp(id.NodeId) &&
+         !(id.HasSn && SerialRangeUsedUp(id.Sn, counter))) {
     pool->push_back(id);
     AdvanceNodeId(id.NodeId);
-    if (id.HasSn) AdvanceSerial(id.Sn);
+    if (id.HasSn) AdvanceSerial(id.Sn, counter);
   }
-  *rangeEnd = NodeIdRangeUsedUp(id.NodeId) && Value48(id.NodeId) <= end;
+  const bool serialsEnd = id.HasSn && SerialRangeUsedUp(id.Sn, counter);
+  *rangeEnd = (NodeIdRangeUsedUp(id.NodeId) || serialsEnd) && NodeIdValue(id.NodeId) <= end;
   if (pool->empty()) {
-    if (NodeIdRangeUsedUp(id.NodeId)) {
+    if (serialsEnd && !NodeIdRangeUsedUp(id.NodeId) && NodeIdValue(id.NodeId) <= end) {
+      ReportSerialRangeUsedUp(file, id.Sn);
+    } else if (NodeIdRangeUsedUp(id.NodeId)) {
       PlatPrintf("\n Error: the NODEID of %s, %s, is the end of its range: no identity is left in it.\n", file,
                  HexPairs(id.NodeId, sizeof id.NodeId, ' ').c_str());
     } else {
@@ -150,7 +157,20 @@ int AddPool(LedgerConnection* ledger, const LedgerOptions& o) {
 int ListStale(LedgerConnection* ledger) {
   std::vector<std::string> lines;
   if (LedgerListStale(ledger, &lines) != LEDGER_OK) return STATUS_FAILED;
+  if (lines.empty()) PlatPrintf("no stale reservations\n");
   for (const std::string& line : lines) PlatPrintf("%s\n", line.c_str());
+  return STATUS_OK;
+}
+
+// "LINE3 free=65530 reserved=1 used=5 range=02:C0:DE:30:00:01..02:C0:DE:30:FF:FE", a line per pool.
+int ShowStatus(LedgerConnection* ledger) {
+  std::vector<LedgerPoolCount> pools;
+  if (LedgerPoolCounts(ledger, &pools) != LEDGER_OK) return STATUS_FAILED;
+  if (pools.empty()) PlatPrintf("no pools\n");
+  for (const LedgerPoolCount& p : pools) {
+    PlatPrintf("%s free=%lld reserved=%lld used=%lld range=%s..%s\n", p.name.c_str(), p.free, p.reserved, p.used,
+               p.first.c_str(), p.last.c_str());
+  }
   return STATUS_OK;
 }
 
@@ -183,6 +203,7 @@ int RunLedgerCommand(const LedgerOptions& options, int argc) {
       if (code == STATUS_OK) PlatPrintf("\n Ledger: the identity ledger is ready.\n");
       break;
     case LEDGER_CMD_ADD_POOL: code = AddPool(ledger, options); break;
+    case LEDGER_CMD_STATUS: code = ShowStatus(ledger); break;
     case LEDGER_CMD_STALE: code = ListStale(ledger); break;
     case LEDGER_CMD_RELEASE: code = ReleaseStale(ledger, options.mac); break;
     case LEDGER_CMD_NONE: break;

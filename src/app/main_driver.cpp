@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/action_clock.h"
+#include "app/adapter_setup.h"
 #include "app/board_capture.h"
 #include "app/cmdline.h"
 #include "app/eeprom_mode.h"
 #include "app/ledger_commands.h"
-#include "app/ledger_run.h"
+#include "app/run_options.h"
 #include "app/texts.h"
 #include "app/traceability_log.h"
+#include "app/verdict_line.h"
 #include "core/settings.h"
 #include "core/status.h"
+#include "core/status_texts.h"
 #include "efuse/efuse_flow.h"
 #include "flash/flash_flow.h"
 #include "hw/chip_identify.h"
@@ -23,6 +27,7 @@
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/ledger_source.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -32,12 +37,6 @@ void FreeAdapter(PMP_ADAPTER Adapter) {
   if (!Adapter) return;
   free(Adapter->CfgCmpTable);
   free(Adapter);
-}
-
-void ReadIoBaseAndIrq(PMP_ADAPTER Adapter, int i, USHORT* ioBase, UCHAR* irq) {
-  *ioBase = static_cast<USHORT>(
-      ReadPCIDword(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_BAR0, Adapter->DircetScanPci));
-  *irq = ReadPCIByte(Adapter->BusAry[i], Adapter->DevAry[i], Adapter->FunAry[i], PCI_INTERRUPT_LINE, Adapter->DircetScanPci);
 }
 
 // The /advance list and the operator's choice. Returns the 0-based adapter,
@@ -72,21 +71,17 @@ int ChooseAdapterByKey(PMP_ADAPTER Adapter) {
   }
 }
 
-// Several adapters and none chosen: the first is used, and the operator is
-// told so on standard error (the console's own output stays as it is).
-void SayWhichAdapter(PMP_ADAPTER Adapter) {
-  if (Adapter->CardNum < 2 || Adapter->PgAction == ActionViewAdapters ||
-      Adapter->PgAction == ActionViewMACAdapters) {
-    return;
-  }
-  fflush(stdout);
-  fprintf(stderr, "%d adapters found; using adapter 1 (PCI %02X:%02X.%X). Choose another with /# N (1 to %d), or /advance to pick one from a list.\n",
-          Adapter->CardNum, Adapter->BusAry[0], Adapter->DevAry[0], Adapter->FunAry[0], Adapter->CardNum);
-}
-
 UCHAR DevFnAt(PMP_ADAPTER Adapter, int i) {
   return static_cast<UCHAR>((Adapter->DevAry[i] << 3) | (Adapter->FunAry[i] & 7));
 }
+
+// What the verdict of an adapter's action has said so far: the flash
+// action of /flash /efuse has its own, before the eFuse action's.
+struct TurnState {
+  bool flashStepDone = false;
+  bool verdictDone = false;
+};
+TurnState g_turn;
 
 // After a stop signal: what was left undone. A run that left a write step
 // undone has failed, whatever its flow concluded.
@@ -103,52 +98,6 @@ SHORT ReportStop(SHORT status) {
 }
 
 }  // namespace
-
-void LoadControllerFields(PMP_ADAPTER Adapter, int i) {
-  if (Adapter->WinPg2 == 1) {
-    OpenAdapter(i);
-    Adapter->bus = GetAdapterBus(i);
-    Adapter->dev = GetAdapterDev(i);
-    Adapter->fun = GetAdapterFun(i);
-    Adapter->ioBase = GetAdapterIoBase(i);
-    Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-    Adapter->irq = GetAdapterIrq(i);
-    Adapter->TcrValue = GetAdapterTcrValue(i);
-    Adapter->RcrValue = GetAdapterRcrValue(i);
-    Adapter->DeviceID = GetAdapterDeviceId(i);
-    Adapter->RevisionID = static_cast<UCHAR>(GetAdapterRevisionID(i));
-    Adapter->TcrValue = GetAdapterTcrValue(i);
-    return;
-  }
-  Adapter->bus = Adapter->BusAry[i];
-  Adapter->dev = Adapter->DevAry[i];
-  Adapter->fun = Adapter->FunAry[i];
-  ReadIoBaseAndIrq(Adapter, i, &Adapter->ioBase, &Adapter->irq);
-  Adapter->ioaddr = Adapter->ioBase & 0xFFFE;
-  ReadPortUlong(Adapter, REG_TCR, &Adapter->TcrValue);
-  ReadPortUlong(Adapter, REG_RCR, &Adapter->RcrValue);
-  if (Adapter->DircetScanPci == 1) {
-    Adapter->DeviceID = ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_VENDOR_ID, 1) >> 16;
-    Adapter->RevisionID = static_cast<UCHAR>(ReadPCIDword(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 1));
-  } else {
-    Adapter->DeviceID = ReadPCIWord(Adapter->bus, Adapter->dev, Adapter->fun, PCI_DEVICE_ID, 0);
-    Adapter->RevisionID = ReadPCIByte(Adapter->bus, Adapter->dev, Adapter->fun, PCI_CLASS_REVISION, 0);
-  }
-}
-
-void ExpandEditionFamilies(PMP_ADAPTER Adapter) {
-  const ULONG families = SUPP_NIC_F1 | SUPP_NIC_F10 | SUPP_NIC_G1 | SUPP_NIC_P1;
-  if ((Adapter->PgSuppNic & SUPP_NIC_ALL) && !(Adapter->PgSuppNic & families)) Adapter->PgSuppNic |= families;
-}
-
-UCHAR FindAdapters(PMP_ADAPTER Adapter) {
-  Adapter->CardNum = EnumerateAdapters(Adapter);
-  if (Adapter->CardNum == 0 && Adapter->FullScanPciBus == 0) {
-    Adapter->FullScanPciBus = 1;
-    Adapter->CardNum = EnumerateAdapters(Adapter);
-  }
-  return Adapter->CardNum;
-}
 
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter) {
   if (!ModelFacts(Adapter).ledDrive) return;
@@ -171,18 +120,22 @@ void CallBiosViaInt15(ULONG version) {
   if (!taken) PlatPrintf(" (The BIOS notification is not available on this platform.)\n");
 }
 
-PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits) {
-  PMP_ADAPTER Adapter = static_cast<PMP_ADAPTER>(calloc(1, sizeof(MP_ADAPTER)));
-  if (!Adapter) {
-    PlatPrintf("\n Run Out Of Resources");
-    return nullptr;
-  }
-  Adapter->PgSuppNic |= editionBits;
-  ShowVersionMsg(Adapter);
-  return Adapter;
-}
-
 namespace {
+
+// The start of an action: what the verdict and the log say of it begins
+// empty, and its clock runs.
+void BeginAction(PMP_ADAPTER Adapter, bool flashStep) {
+  Adapter->Identity = IDENTITY_RECORD{};
+  Adapter->Rework = 0;
+  Adapter->WriteVerified = -1;
+  Adapter->FailureCause = CAUSE_NONE;
+  // The flows read back what the board holds after the action: for the log,
+  // and for the verdict of an EEPROM or eFuse write (an eFuse keeps the
+  // serial number it got first; the flash write puts its node ID as given).
+  const bool identityWrite = !flashStep && Adapter->PgAction == ActionWriteEEPROM;
+  Adapter->NoteBoardAfter = TraceLogIsOpen() || identityWrite;
+  ActionClockStart();
+}
 
 // One adapter's turn: claim, identification, the programming flow. False
 // when no further adapter is to be handled (a failure, a refusal).
@@ -224,13 +177,19 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
 
   if (Adapter->PgMode & PG_MODE_FLASH) {
     if (ModelFacts(Adapter).hasFlash) {
-      Adapter->ReturnValue = PgFlashWithLedger(Adapter);
-      // The flash action has its line in the log before the eFuse action
-      // starts; without it the board goes no further.
-      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE) &&
-          !TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK)) {
-        Adapter->ReturnValue = STATUS_FAILED;
-        return false;
+      Adapter->ReturnValue = PgFlash(Adapter);
+      // The flash action has its line in the log and its verdict before the
+      // eFuse action starts; without the line the board goes no further.
+      if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
+        bool written = TraceLogEndFlashStep(Adapter, *index - 1, STATUS_OK);
+        NoteVerdict(Adapter, *index - 1, written ? STATUS_OK : STATUS_FAILED, true);
+        if (!written) {
+          Adapter->ReturnValue = STATUS_FAILED;
+          g_turn.verdictDone = true;
+          return false;
+        }
+        g_turn.flashStepDone = true;
+        BeginAction(Adapter, false);
       }
       if (Adapter->ReturnValue == STATUS_OK && (Adapter->PgMode & PG_MODE_EFUSE)) {
         Adapter->ReturnValue = PgEfuse(Adapter);
@@ -242,7 +201,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
       Adapter->ReturnValue = STATUS_MODE_NOT_POSSIBLE;
     }
   } else if (Adapter->PgMode & PG_MODE_EFUSE) {
-    Adapter->ReturnValue = PgEfuseWithLedger(Adapter);
+    Adapter->ReturnValue = PgEfuse(Adapter);
     DecG11LEDDrivingCap(Adapter);
     if (Adapter->ReturnValue != STATUS_OK) {
       PlatPrintf("\n PG EFuse is Failed!!!");
@@ -266,6 +225,7 @@ bool ProgramAdapter(PMP_ADAPTER Adapter, int* index, BOOLEAN* bListAllAdapter) {
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
   PMP_ADAPTER Adapter = NewAdapterWithBanner(editionBits);
   if (!Adapter) return STATUS_NO_MEMORY;
+  RunOptionsApply(Adapter);
 
   SHORT rcode = ParseArg(Adapter, argc, argv);
   if (rcode != STATUS_OK) {
@@ -281,6 +241,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     }
     FreeAdapter(Adapter);
     return STATUS_OK;
+  }
+  Adapter->FlashTiming = PlatformFlashDatasheetTiming() ? FlashTimingDatasheet : FlashTimingStandard;
+  Adapter->FlashVerifyAfterWrite = PlatformFlashVerify();
+  // Given with any other action it would verify nothing, silently.
+  if (Adapter->FlashVerifyAfterWrite && !FlashActionVerifiesAfterWrite(Adapter)) {
+    fprintf(stderr, "--verify goes with /flash /wr or /flash /updatefw\n");
+    FreeAdapter(Adapter);
+    return STATUS_BAD_OPERAND;
   }
   // The firmware keys are settings; a flash run reads the optional file.
   if ((Adapter->PgMode & PG_MODE_FLASH) && LoadEthburnSettings(SETTINGS_FILE_NAME) != 0) {
@@ -314,7 +282,10 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
       return STATUS_NO_SUCH_ADAPTER;
     }
     index = Adapter->SelectedNicNum > 0 ? Adapter->SelectedNicNum - 1 : 0;
-    if (Adapter->CardSelected == 0 && Adapter->SelectedNicNum <= 0) SayWhichAdapter(Adapter);
+    // The views walk every adapter; anything else works on one.
+    if (Adapter->PgAction != ActionViewAdapters && Adapter->PgAction != ActionViewMACAdapters) {
+      SayWhichAdapter(Adapter);
+    }
   }
 
   // The views handle one adapter after the other in this context; what the
@@ -328,10 +299,14 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
     Adapter->WrOobNodeId = requestedOobNodeId;
     const int current = index;
     TraceLogBeginAdapter(Adapter);
+    BeginAction(Adapter, (Adapter->PgMode & PG_MODE_FLASH) != 0);
+    g_turn = TurnState{};
     goOn = ProgramAdapter(Adapter, &index, &bListAllAdapter);
     if (!TraceLogEndAdapter(Adapter, current, Adapter->ReturnValue) && Adapter->ReturnValue == STATUS_OK) {
       Adapter->ReturnValue = STATUS_FAILED;
     }
+    const bool flashStep = (Adapter->PgMode & PG_MODE_FLASH) && !g_turn.flashStepDone;
+    if (!g_turn.verdictDone) NoteVerdict(Adapter, current, Adapter->ReturnValue, flashStep);
   } while (goOn && bListAllAdapter == 1 && index < Adapter->CardNum && PlatStopSignal() == 0);
 
   rcode = Adapter->ReturnValue;
@@ -342,6 +317,8 @@ SHORT EthburnMain(int argc, char** argv, ULONG editionBits) {
 int RunProgram(int argc, char** argv, ULONG editionBits) {
   LedgerOptions ledger;
   if (!LedgerTakeOptions(&argc, argv, &ledger)) return STATUS_FAILED;
+  RunOptions options;
+  if (!RunTakeOptions(&argc, argv, &options)) return STATUS_FAILED;
   PlatformSetupResult setup = PlatformSetup(&argc, argv);
   if (setup == PLATFORM_FAILED) return STATUS_FAILED;
   if (setup == PLATFORM_READY && PlatformCaptureDir()) {
@@ -361,6 +338,7 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
     texts.PgSuppNic = editionBits;
     PlatPrintf("%s", PlatformHelpText());
     PlatPrintf("%s", LedgerHelpText());
+    PlatPrintf("%s", RunOptionsHelpText());
     PlatPrintf("\nUsage:\n");
     ShowUsageLines(&texts);
     fflush(stdout);
@@ -378,7 +356,9 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);
-  SHORT status = ReportStop(EthburnMain(argc, argv, editionBits));
+  const SHORT flowStatus = EthburnMain(argc, argv, editionBits);
+  SHORT status = ReportStop(flowStatus);
+  UCHAR cause = status != flowStatus ? CAUSE_STOPPED : CAUSE_NONE;
   // The ledger learns of a run that ended without a board.
   LedgerEndRun();
   TraceLogClose();
@@ -386,7 +366,11 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   fflush(stdout);
   // What was programmed must also be kept: a board that cannot save its
   // parts fails the run.
-  if (!PlatformFinish() && status == STATUS_OK) status = STATUS_FAILED;
+  if (!PlatformFinish() && status == STATUS_OK) {
+    status = STATUS_FAILED;
+    cause = CAUSE_NOT_SAVED;
+  }
+  PrintVerdicts(status, cause);
   // The exit code is the status's low byte, as the shell sees it.
   return static_cast<int>(status);
 }

@@ -8,18 +8,6 @@ int RunProgram(int argc, char** argv, ULONG editionBits);
 // The program's own main, after the platform options were taken off.
 SHORT EthburnMain(int argc, char** argv, ULONG editionBits);
 
-// A context filled with zeros and the edition bit, after the banner;
-// nullptr (after "Run Out Of Resources") when it cannot be allocated.
-PMP_ADAPTER NewAdapterWithBanner(ULONG editionBits);
-// The all-family edition takes every family unless options chose some.
-void ExpandEditionFamilies(PMP_ADAPTER Adapter);
-// The enumeration, and once more with the full bus scan when the fast scan
-// found nothing. Returns (and sets) CardNum.
-UCHAR FindAdapters(PMP_ADAPTER Adapter);
-// Location, I/O base, IRQ, transmit and receive configuration, device ID
-// and revision of adapter i of the enumeration, into the context.
-void LoadControllerFields(PMP_ADAPTER Adapter, int i);
-
 void IncG11LEDDrivingCap(PMP_ADAPTER Adapter);
 void DecG11LEDDrivingCap(PMP_ADAPTER Adapter);
 void CallBiosViaInt15(ULONG version);

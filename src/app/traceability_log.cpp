@@ -4,67 +4,42 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/action_clock.h"
+#include "app/action_names.h"
 #include "app/texts.h"
 #include "core/hex_text.h"
+#include "core/status_texts.h"
 #include "hw/chip_models.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The action's names, by value: the enumerators without "Action".
-const char* const kActionNames[] = {
-    "Unknown",         "ShowHelp",          "ReadEEPROM",           "WriteEEPROM",         "WriteEEPROMByte",
-    "LoadEEPROM",      "DumpEEPROM",        "BinEEPROM",            "ViewAdapters",        "ViewMACAdapters",
-    "WriteNODEID",     "WriteVIDDID",       "WriteSVIDSMID",        "WriteUUID",           "AutoLoadEEPROM",
-    "SelectNIC",       "DumpEfuseContent",  "EfuseWriteCardReaderMacIo", "EfuseWriteGPhyReg", "EfuseWriteEPhyReg",
-    "EfuseWriteMacIoRegByte", "EfusePatchPhyCrc", "EfuseClrPara",   "CompareCfg",          "WriteFlash",
-    "DumpFlash",       "ReadFlashSector",   "UpdateFlashFirmware",  "EraseFlashSector",    "FlashVerify",
-    "OutputSCD",       "FlashInfo",         "SetDASHFunction",      "ChangeKey",
-};
-static_assert(sizeof kActionNames / sizeof kActionNames[0] == ActionChangeKey + 1, "one name per action");
-
 struct TraceLog {
   int fd = -1;
   std::string path;
   std::string edition;
   std::string host;
-  std::chrono::steady_clock::time_point wallStart;
-  bool virtualKnown = false;
-  unsigned long long virtualStartUs = 0;
   bool flashStepDone = false;  // this adapter's flash line is written
   bool turnEnded = false;      // its flash line failed: the eFuse action does not run
 };
 
 TraceLog g_log;
 
-std::string ActionName(Action action) {
-  return action <= ActionChangeKey ? kActionNames[action] : "Unknown";
-}
-
 // /flash /efuse runs two actions on an adapter, each with its own line: the
 // flash action's, then (once it has been written) the eFuse action's.
 bool FlashStep(PMP_ADAPTER Adapter) { return (Adapter->PgMode & PG_MODE_FLASH) && !g_log.flashStepDone; }
-
-std::string ModeText(PMP_ADAPTER Adapter) {
-  if (FlashStep(Adapter)) return "flash";
-  if (Adapter->PgMode & PG_MODE_EFUSE) return "efuse";
-  return "eeprom";
-}
-
-std::string ActionText(PMP_ADAPTER Adapter) {
-  return ActionName(FlashStep(Adapter) ? Adapter->FlashAction : Adapter->PgAction);
-}
 
 // "2026-12-22T07:26:23.123Z"
 std::string UtcNow() {
@@ -84,12 +59,35 @@ std::string HostName() {
   return name;
 }
 
-// {"mac": "02:C0:DE:30:00:01", "sn": "46 33 2D 30 30 30 30 31"}, or null.
+Json SnTextJson(bool has, const UCHAR* sn) {
+  std::string text = has ? SerialText(sn) : "";
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+// {"mac": "02:C0:DE:30:00:01", "sn": "46 33 2D 30 30 30 30 31", "sn_text":
+// "F3-00001"}, or null.
 Json IdentityJson(const RUN_IDENTITY& id) {
   if (!id.HasNodeId && !id.HasSn) return nullptr;
   Json j = Json::object();
   j["mac"] = id.HasNodeId ? Json(HexPairs(id.NodeId, sizeof id.NodeId, ':')) : Json(nullptr);
   j["sn"] = id.HasSn ? Json(HexPairs(id.Sn, sizeof id.Sn, ' ')) : Json(nullptr);
+  j["sn_text"] = SnTextJson(id.HasSn, id.Sn);
+  return j;
+}
+
+// What the action did with the identity it handed out, or null.
+Json OutcomeJson(PMP_ADAPTER Adapter) {
+  const IDENTITY_RECORD& record = Adapter->Identity;
+  const char* outcome = IdentityOutcomeWord(record);
+  if (!outcome) return nullptr;
+  Json j = Json::object();
+  j["state"] = outcome;
+  j["mac"] = record.HasNodeId ? Json(HexPairs(record.NodeId, sizeof record.NodeId, ':')) : Json(nullptr);
+  j["sn"] = record.HasSn ? Json(HexPairs(record.Sn, sizeof record.Sn, ' ')) : Json(nullptr);
+  j["sn_text"] = SnTextJson(record.HasSn, record.Sn);
+  j["source"] = IdentitySourceText(Adapter);
+  unsigned long long left = 0;
+  j["left"] = IdentitiesLeft(Adapter, &left) ? Json(left) : Json(nullptr);
   return j;
 }
 
@@ -113,24 +111,15 @@ bool TraceLogOpen(ULONG editionBits) {
   return true;
 }
 
-namespace {
-
-void StartTimes() {
-  g_log.wallStart = std::chrono::steady_clock::now();
-  g_log.virtualKnown = PlatVirtualTimeUs(&g_log.virtualStartUs);
-}
-
-}  // namespace
-
 void TraceLogBeginAdapter(PMP_ADAPTER Adapter) {
   Adapter->IdentityFile = nullptr;
   Adapter->IdentityBefore = RUN_IDENTITY{};
   Adapter->IdentityAfter = RUN_IDENTITY{};
   g_log.flashStepDone = false;
   g_log.turnEnded = false;
-  if (g_log.fd < 0) return;
-  StartTimes();
 }
+
+bool TraceLogIsOpen(void) { return g_log.fd >= 0; }
 
 bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status) {
   bool written = TraceLogEndAdapter(Adapter, index, status);
@@ -140,7 +129,6 @@ bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status) {
   // address before it is the one the adapter answered with.
   Adapter->IdentityFile = nullptr;
   Adapter->IdentityAfter = RUN_IDENTITY{};
-  if (g_log.fd >= 0) StartTimes();
   return written;
 }
 
@@ -153,12 +141,9 @@ void TraceLogNoteBoard(PMP_ADAPTER Adapter) {
 
 bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status) {
   if (g_log.fd < 0 || g_log.turnEnded) return true;
-  char pci[16];
-  snprintf(pci, sizeof pci, "%02X:%02X.%X", Adapter->BusAry[index], Adapter->DevAry[index] & 0x1F,
-           Adapter->FunAry[index] & 0x7);
-  unsigned long long virtualNowUs = 0;
-  bool virtualKnown = g_log.virtualKnown && PlatVirtualTimeUs(&virtualNowUs);
-  auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g_log.wallStart);
+  unsigned long long virtualUs = 0;
+  bool virtualKnown = ActionClockVirtualUs(&virtualUs);
+  const bool flashStep = FlashStep(Adapter);
 
   Json line = Json::object();
   line["time"] = UtcNow();
@@ -166,16 +151,24 @@ bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status) {
   line["edition"] = g_log.edition;
   line["version"] = ProgramVersionText();
   line["programmer"] = TextOrNull(PlatformProgrammerText());
-  line["pci"] = pci;
+  line["pci"] = AdapterPciText(Adapter, index);
   line["model"] = TextOrNull(ChipTypeName(Adapter->GigChipType));
-  line["mode"] = ModeText(Adapter);
-  line["action"] = ActionText(Adapter);
+  line["mode"] = ModeLabel(Adapter, flashStep);
+  line["action"] = ActionLabel(Adapter, flashStep);
   line["before"] = IdentityJson(Adapter->IdentityBefore);
   line["after"] = IdentityJson(Adapter->IdentityAfter);
+  line["identity"] = OutcomeJson(Adapter);
   line["config"] = TextOrNull(Adapter->IdentityFile);
   line["status"] = status;
-  line["virtual_us"] = virtualKnown ? Json(virtualNowUs - g_log.virtualStartUs) : Json(nullptr);
-  line["wall_us"] = static_cast<long long>(wall.count());
+  line["status_name"] = FindStatusText(status, Adapter->FailureCause).name;
+  line["rework"] = Adapter->Rework ? Json(HexPairs(Adapter->ReworkNodeId, 6, ':')) : Json(nullptr);
+  // Whether the write was read back in the run; --verify: whether the flash
+  // was found to hold the image after the write.
+  // Absent when the run read nothing back.
+  if (Adapter->WriteVerified >= 0) line["verified"] = Adapter->WriteVerified == 1;
+  if (flashStep && Adapter->FlashVerifyAfterWrite) line["verified"] = Adapter->FlashVerified != 0;
+  line["virtual_us"] = virtualKnown ? Json(virtualUs) : Json(nullptr);
+  line["wall_us"] = ActionClockWallUs();
   // Names from the command line or the system may hold any bytes: those
   // that are not UTF-8 are replaced rather than refused.
   std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";

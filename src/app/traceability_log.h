@@ -23,3 +23,5 @@ bool TraceLogEndFlashStep(PMP_ADAPTER Adapter, int index, SHORT status);
 // line could not be written whole and synced.
 bool TraceLogEndAdapter(PMP_ADAPTER Adapter, int index, SHORT status);
 void TraceLogClose(void);
+// Whether --log was given (and the log opened).
+bool TraceLogIsOpen(void);

@@ -243,9 +243,40 @@ typedef struct _BOARD_IDENTITY {
 // lines, and the file is not advanced.
 typedef struct _GIVEN_IDENTITY {
   BOOLEAN Active;
-  BOOLEAN OnBoard;  // the flow has begun to put it on the board
   BOARD_IDENTITY Identity;
 } GIVEN_IDENTITY;
+
+// What a write did with its identity, kept by the identity layer for the
+// log and the verdict: where it came from, how far it got, and which one.
+enum IdentitySource {
+  IDENTITY_SOURCE_NONE = 0,
+  IDENTITY_SOURCE_FILE = 1,    // a configuration file (EEPROM, eFuse or flash)
+  IDENTITY_SOURCE_LEDGER = 2,  // a pool of the identity ledger
+};
+enum IdentityState {
+  IDENTITY_STATE_NONE = 0,
+  IDENTITY_STATE_RESERVED = 1,   // read under the lock, or reserved in the ledger
+  IDENTITY_STATE_COMMITTED = 2,  // the flow is about to put it on the board
+  IDENTITY_STATE_USED = 3,       // the board holds it, verified
+  IDENTITY_STATE_RETURNED = 4,   // nothing of it reached the board: handed out again
+  IDENTITY_STATE_SKIPPED = 5,    // it may have reached the board: never handed out again
+};
+typedef struct _IDENTITY_RECORD {
+  UCHAR Source;  // IdentitySource
+  UCHAR State;   // IdentityState
+  const char* File;    // the configuration file of a file source
+  const char* Backup;  // its backup, when the mode keeps one
+  BOOLEAN HasNodeId;
+  UCHAR NodeId[6];
+  BOOLEAN HasSn;
+  UCHAR Sn[8];
+  BOOLEAN KeepFile;    // the operator keeps the file as it is (/cfgnochg)
+  BOOLEAN KeepNodeId;  // its NODEID line stays (/manchg)
+  BOOLEAN KeepSn;      // its SN line stays (/snnchg)
+  BOOLEAN Locked;      // the file source's lock was taken for this write
+  ULONG LeftInBlock;     // node IDs of the block after this one
+} IDENTITY_RECORD;
+
 // An identity as the traceability log records it: the node ID (MAC
 // address) and the serial number in the order of the SN line, each only
 // when known.
@@ -255,6 +286,28 @@ typedef struct _RUN_IDENTITY {
   BOOLEAN HasSn;
   UCHAR Sn[8];
 } RUN_IDENTITY;
+
+// How the SPI flash is driven (--flash-timing): the standard timing, or as
+// fast as the part's data sheet allows (no wait after a write enable, two
+// port writes per bit sent, the largest erase the part has, erased pages
+// left as they are).
+enum _FLASH_TIMING : UCHAR {
+  FlashTimingStandard = 0,
+  FlashTimingDatasheet = 1,
+};
+typedef _FLASH_TIMING FLASH_TIMING;
+
+// The whole-sector writes a flash action has announced: every sector from
+// First up to End is to be rewritten. With the data-sheet timing a block
+// that lies wholly inside is erased at once before its first write; its
+// sectors not written since then are still blank and need no erase.
+typedef struct _FLASH_WRITE_PLAN {
+  ULONG First;
+  ULONG End;              // First == End: no plan
+  BOOLEAN BlockErased;    // ErasedBlock was erased for the plan
+  ULONG ErasedBlock;      // blocks are erased in rising order only
+  ULONG BlankSectors;     // of that block, bit k: sector k not written since
+} FLASH_WRITE_PLAN;
 
 typedef struct _MP_ADAPTER {
   UCHAR bus;
@@ -421,6 +474,7 @@ typedef struct _MP_ADAPTER {
   CFG_ID_LINE CfgSnLine;
   CFG_ADVANCE CfgAdvance;
   GIVEN_IDENTITY GivenIdentity;
+  IDENTITY_RECORD Identity;
   // The identity file this run holds against the other stations of a line,
   // from the read of its identity until it was advanced or the run failed.
   FILE_LOCK CfgLock;
@@ -429,19 +483,48 @@ typedef struct _MP_ADAPTER {
   const char* IdentityFile;
   RUN_IDENTITY IdentityBefore;
   RUN_IDENTITY IdentityAfter;
+  // The operator's choices of the run: refuse a board that already carries
+  // an identity of the line (--fresh-only); how serial numbers count
+  // (--sn-counter, a SerialCounter of identity/identity_advance.h).
+  BOOLEAN FreshOnly;
+  UCHAR SnCounter;
+  // The ENDID of the configuration file the write read its identity from.
+  BOOLEAN CfgEndIdFound;
+  UCHAR CfgEndId[6];
+  // For the verdict and the log, reset for each action: the board already
+  // carried an identity of this line (a rework) and which MAC address; the
+  // write's read-back (-1 none in this run, 0 it differed, 1 it matched);
+  // what made the action fail, when its flow named it (core/status_texts.h).
+  BOOLEAN Rework;
+  UCHAR ReworkNodeId[6];
+  CHAR WriteVerified;
+  UCHAR FailureCause;
+  // The log wants what the board holds after each action: the flows read
+  // it back from the part.
+  BOOLEAN NoteBoardAfter;
   // An eFuse access timed out in this run; with EfuseOneTimeout (the flow's
   // choice) every later access then fails at once, without another wait and
   // prompt.
   BOOLEAN EfuseAccessTimedOut;
   BOOLEAN EfuseOneTimeout;
+  // Every burn attempt of this run, whether it took or not: a write can show
+  // that nothing was burned between two points.
+  ULONG EfuseBurnCount;
   EFUSE_READ_CACHE EfuseCache;
   // The eFuse cells as a byte array in memory instead of behind the access
   // register (hw/efuse_cells.h); null in a run of the program.
   struct _EFUSE_CELL_ARRAY* EfuseCells;
+  // The SPI flash: its timing, the sectors of the largest erase the part
+  // has (from identification; 0 or 1: the 4 KB sector erase only), and the
+  // sector writes announced by the action under way.
+  FLASH_TIMING FlashTiming;
+  ULONG FlashEraseSectors;
+  FLASH_WRITE_PLAN FlashPlan;
+  // --verify: a flash write or firmware update is compared with its image
+  // in the same run; FlashVerified once the comparison found it whole.
+  BOOLEAN FlashVerifyAfterWrite;
+  BOOLEAN FlashVerified;
 } MP_ADAPTER, *PMP_ADAPTER;
-
-// Notes an identity for the traceability log; a null part stays as it was.
-void NoteRunIdentity(RUN_IDENTITY* identity, const UCHAR* nodeId, const UCHAR* sn);
 
 // Debug prints, shown only when /vdldbg set ShowVdlStr.
 void VdlPrint(PMP_ADAPTER Adapter, const char* text);

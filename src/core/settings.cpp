@@ -99,9 +99,13 @@ void ResetEthburnSettings() { g_settings = kDefaults; }
 
 SHORT LoadEthburnSettings(const char* path) {
   std::string content;
-  if (!ReadWholeFile(path, &content)) {
+  if (!ReadWholeRegularFile(path, &content)) {
     if (errno == ENOENT) return 0;
-    PlatPrintf("\n Settings file %s can't be read.\n", path);
+    if (errno == EINVAL) {
+      PlatPrintf("\n Settings file %s is not a regular file.\n", path);
+    } else {
+      PlatPrintf("\n Settings file %s can't be read.\n", path);
+    }
     return 1;
   }
   ETHBURN_SETTINGS read = g_settings;

@@ -67,6 +67,10 @@ constexpr SHORT STATUS_EFUSE_VERSION_OLD = 59;  // settings report: the eFuse ve
 constexpr SHORT STATUS_CLEAR_PARA = 60;
 constexpr SHORT STATUS_CFG_VERSION = 64;  // the configuration file's version is not this program's
 constexpr SHORT STATUS_SCD_FILE = 65;  // the settings report file could not be written
+// --fresh-only: the board already carries an identity of this line; nothing
+// was written to it. Apart from the statuses above, so that a line's script
+// can tell it from every failure.
+constexpr SHORT STATUS_BOARD_HAS_IDENTITY = 70;
 
 // ---- 32-bit status words of the flash and key services ----
 constexpr ULONG STATUS_WORD_SUCCESS = 0;

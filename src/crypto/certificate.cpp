@@ -24,7 +24,7 @@ ULONG GenerateCertificate(const FBRSAPrivateKey* pPrikey, UCHAR* pCert, ULONG* p
   // the 20-byte INTEGER never starts with a zero byte, which DER forbids
   // and certificate parsers reject.
   FixBI serial;
-  prbg(&serial, CERT_SERIAL_LEN * 8);
+  if (!prbg(&serial, CERT_SERIAL_LEN * 8)) return STATUS_WORD_FAILURE;
   for (int b = 0; b < CERT_SERIAL_LEN; ++b) {
     pCert[CERT_SERIAL_OFFSET + b] = (UCHAR)(serial.dig[b / 4] >> (8 * (b % 4)));
   }

@@ -88,6 +88,9 @@ void NextPrime(FixBI* result, const FixBI* ra) {
   buildsieve(&candidate, remainder);
   int turn = 0;
   for (ULONG pdelta = 0; pdelta < PRIME_SEARCH_WINDOW; pdelta += 2) {
+    // A stop signal ends the search between candidates (the result is the
+    // negative "none found").
+    if (PlatStopSignal() != 0) break;
     if (fastsieve(pdelta, remainder) && PrimeTest_Miller_Rabin(&candidate)) {
       memset(remainder, 0, sizeof remainder);
       FixBI_assign(result, &candidate);
@@ -97,7 +100,7 @@ void NextPrime(FixBI* result, const FixBI* ra) {
     PlatPrintf("%c Generate RSA key, please wait...\r", kSpinner[turn]);
     turn = (turn + 1) % 3;
   }
-  PlatPrintf("Cannot find prime\n");
+  if (PlatStopSignal() == 0) PlatPrintf("Cannot find prime\n");
   FixBI zero, one;
   FixBI_initzero(&zero);
   FixBI_initUShort(1, &one);

@@ -40,5 +40,6 @@ UCHAR fastsieve(ULONG pdelta, const USHORT remainder[SIEVE_PRIME_COUNT]);
 // 1 = prime with high probability, 0 = composite.
 UCHAR PrimeTest_Miller_Rabin(const FixBI* in);
 // result = the first probable prime >= ra within the window, or a negative
-// number (sign bit set) when there is none; shows a spinner while it works.
+// number (sign bit set) when there is none or a stop signal came; shows a
+// spinner while it works.
 void NextPrime(FixBI* result, const FixBI* ra);

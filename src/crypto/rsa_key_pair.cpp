@@ -4,6 +4,7 @@
 
 #include "crypto/prime_search.h"
 #include "crypto/random_source.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,19 +20,20 @@ bool IsNegative(const FixBI* a) { return (a->dig[FIXBI_DIGITS - 1] >> 31) != 0; 
 
 // A random prime of exactly bitlen bits (the two highest set) whose p - 1 is
 // prime to e, so that e has an inverse modulo p - 1 and lambda.
-void DrawPrime(FixBI* prime, int bitlen, const FixBI* e) {
+SHORT DrawPrime(FixBI* prime, int bitlen, const FixBI* e) {
   FixBI one;
   FixBI_initUShort(1, &one);
   for (;;) {
+    if (PlatStopSignal() != 0) return KEYGEN_STOPPED;
     FixBI start;
-    prbg(&start, bitlen);
+    if (!prbg(&start, bitlen)) return KEYGEN_SEED_NOT_KEPT;
     for (int bit = bitlen - 2; bit < bitlen; ++bit) start.dig[bit / 32] |= 1u << (bit % 32);
     NextPrime(prime, &start);
-    if (IsNegative(prime)) continue;
+    if (IsNegative(prime)) continue;  // none in the window, or stopped
     FixBI pMinus1, g;
     FixBI_sub(&pMinus1, prime, &one);
     FixBI_gcd(&g, &pMinus1, e);
-    if (FixBI_equal(&g, &one)) return;
+    if (FixBI_equal(&g, &one)) return KEYGEN_OK;
   }
 }
 
@@ -67,13 +69,19 @@ void set_RSAKeyPair(FBRSAPublicKey* pPubkey, FBRSAPrivateKey* pPrikey, const Fix
 }
 
 SHORT KeyGen(FBRSAPublicKey* pPubkey, FBRSAPrivateKey* pPrikey, int bitlen) {
-  if (bitlen < kMinPrimeBits || bitlen > kMaxPrimeBits) return 1;
+  if (bitlen < kMinPrimeBits || bitlen > kMaxPrimeBits) return KEYGEN_SELF_TEST_FAILED;
   FixBI e, p, q;
   FixBI_init("10001", &e);
-  DrawPrime(&p, bitlen, &e);
+  SHORT drawn = DrawPrime(&p, bitlen, &e);
+  // p = q would make no key (n a square, lambda wrong): q is drawn again.
   do {
-    DrawPrime(&q, bitlen, &e);
-  } while (FixBI_equal(&p, &q));
+    if (drawn == KEYGEN_OK) drawn = DrawPrime(&q, bitlen, &e);
+  } while (drawn == KEYGEN_OK && FixBI_equal(&p, &q));
+  if (drawn != KEYGEN_OK) {
+    memset(&p, 0, sizeof p);
+    memset(&q, 0, sizeof q);
+    return drawn;
+  }
   set_RSAKeyPair(pPubkey, pPrikey, &p, &q);
   memset(&p, 0, sizeof p);
   memset(&q, 0, sizeof q);
@@ -82,5 +90,5 @@ SHORT KeyGen(FBRSAPublicKey* pPubkey, FBRSAPrivateKey* pPrikey, int bitlen) {
   FixBI_init(kSelfTestNumber, &m);
   FixBI_Montgomery_expMod(&c, &m, &pPrikey->publicExponent, &pPrikey->modulus);
   FixBI_Montgomery_expMod(&r, &c, &pPrikey->privateExponent, &pPrikey->modulus);
-  return FixBI_equal(&r, &m) ? 0 : 1;
+  return FixBI_equal(&r, &m) ? KEYGEN_OK : KEYGEN_SELF_TEST_FAILED;
 }

@@ -24,9 +24,20 @@ typedef struct _FBRSAPrivateKey_Tag {
   FixBI coefficient;      // q^-1 mod p
 } FBRSAPrivateKey;
 
-// A new key pair from the seeded random source; 0 when it passes its
-// self-test (encrypt and decrypt a fixed number), 1 otherwise. bitlen is
-// the size of each prime (512 here; 80 to 544).
+// KeyGen's results.
+enum KeyGenResult {
+  KEYGEN_OK = 0,
+  KEYGEN_SELF_TEST_FAILED = 1,  // also: bitlen out of range
+  KEYGEN_SEED_NOT_KEPT = 2,     // the seed file cannot be replaced, or no fresh random bytes
+  KEYGEN_STOPPED = 3,           // a stop signal came during the prime search
+};
+
+// A new key pair from the seeded random source; KEYGEN_OK when it passes
+// its self-test (encrypt and decrypt a fixed number). bitlen is the size of
+// each prime (512 here; 80 to 544). A draw whose state cannot be kept would
+// repeat the last one (the same prime for p and q, the same key on the next
+// board), so it stops the generation; so does a stop signal, which the
+// prime search looks at between candidates. p = q is drawn again.
 SHORT KeyGen(FBRSAPublicKey* pPubkey, FBRSAPrivateKey* pPrikey, int bitlen);
 // Fills both key records from the primes p and q.
 void set_RSAKeyPair(FBRSAPublicKey* pPubkey, FBRSAPrivateKey* pPrikey, const FixBI* pP, const FixBI* pQ);

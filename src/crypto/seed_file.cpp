@@ -10,7 +10,7 @@ static_assert(SEED_LEN == SETTINGS_SEED_LEN, "the default seed is one seed");
 
 void get_seed(UCHAR seed[SEED_LEN]) {
   memcpy(seed, EthburnSettings()->KeySeed, SEED_LEN);
-  FILE* file = fopen(SEED_FILE_NAME, "rb");
+  FILE* file = OpenRegularFileForReading(SEED_FILE_NAME);
   if (!file) return;
   // Exactly 20 bytes: a file of another length is not a stored state.
   UCHAR stored[SEED_LEN + 1];

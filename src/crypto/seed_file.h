@@ -9,7 +9,7 @@
 #define SEED_LEN 20
 
 // The stored state, or the default seed of the settings when there is no
-// file or it does not hold 20 bytes.
+// regular file of that name or it does not hold 20 bytes.
 void get_seed(UCHAR seed[SEED_LEN]);
 // Replaces the file as a whole, readable by its owner only (the state
 // foretells the next keys); false when it cannot be written (the state

@@ -1,7 +1,12 @@
 // Line rules of the keyword configuration files.
 #include "eeprom/config_lines.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include "platform/file_replace.h"
+#include "platform/platform.h"
 
 bool PrepareConfigLine(char* line) {
   size_t len = strlen(line);
@@ -47,6 +52,65 @@ char* NextConfigToken(char** cursor) {
   return token;
 }
 
-bool ReadConfigLine(FILE* file, char* buffer, size_t limit) {
-  return fgets(buffer, static_cast<int>(limit + 1), file) != nullptr;
+bool OpenConfigFile(ConfigLineFile* in, const char* name, size_t limit, bool forUpdate) {
+  *in = ConfigLineFile{};
+  in->name = name;
+  in->limit = limit < CFG_LINE_LIMIT_MAX ? limit : CFG_LINE_LIMIT_MAX;
+  in->file = OpenRegularFileForReading(name);
+  const bool irregular = !in->file && errno == EINVAL;
+  // As an open for reading and updating would: this user may write it.
+  if (in->file && forUpdate && access(name, W_OK) != 0) CloseConfigFile(in);
+  if (in->file) return true;
+  PlatPrintf("\n\n\t Can't open %s !!", name);
+  if (irregular) PlatPrintf("\n %s is not a regular file.\n", name);
+  return false;
+}
+
+void CloseConfigFile(ConfigLineFile* in) {
+  if (in->file) fclose(in->file);
+  in->file = nullptr;
+}
+
+bool NextConfigLine(ConfigLineFile* in) {
+  if (in->failed || !in->file) return false;
+  in->start = in->next;
+  size_t n = 0;
+  int c;
+  for (;;) {
+    c = getc(in->file);
+    if (c == EOF) break;
+    ++in->next;
+    if (c == '\n') {
+      in->text[n++] = '\n';
+      break;
+    }
+    if (n == in->limit) {
+      // One character more than a line holds: only its line end may follow.
+      int after = c == '\r' ? getc(in->file) : 'x';
+      if (after == '\n' || after == EOF) {
+        in->text[n++] = '\r';
+        if (after == '\n') in->text[n++] = '\n', ++in->next;
+        break;
+      }
+      ++in->number;
+      PlatPrintf("\n Error: line %u of %s is longer than %u characters.\n", in->number, in->name,
+                 static_cast<unsigned>(in->limit));
+      in->failed = true;
+      return false;
+    }
+    in->text[n++] = static_cast<char>(c);
+  }
+  in->text[n] = '\0';
+  if (ferror(in->file)) {
+    PlatPrintf("\n Error: %s could not be read to its end.\n", in->name);
+    in->failed = true;
+    return false;
+  }
+  if (n == 0) return false;
+  ++in->number;
+  return true;
+}
+
+void ReportConfigLine(const ConfigLineFile& in) {
+  PlatPrintf(" It stands on line %u of %s.\n", in.number, in.name);
 }

@@ -6,13 +6,43 @@
 
 #include "core/types.h"
 
-// The longest line piece the readers take; longer lines are read in pieces.
+// The longest line the readers take, its line feed not counted (the eFuse
+// reader takes one character more).
 #define CFG_LINE_LIMIT 159
+#define CFG_LINE_LIMIT_MAX (CFG_LINE_LIMIT + 1)
 
-// Applies the comment and short-line rules to a line read with fgets: a line
-// feed at positions 0-4 or a ';' at 0-5 makes the line ignored (false); a ';'
-// further on ends the line there. The line feed (and a carriage return before
-// it) is taken off what remains.
+// A configuration file read line by line. Every reader of these files takes
+// its lines here, so that a line is the same thing for each of them and for
+// the advance that rewrites the values they noted: a line longer than the
+// reader takes is an error that names it, never read in pieces (the tail
+// of a long comment would read as a line of its own).
+struct ConfigLineFile {
+  FILE* file;
+  const char* name;
+  size_t limit;       // the longest line taken
+  unsigned number;    // of the line in text, from 1
+  long start;         // its offset in the file
+  long next;          // the offset after it
+  bool failed;        // a line too long, or a read error (message printed)
+  char text[CFG_LINE_LIMIT_MAX + 3];  // the line with its CR and line feed
+};
+
+// Opens a configuration file for reading, only when it is a regular file
+// (a FIFO or a device in its place would hold the run); forUpdate: only
+// when it may be written as well. False, with the message printed ("Can't
+// open", and why when it is not a regular file), otherwise.
+bool OpenConfigFile(ConfigLineFile* in, const char* name, size_t limit, bool forUpdate = false);
+void CloseConfigFile(ConfigLineFile* in);
+// The next line into in->text; false at the end of the file and when it
+// failed (in->failed, the message printed).
+bool NextConfigLine(ConfigLineFile* in);
+// "It stands on line N of NAME." after a message about the current line.
+void ReportConfigLine(const ConfigLineFile& in);
+
+// Applies the comment and short-line rules to a line as read: a line feed
+// at positions 0-4 or a ';' at 0-5 makes the line ignored (false); a ';'
+// further on ends the line there. The line feed (and a carriage return
+// before it) is taken off what remains.
 bool PrepareConfigLine(char* line);
 
 // Splits "keyword = values": the keyword is the text before the first '=';
@@ -21,6 +51,3 @@ char* SplitConfigLine(char* line, char** values);
 
 // The next value token (separated by spaces and tabs); nullptr at the end.
 char* NextConfigToken(char** cursor);
-
-// Reads one line piece of at most `limit` characters; false at end of file.
-bool ReadConfigLine(FILE* file, char* buffer, size_t limit);

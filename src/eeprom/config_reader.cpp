@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "core/hex_text.h"
+#include "core/status_texts.h"
 #include "eeprom/config_keywords.h"
 #include "eeprom/config_lines.h"
 #include "eeprom/eeprom_image.h"
@@ -12,6 +16,7 @@
 #include "hw/efuse_record_format.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -23,13 +28,10 @@ const UCHAR kNotHex = 0xFF;
 struct Reader {
   PMP_ADAPTER adapter;
   UCHAR* image;
-  FILE* file;
-  USHORT cursor;  // where the next record of an OTP-style image goes
+  ConfigLineFile* in;  // the file, and the line being read
+  USHORT cursor;       // where the next record of an OTP-style image goes
   bool error;
-  char continuation[CFG_LINE_LIMIT + 1];  // a CISDATA line read ahead
-  const char* line;                       // the line being read, and its file offset
-  long lineStart;
-  CFG_ID_LINE* nodeIdLine;                // where the identity lines are noted
+  CFG_ID_LINE* nodeIdLine;  // where the identity lines are noted
   CFG_ID_LINE* snLine;
 };
 
@@ -90,8 +92,11 @@ void ReadNodeId(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[6];
-  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 6, r.nodeIdLine);
-  for (unsigned i = 0; i < got; ++i) StoreByte(r, offset + i, values[i]);
+  if (!ReadNodeIdLine(cursor, *r.in, values, r.nodeIdLine)) {
+    r.error = true;
+    return;
+  }
+  for (unsigned i = 0; i < 6; ++i) StoreByte(r, offset + i, values[i]);
 }
 
 void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
@@ -100,12 +105,13 @@ void ReadSerialNumber(Reader& r, USHORT offset, char** cursor) {
     return;
   }
   UCHAR values[8];
-  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
+  unsigned got = ReadIdentityValues(cursor, *r.in, values, 8, r.snLine);
   for (unsigned i = 0; i < got; ++i) StoreByte(r, SerialNumberByteAt(r.adapter, offset, i), values[i]);
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor) != ENDID_OK) r.error = true;
+  PMP_ADAPTER write = r.nodeIdLine == &r.adapter->CfgNodeIdLine ? r.adapter : nullptr;
+  if (CheckEndIdLine(r.image + OffsetOf(r.adapter, EEP_KEY_NODEID), cursor, write) != ENDID_OK) r.error = true;
 }
 
 // CISDATA values run on over lines whose first token starts with a backslash.
@@ -115,9 +121,9 @@ void ReadCisData(Reader& r, char** cursor) {
     char* token = NextConfigToken(cursor);
     if (!token) return;
     if (token[0] == '\\') {
-      if (!ReadConfigLine(r.file, r.continuation, CFG_LINE_LIMIT)) return;
-      r.continuation[strcspn(r.continuation, ";\n")] = '\0';
-      *cursor = r.continuation;
+      if (!NextConfigLine(r.in)) return;
+      r.in->text[strcspn(r.in->text, ";\n")] = '\0';
+      *cursor = r.in->text;
       continue;
     }
     for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
@@ -207,8 +213,7 @@ unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n) {
   return got;
 }
 
-unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCHAR* values, unsigned n,
-                            CFG_ID_LINE* where) {
+unsigned ReadIdentityValues(char** cursor, const ConfigLineFile& in, UCHAR* values, unsigned n, CFG_ID_LINE* where) {
   CFG_ID_LINE record = {};
   record.Found = 1;
   unsigned got = 0;
@@ -217,7 +222,7 @@ unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCH
     if (!token) break;
     values[got] = ConfigTokenValue(token);
     record.Value[got] = values[got];
-    record.ValueAt[got] = static_cast<ULONG>(lineStart + (token - line));
+    record.ValueAt[got] = static_cast<ULONG>(in.start + (token - in.text));
     record.ValueLength[got] = token[1] == '\0' ? 1 : 2;
   }
   record.Count = static_cast<UCHAR>(got);
@@ -225,13 +230,54 @@ unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCH
   return got;
 }
 
-bool ConfigFileReadToEnd(FILE* file, const char* name) {
-  if (!ferror(file)) return true;
-  PlatPrintf("\n Error: %s could not be read to its end.\n", name);
-  return false;
+namespace {
+
+void ReportNodeIdLine(const ConfigLineFile& in, const std::string& what) {
+  PlatPrintf("\n Error: line %u of %s: %s.\n", in.number, in.name, what.c_str());
 }
 
-EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
+}  // namespace
+
+bool ReadNodeIdLine(char** cursor, const ConfigLineFile& in, UCHAR* values, CFG_ID_LINE* where) {
+  *where = CFG_ID_LINE{};
+  CFG_ID_LINE record = {};
+  unsigned got = 0;
+  while (char* token = NextConfigToken(cursor)) {
+    if (got == NODE_ID_BYTES) {
+      ReportNodeIdLine(in, "NODEID takes six values, the line holds more");
+      return false;
+    }
+    if (strlen(token) != 2 || atoii(token) < 0) {
+      ReportNodeIdLine(in, std::string("the NODEID value \"") + token + "\" is not two hexadecimal digits");
+      return false;
+    }
+    values[got] = ConfigTokenValue(token);
+    record.Value[got] = values[got];
+    record.ValueAt[got] = static_cast<ULONG>(in.start + (token - in.text));
+    record.ValueLength[got] = 2;
+    ++got;
+  }
+  if (got < NODE_ID_BYTES) {
+    ReportNodeIdLine(in, "NODEID takes six values, the line holds " + std::to_string(got));
+    return false;
+  }
+  // The group bit: such an address names no one board.
+  if (NodeIdValue(values) == 0xFFFFFFFFFFFFull) {
+    ReportNodeIdLine(in, "NODEID FF FF FF FF FF FF is the broadcast address, which no board may carry");
+    return false;
+  }
+  if (values[0] & 0x01) {
+    ReportNodeIdLine(in, "NODEID " + HexPairs(values, NODE_ID_BYTES, ' ') +
+                             " is a multicast address, which no board may carry");
+    return false;
+  }
+  record.Found = 1;
+  record.Count = NODE_ID_BYTES;
+  *where = record;
+  return true;
+}
+
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor, PMP_ADAPTER noteIn) {
   bool empty = true;
   for (int k = 0; k < 6; ++k) empty = empty && nodeId[k] == 0;
   if (empty) {
@@ -241,22 +287,16 @@ EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor) {
   UCHAR end[6];
   unsigned got = ReadConfigValues(cursor, end, 6);
   for (unsigned k = got; k < 6; ++k) end[k] = kNotHex;
-  unsigned long long nodeValue = 0;
-  unsigned long long endValue = 0;
-  for (int k = 0; k < 6; ++k) {
-    nodeValue = (nodeValue << 8) | nodeId[k];
-    endValue = (endValue << 8) | end[k];
+  if (noteIn) {
+    memcpy(noteIn->CfgEndId, end, sizeof end);
+    noteIn->CfgEndIdFound = 1;
   }
-  if (nodeValue > endValue) {
+  if (NodeIdValue(nodeId) > NodeIdValue(end)) {
+    if (noteIn) noteIn->FailureCause = CAUSE_RANGE_USED_UP;
     ReportEndIdPassed();
     return ENDID_WRAPPED;
   }
   return ENDID_OK;
-}
-
-void ReportEndIdPassed(void) {
-  PlatPrintf("\nFail: Current NODEID wrap the \n");
-  PlatPrintf("ENDID's boundary\nPlease check the ENDID\n");
 }
 
 char* eat_white(char* keyword) {
@@ -329,17 +369,14 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
   if (source) snprintf(fileName, sizeof fileName, "%s", source);
   if (!image) return 1;
 
-  Reader r = {Adapter, image, nullptr, kOtpRecordStart, false, {}, nullptr, 0, nullptr, nullptr};
+  ConfigLineFile in;
+  Reader r = {Adapter, image, &in, kOtpRecordStart, false, nullptr, nullptr};
   if (Adapter->UseOtpEeprom) {
     for (unsigned b = kOtpRecordStart; b < Adapter->EepromTableSize && b < EEPROM_TABLE_BYTES; ++b) image[b] = 0xFF;
     image[0x1B] = 0xFF;
   }
   // The reader only reads: a read-only file is as good as any.
-  r.file = fopen(fileName, "r");
-  if (!r.file) {
-    PlatPrintf("\n\n\t Can't open %s !!", fileName);
-    return 1;
-  }
+  if (!OpenConfigFile(&in, fileName, CFG_LINE_LIMIT)) return 1;
   // A comparison file is never advanced: its lines are noted aside.
   CFG_ID_LINE asideNodeId = {};
   CFG_ID_LINE asideSn = {};
@@ -347,25 +384,21 @@ SHORT readtxt(PMP_ADAPTER Adapter) {
   r.snLine = compare ? &asideSn : &Adapter->CfgSnLine;
   *r.nodeIdLine = CFG_ID_LINE{};
   *r.snLine = CFG_ID_LINE{};
-  char line[CFG_LINE_LIMIT + 1];
-  r.line = line;
-  for (;;) {
-    if (r.error) break;
-    r.lineStart = ftell(r.file);
-    if (!ReadConfigLine(r.file, line, CFG_LINE_LIMIT)) break;
-    if (!PrepareConfigLine(line)) continue;
+  while (!r.error && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = SplitConfigLine(line, &values);
+    char* keyword = SplitConfigLine(in.text, &values);
     SHORT index = hit_keyword(Adapter, keyword);
     if (index < 0 || index >= EEPROM_KEY_COUNT) {
       PlatPrintf("\n Unknow keyword %s\n", keyword);
+      ReportConfigLine(in);
       r.error = true;
       break;
     }
     ApplyKeyword(r, index, values);
   }
-  if (!r.error && !ConfigFileReadToEnd(r.file, fileName)) r.error = true;
-  fclose(r.file);
+  if (in.failed) r.error = true;
+  CloseConfigFile(&in);
   PlatPrintf("\n");
   if (r.error) return 1;
 

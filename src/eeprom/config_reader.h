@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/adapter.h"
+#include "eeprom/config_lines.h"
 
 // Indices of the keyword table.
 enum EepromKeyIndex {
@@ -39,21 +40,22 @@ unsigned ReadConfigValues(char** cursor, UCHAR* values, unsigned n);
 // Stores the first n (at most 8) values of an SN line in the image as the
 // model's layout keeps the serial number at offset.
 void PlaceCfgSerialNumber(PMP_ADAPTER Adapter, UCHAR* image, USHORT offset, const UCHAR* values, unsigned n);
-// The same for an identity line (NODEID, SN), noting in *where the file
-// offset of each token: line is the text as read, lineStart its offset in
-// the file. The record then names this line.
-unsigned ReadIdentityValues(char** cursor, const char* line, long lineStart, UCHAR* values, unsigned n,
-                            CFG_ID_LINE* where);
-// After a configuration file was read to its end: false, with a message,
-// when the read stopped on an error (a folder, a failing disk) rather than at
-// the end of the file.
-bool ConfigFileReadToEnd(FILE* file, const char* name);
+// The same for an identity line (the SN line), noting in *where the file
+// offset of each token of the current line of in. The record then names
+// this line.
+unsigned ReadIdentityValues(char** cursor, const ConfigLineFile& in, UCHAR* values, unsigned n, CFG_ID_LINE* where);
+// The NODEID line of every configuration file: six values of exactly two
+// hexadecimal digits each (no colons, no 0x, no one-digit bytes), naming an
+// address one board may carry (never a multicast address, nor all ones).
+// False, with a message naming the line, otherwise; on true *where notes
+// the tokens for the advance.
+bool ReadNodeIdLine(char** cursor, const ConfigLineFile& in, UCHAR* values, CFG_ID_LINE* where);
 // The ENDID line against the node ID read so far (first byte most
 // significant); prints the message of a failure. Missing values read 0xFF.
 enum EndIdCheck { ENDID_OK, ENDID_EMPTY_NODEID, ENDID_WRAPPED };
-EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor);
-// The message of a node ID past the end of its range.
-void ReportEndIdPassed(void);
+// With noteIn, a write's file: the ENDID is noted there for the count of
+// identities left.
+EndIdCheck CheckEndIdLine(const UCHAR* nodeId, char** cursor, PMP_ADAPTER noteIn = nullptr);
 // Where value i of the SN line goes in an image whose serial number starts
 // at offset; and the serial number of an image in the order of the SN line.
 unsigned SerialNumberByteAt(PMP_ADAPTER Adapter, unsigned offset, unsigned i);

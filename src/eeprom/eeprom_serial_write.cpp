@@ -6,7 +6,8 @@
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
+#include "identity/identity.h"
 #include "eeprom/two_wire.h"
 #include "hw/chip_models.h"
 #include "hw/port_access.h"
@@ -140,7 +141,7 @@ SHORT Verify_EEPROM_SC(PMP_ADAPTER Adapter, USHORT flag) {
       }
     }
   }
-  if (!failed && flag == 1 && !CommitCfgAdvance(Adapter)) {
+  if (!failed && flag == 1 && !IdentityCommit(Adapter)) {
     // The file still names this identity: the board must not take it.
     ReportUnsignedBoard(Adapter, Adapter->RequireSwitchTwiEepromContent != 0);
     PlatPrintf("\n");

@@ -4,7 +4,7 @@
 #include "eeprom/eeprom_checksum.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
 #include "eeprom/two_wire.h"
 #include "platform/platform.h"
 

@@ -2,7 +2,8 @@
 #include "core/status.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
+#include "identity/identity.h"
 #include "hw/pci_config.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
@@ -82,7 +83,7 @@ SHORT Verify_EEPROM(PMP_ADAPTER Adapter) {
   }
   if (failed) {
     PlatPrintf("\n VERIFY EEPROM FAILED !");
-  } else if (!CommitCfgAdvance(Adapter)) {
+  } else if (!IdentityCommit(Adapter)) {
     // The file still names this identity: the board must not take it.
     ReportUnsignedBoard(Adapter, false);
     PlatPrintf("\n");

@@ -7,8 +7,7 @@
 
 #include "core/status.h"
 #include "eeprom/eeprom_flow.h"
-#include "eeprom/identity_lock.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
 #include "efuse/efuse_cfg_write.h"
 #include "efuse/efuse_closing_checks.h"
 #include "efuse/efuse_items.h"
@@ -21,6 +20,8 @@
 #include "hw/flash_efuse_version.h"
 #include "hw/flash_sectors.h"
 #include "hw/regs.h"
+#include "hw/settings_journal.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -36,6 +37,12 @@ struct RunState {
   SHORT rcode = STATUS_OK;
   bool bCmdRecongized = true;
   BOOLEAN dumpEfueContentToScreen = 0;
+  // The identity was committed right before its first record: the burns
+  // made until then, so that a write stopped before any more can show that
+  // nothing of the identity reached the array.
+  bool committedBeforeBurn = false;
+  ULONG burnsAtCommit = 0;
+  ULONG burnsAtEnd = 0;  // before the bookkeeping, whose records carry no identity
 };
 
 // The models with a flash keep the eFuse configuration version in it.
@@ -69,7 +76,6 @@ SHORT WriteNodeIdAction(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Write Mac Address = ");
   for (unsigned k = 0; k < 6; ++k) PlatPrintf(" %2.2X", Adapter->NodeID[k]);
   PlatPrintf(" Successfully");
-  NoteRunIdentity(&Adapter->IdentityAfter, Adapter->NodeID, nullptr);
   return STATUS_OK;
 }
 
@@ -211,6 +217,12 @@ SHORT CompareAction(PMP_ADAPTER Adapter) {
   return STATUS_FAILED;
 }
 
+// Serial production: the configuration file's identity (or the ledger's)
+// goes to this board.
+bool SerialProduction(PMP_ADAPTER Adapter) {
+  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM;
+}
+
 // The node ID and serial number of an item table, for the log.
 void NoteIdentity(const EFUSE_KEY_TABLE* table, RUN_IDENTITY* identity) {
   const EFUSE_KEY_TABLE& sn = table[EFUSE_ITEM_SN];
@@ -226,10 +238,13 @@ void NoteIdentity(const EFUSE_KEY_TABLE* table, RUN_IDENTITY* identity) {
 // take effect as they are burned. So the file names the next board before
 // this board's node ID or serial number is burned; a run cut short between
 // the two skips an identity instead of handing the same one to two boards.
-// An identity from the ledger is the board's from here on, whatever follows.
-BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void*) {
-  if (Adapter->GivenIdentity.Active) Adapter->GivenIdentity.OnBoard = 1;
-  return CommitCfgAdvance(Adapter);
+// Whatever source it came from, the identity may be the board's from here on.
+BOOLEAN CommitBeforeIdentity(PMP_ADAPTER Adapter, void* context) {
+  RunState& run = *static_cast<RunState*>(context);
+  if (!IdentityCommit(Adapter)) return 0;
+  run.committedBeforeBurn = true;
+  run.burnsAtCommit = Adapter->EfuseBurnCount;
+  return 1;
 }
 
 // Voids the earlier records of every Config register the configuration sets.
@@ -251,6 +266,9 @@ bool ClearPreviousConfig(PMP_ADAPTER Adapter) {
 USHORT ConfigurationVersion(PMP_ADAPTER Adapter) {
   if (!KeepsVersionInFlash(Adapter)) return kCfgVersion;
   EnableFlashConfiguration(Adapter);
+  // A settings sector that a cut left half-written holds no version: it is
+  // made whole first. One that cannot be is read as it is (unknown).
+  FlashRecoverSettingsSector(Adapter);
   int version = ReadEfuseVersionFromFlash(Adapter);
   DisableFlashConfiguration(Adapter);
   return static_cast<USHORT>(version);
@@ -275,10 +293,10 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     const bool serialProduction = !Adapter->ReadCfgFromEEPROM;
     // The next identity must be recordable before this board is touched.
     if (serialProduction) {
-      SHORT advance = PrepareCfgAdvance(Adapter);
-      if (advance != CFG_ADVANCE_OK) {
+      SHORT reserved = IdentityReserve(Adapter);
+      if (reserved != IDENTITY_RESERVED) {
         PlatPrintf(" The board was not programmed.\n");
-        return advance == CFG_ADVANCE_RANGE_USED_UP ? STATUS_BAD_OPERAND : STATUS_EFUSE_FAILED;
+        return reserved == IDENTITY_USED_UP ? STATUS_BAD_OPERAND : STATUS_EFUSE_FAILED;
       }
     }
     if (!PatchEfuse(Adapter) || SetEFuseTableFromNic(Adapter) != STATUS_OK) return STATUS_EFUSE_FAILED;
@@ -287,14 +305,13 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     SHORT status = STATUS_OK;
     if (ChangedItemFind(Adapter)) {
-      status = serialProduction ? WriteCfgToEFuseWith(Adapter, CommitBeforeIdentity, nullptr)
+      status = serialProduction ? WriteCfgToEFuseWith(Adapter, CommitBeforeIdentity, &run)
                                 : WriteCfgToEFuse(Adapter);
     } else {
       PlatPrintf("\n No Item Need To Be Modified!!!");
     }
     if (status == STATUS_OK) {
       run.dumpEfueContentToScreen = 1;
-      NoteIdentity(Adapter->CfgEfuseTable, &Adapter->IdentityAfter);
       if (serialProduction) {
         // Commits the advance here when no identity was burned.
         Update_P1CFG(Adapter);
@@ -304,7 +321,8 @@ SHORT WriteConfigurationAction(PMP_ADAPTER Adapter, RunState& run) {
     }
     run.rcode = status;
   }
-  if (KeepsVersionInFlash(Adapter)) WriteEfuseVersionToFlash(Adapter, kCfgVersion);
+  if (KeepsVersionInFlash(Adapter) && !WriteEfuseVersionToFlash(Adapter, kCfgVersion) && run.rcode == STATUS_OK)
+    run.rcode = STATUS_EFUSE_FAILED;
   return run.rcode;
 }
 
@@ -354,33 +372,62 @@ SHORT RunAction(PMP_ADAPTER Adapter, RunState& run) {
   }
 }
 
-// Serial production: the configuration file's identity goes to this board
-// and the file is advanced past it (not with an identity given from outside).
-bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM && !Adapter->KeepCurCfgFile &&
-         !Adapter->GivenIdentity.Active;
+// The identity's outcome once the run is over: used when the run passed its
+// closing checks; given back when it stopped after the commit before any
+// further burn; otherwise settled by IdentityEnd.
+SHORT SettleIdentity(PMP_ADAPTER Adapter, const RunState& run, SHORT status) {
+  if (status == STATUS_OK) {
+    SHORT used = IdentityUsed(Adapter);
+    return used != STATUS_OK ? STATUS_FAILED : STATUS_OK;
+  }
+  if (run.committedBeforeBurn && IdentityCommitted(Adapter) && run.burnsAtEnd == run.burnsAtCommit) {
+    IdentityReturned(Adapter);
+  }
+  return status;
 }
 
-// The tables the actions work on; a non-zero status ends the run.
+// The tables the actions work on; a non-zero status ends the run. A board
+// whose array holds a node ID record already carries an identity: a rework.
 SHORT ReadTables(PMP_ADAPTER Adapter) {
   InitEFuseTable(Adapter);
   SHORT status = SetEFuseTableFromNic(Adapter);
   if (status == STATUS_OK) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityBefore);
+  const EFUSE_KEY_TABLE& held = Adapter->NicEfuseTable[EFUSE_ITEM_NODEID];
+  if (status == STATUS_OK && SerialProduction(Adapter) && held.bItemInTable && !NoteRework(Adapter, held.data)) {
+    return STATUS_BOARD_HAS_IDENTITY;
+  }
   if (status == STATUS_OK && Adapter->PgAction == ActionWriteEEPROM) {
     status = Adapter->ReadCfgFromEEPROM ? SetEFuseTableFromEeprom(Adapter) : SetEFuseTableFromCfg(Adapter);
   }
   return status;
 }
 
-SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
+// What the array holds now, read from the part. An array whose records
+// could not be read at the start is not read again (its message stands);
+// a board refused by --fresh-only holds what was just read of it.
+void NoteArrayAfter(PMP_ADAPTER Adapter, SHORT status) {
+  Adapter->IdentityAfter = RUN_IDENTITY{};
+  if (status == STATUS_EFUSE_FAILED) return;
+  if (status == STATUS_BOARD_HAS_IDENTITY) {
+    NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityAfter);
+    return;
+  }
+  EFuseDropCache(Adapter);
+  if (SetEFuseTableFromNic(Adapter) == STATUS_OK) NoteIdentity(Adapter->NicEfuseTable, &Adapter->IdentityAfter);
+}
+
+SHORT RunEfuseMode(PMP_ADAPTER Adapter, RunState& run) {
   EFuseDropCache(Adapter);
   const USHORT recLastEndByte = SeekEndOfOTPAutolaod(Adapter, 0);
   Adapter->EfuseEndOfAutloadPos = recLastEndByte;
 
-  Adapter->CfgAdvance = CFG_ADVANCE{};
-  RunState run;
   run.rcode = ReadTables(Adapter);
-  if (run.rcode != STATUS_OK) return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
+  // Refused before anything is burned, the run's bookkeeping included.
+  if (run.rcode == STATUS_BOARD_HAS_IDENTITY) return run.rcode;
+  if (run.rcode != STATUS_OK) {
+    run.burnsAtEnd = Adapter->EfuseBurnCount;
+    return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
+  }
   // Bytes behind the end marker that are not blank: recorded in the array
   // even by a run that burns nothing else.
   if (CheckNICEfuseContent(Adapter) == 1) SetHwIoErr(Adapter, EFUSE_IO_ERR_PRE_READ);
@@ -396,8 +443,10 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
   }
   if (closingChecks && run.rcode == STATUS_OK && run.bCmdRecongized) {
     run.rcode = EfuseClosingChecks(Adapter, recLastEndByte, run.dumpEfueContentToScreen);
+    // The closing checks read the array back against what was burned.
+    if (Adapter->PgAction == ActionWriteEEPROM) Adapter->WriteVerified = run.rcode == STATUS_OK ? 1 : 0;
   }
-  AbandonCfgAdvance(Adapter);
+  run.burnsAtEnd = Adapter->EfuseBurnCount;
   return EfuseRunBookkeeping(Adapter, recLastEndByte, run.rcode);
 }
 
@@ -405,14 +454,18 @@ SHORT RunEfuseMode(PMP_ADAPTER Adapter) {
 
 SHORT PgEfuse(PMP_ADAPTER Adapter) {
   PlatPrintf("\n Use EFuse");
-  if (Adapter->PgAction == ActionWriteEEPROM && !Adapter->ReadCfgFromEEPROM) Adapter->IdentityFile = Adapter->CfgFileName;
-  // The file is this station's from the read of its identity until it names
-  // the next one: another station sharing it waits, then reads that one.
-  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, Adapter->CfgFileName)) {
-    PlatPrintf(" The board was not programmed.\n");
-    return STATUS_FILE_NOT_OPENED;
+  const bool serialProduction = SerialProduction(Adapter);
+  if (serialProduction) {
+    Adapter->IdentityFile = Adapter->CfgFileName;
+    if (!IdentityBegin(Adapter, CfgFileIdentityRequest(Adapter))) {
+      PlatPrintf(" The board was not programmed.\n");
+      return STATUS_FILE_NOT_OPENED;
+    }
   }
-  SHORT status = RunEfuseMode(Adapter);
-  UnlockIdentityFile(Adapter);
+  RunState run;
+  SHORT status = RunEfuseMode(Adapter, run);
+  if (serialProduction) status = SettleIdentity(Adapter, run, status);
+  IdentityEnd(Adapter);
+  if (Adapter->NoteBoardAfter) NoteArrayAfter(Adapter, status);
   return status;
 }

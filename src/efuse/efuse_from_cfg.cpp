@@ -43,8 +43,7 @@ struct Reader {
   PMP_ADAPTER adapter;
   PEFUSE_KEY_TABLE table;
   SHORT status;
-  const char* line;  // the line being read, and its file offset
-  long lineStart;
+  const ConfigLineFile* in;  // the file, and the line being read
   CFG_ID_LINE* nodeIdLine;  // where the identity lines are noted
   CFG_ID_LINE* snLine;
 };
@@ -72,8 +71,11 @@ void ReadNodeId(Reader& r, char** cursor) {
   }
   static const UCHAR kInOrder[6] = {0, 1, 2, 3, 4, 5};
   UCHAR values[6];
-  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 6, r.nodeIdLine);
-  StoreValues(r, EFUSE_ITEM_NODEID, values, got, kInOrder);
+  if (!ReadNodeIdLine(cursor, *r.in, values, r.nodeIdLine)) {
+    r.status = STATUS_BAD_OPERAND;
+    return;
+  }
+  StoreValues(r, EFUSE_ITEM_NODEID, values, 6, kInOrder);
 }
 
 void ReadId(Reader& r, int index, char** cursor) {
@@ -100,7 +102,7 @@ void ReadSerialNumber(Reader& r, char** cursor) {
   if (!r.adapter->ForceWrEfuseSn && r.adapter->KeepCurSn) return;
   static const UCHAR kInOrder[4] = {0, 1, 2, 3};
   UCHAR values[8];
-  unsigned got = ReadIdentityValues(cursor, r.line, r.lineStart, values, 8, r.snLine);
+  unsigned got = ReadIdentityValues(cursor, *r.in, values, 8, r.snLine);
   StoreValues(r, EFUSE_ITEM_SN, values, got < 4 ? got : 4, kInOrder);
   if (got > 4) StoreValues(r, EFUSE_ITEM_SNHIGH, values + 4, got - 4, kInOrder);
 }
@@ -122,7 +124,8 @@ void CheckVersion(Reader& r, char** cursor) {
 }
 
 void CheckEndId(Reader& r, char** cursor) {
-  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
+  PMP_ADAPTER write = r.nodeIdLine == &r.adapter->CfgNodeIdLine ? r.adapter : nullptr;
+  if (CheckEndIdLine(r.table[EFUSE_ITEM_NODEID].data, cursor, write) != ENDID_OK) r.status = STATUS_BAD_OPERAND;
 }
 
 // Triples of register, high byte, low byte.
@@ -205,38 +208,34 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   char fileName[256] = "";
   if (source) snprintf(fileName, sizeof fileName, "%s", source);
   // The reader only reads: a read-only file is as good as any.
-  FILE* file = fopen(fileName, "r");
-  if (!file) {
-    PlatPrintf("\n\n\t Can't open %s !!", fileName);
-    return STATUS_FILE_NOT_OPENED;
-  }
+  ConfigLineFile in;
+  if (!OpenConfigFile(&in, fileName, kEfuseCfgLineLimit)) return STATUS_FILE_NOT_OPENED;
 
   // A comparison file is never advanced: its lines are noted aside.
   bool compare = Adapter->PgAction == ActionCompareCfg;
   CFG_ID_LINE asideNodeId = {};
   CFG_ID_LINE asideSn = {};
-  char line[kEfuseCfgLineLimit + 1];
-  Reader r = {Adapter, Adapter->CfgEfuseTable, 0, line, 0, compare ? &asideNodeId : &Adapter->CfgNodeIdLine,
+  Reader r = {Adapter, Adapter->CfgEfuseTable, 0, &in, compare ? &asideNodeId : &Adapter->CfgNodeIdLine,
               compare ? &asideSn : &Adapter->CfgSnLine};
   *r.nodeIdLine = CFG_ID_LINE{};
   *r.snLine = CFG_ID_LINE{};
-  for (;;) {
-    if (r.status != 0) break;
-    r.lineStart = ftell(file);
-    if (!ReadConfigLine(file, line, kEfuseCfgLineLimit)) break;
-    if (!PrepareConfigLine(line)) continue;
+  while (r.status == 0 && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = SplitConfigLine(line, &values);
+    char* keyword = SplitConfigLine(in.text, &values);
     SHORT index = hit_keyword(Adapter, keyword);
     if (index < 0 || index >= EFUSE_ITEM_COUNT) {
       PlatPrintf("\n Unknow keyword %s\n", keyword);
-      fclose(file);
+      ReportConfigLine(in);
+      CloseConfigFile(&in);
       return STATUS_UNKNOWN_KEYWORD;
     }
     ApplyLine(r, index, values);
   }
-  if (r.status == 0 && !ConfigFileReadToEnd(file, fileName)) r.status = STATUS_FILE_NOT_OPENED;
-  fclose(file);
+  // A line longer than the reader takes is refused as a bad value is; a
+  // file that cannot be read to its end as one that cannot be opened.
+  if (r.status == 0 && in.failed) r.status = ferror(in.file) ? STATUS_FILE_NOT_OPENED : STATUS_BAD_OPERAND;
+  CloseConfigFile(&in);
   // The board keeps the controller's address: the file gave no identity.
   if (Adapter->UseNicMacAddr) *r.nodeIdLine = CFG_ID_LINE{};
 

@@ -16,6 +16,7 @@
 #include "crypto/generated_key_record.h"
 #include "crypto/mbed_tls.h"
 #include "crypto/rsa_key_pair.h"
+#include "crypto/seed_file.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
@@ -23,6 +24,7 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/regs.h"
+#include "hw/settings_journal.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
 
@@ -167,7 +169,8 @@ Step SetItems(PMP_ADAPTER Adapter, const UCHAR* settings) {
 // /cert: a new key pair, its certificate in "xx.cer" and its record in
 // "xx.tmp" (removed again once the record is written), read back into the
 // sector image that goes to sector 15. A key
-// that fails its self-test or a file that cannot be made stops the action
+// that fails its self-test, a seed file that cannot be kept, a stop signal
+// during the prime search or a file that cannot be made stops the action
 // before anything is written.
 Step MakeKeyRecord(PMP_ADAPTER Adapter, UCHAR* record) {
   FBRSAPublicKey pub;
@@ -179,7 +182,14 @@ Step MakeKeyRecord(PMP_ADAPTER Adapter, UCHAR* record) {
   ULONG certLength = sizeof cert;
   std::string why;
   std::string content;
-  if (generated != 0) {
+  if (generated != KEYGEN_OK) {
+    if (generated == KEYGEN_SEED_NOT_KEPT) {
+      PlatPrintf(" The key generator's state cannot be kept in %s (or no fresh random bytes could be had): no key"
+                 " was made. Nothing was written to the flash.\n",
+                 SEED_FILE_NAME);
+    } else if (generated == KEYGEN_STOPPED) {
+      PlatPrintf(" The key generation was stopped. Nothing was written to the flash.\n");
+    }
     step = HandBackWith(Adapter, STATUS_FLASH_SETTINGS);
   } else if (GenerateCertificate(&pri, cert, &certLength) != STATUS_WORD_SUCCESS) {
     PlatPrintf(" Cannot make the certificate! \n");
@@ -235,7 +245,7 @@ SHORT FlashActionSetDash(PMP_ADAPTER Adapter) {
   bool written = true;
   bool entryWritten = true;
   if (FlashSystemProfileFromCfg(Adapter, settings)) {
-    written = FlashWriteWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings);
+    written = FlashRewriteSettingsSector(Adapter, settings);
     if (written) entryWritten = write_sccm_computer_entry(Adapter) == 0;
   }
   // The record holds the private key: it is cleared on every way out.

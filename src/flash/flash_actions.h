@@ -7,6 +7,12 @@
 
 // Hands the flash back (nothing else) and returns status.
 SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status);
+// For the log, before the flash is handed back: the node ID its settings
+// sector holds now (none when it holds no settings).
+void FlashNoteBoardAfter(PMP_ADAPTER Adapter);
+// The node ID of a board whose flash holds a valid image with settings;
+// FALSE when it holds none.
+BOOLEAN FlashHeldNodeId(PMP_ADAPTER Adapter, UCHAR* nodeId);
 
 // The normal end of an action whose work on the board is done although a
 // file it owes the line was not written: the flash handed back and the

@@ -11,68 +11,72 @@
 #include "eeprom/config_reader.h"
 #include "flash/flash_config_table.h"
 #include "hw/regs.h"
-#include "platform/file_replace.h"
+#include "identity/cfg_file_source.h"
 #include "platform/platform.h"
 
 namespace {
 
-
-void ReportNotOpened(const char* name) { PlatPrintf("\n\n\t Can't open %s !!", name); }
-
-void ReportNotAdvanced(const char* name, const std::string& why) {
-  PlatPrintf("\n Error: the configuration file %s could not be advanced (%s).\n", name, why.c_str());
-}
+// The line being read: its text and place in the file, for the messages
+// and for the offsets of the values the advance rewrites.
+typedef ConfigLineFile LineAt;
 
 // Called for each keyword line of the file with its keyword and value text;
 // false stops the reading.
-typedef bool (*KeywordLine)(char* keyword, char* values, void* context);
+typedef bool (*KeywordLine)(char* keyword, char* values, const LineAt& at, void* context);
 
 // Reads the file line by line with the line rules; 1 when it cannot be
-// opened (after the message), else 0.
-int ForEachKeywordLine(const char* name, const char* mode, KeywordLine visit, void* context) {
-  FILE* file = fopen(name, mode);
-  if (!file) {
-    ReportNotOpened(name);
-    return 1;
-  }
-  char line[CFG_LINE_LIMIT + 1];
-  while (ReadConfigLine(file, line, CFG_LINE_LIMIT)) {
-    if (!PrepareConfigLine(line)) continue;
+// opened, FLASH_CFG_REFUSED when a line is too long or the file cannot be
+// read to its end (after the message), else 0.
+int ForEachKeywordLine(const char* name, bool forUpdate, KeywordLine visit, void* context) {
+  ConfigLineFile in;
+  if (!OpenConfigFile(&in, name, CFG_LINE_LIMIT, forUpdate)) return 1;
+  bool stopped = false;
+  while (!stopped && NextConfigLine(&in)) {
+    if (!PrepareConfigLine(in.text)) continue;
     char* values;
-    char* keyword = SplitConfigLine(line, &values);
-    if (!visit(keyword, values, context)) break;
+    char* keyword = SplitConfigLine(in.text, &values);
+    stopped = !visit(keyword, values, in, context);
   }
-  fclose(file);
-  return 0;
+  const bool failed = in.failed;
+  CloseConfigFile(&in);
+  return failed ? FLASH_CFG_REFUSED : 0;
 }
 
+struct ItemScan;
 // Called for each keyword line with its item and value text; false stops.
-typedef bool (*ItemLine)(int item, char* values, void* context);
+typedef bool (*ItemLine)(int item, char* values, ItemScan& scan);
 
 struct ItemScan {
   PMP_ADAPTER adapter;
   ItemLine visit;
   void* context;
+  const LineAt* at;
   bool unknown;
+  bool refused;  // the identity lines do not allow a write (ENDID)
 };
 
-bool LookUpItem(char* keyword, char* values, void* context) {
+bool LookUpItem(char* keyword, char* values, const LineAt& at, void* context) {
   ItemScan& scan = *static_cast<ItemScan*>(context);
   int item = flash_hit_keyword(scan.adapter, keyword);
   if (item < 0 || item >= FLASH_ITEM_COUNT) {
     PlatPrintf("\n Unknown keyword %s\n", eat_white(keyword));
+    ReportConfigLine(at);
     scan.unknown = true;
     return false;
   }
-  return scan.visit(item, values, scan.context);
+  scan.at = &at;
+  return scan.visit(item, values, scan);
 }
 
 // The file's lines by item; 0 at its end or when visit stopped, 1 when it
-// cannot be opened or a keyword is unknown.
-int ScanFlashConfig(PMP_ADAPTER Adapter, const char* mode, ItemLine visit, void* context) {
-  ItemScan scan = {Adapter, visit, context, false};
-  if (ForEachKeywordLine(FlashCfgName(Adapter), mode, LookUpItem, &scan) != 0) return 1;
-  return scan.unknown ? 1 : 0;
+// cannot be opened, FLASH_CFG_UNKNOWN_KEYWORD, or FLASH_CFG_REFUSED when a
+// line is refused (too long, the identity lines).
+int ScanFlashConfig(PMP_ADAPTER Adapter, bool forUpdate, ItemLine visit, void* context) {
+  ItemScan scan = {Adapter, visit, context, nullptr, false, false};
+  int read = ForEachKeywordLine(FlashCfgName(Adapter), forUpdate, LookUpItem, &scan);
+  if (read != 0) return read;
+  if (scan.refused) return FLASH_CFG_REFUSED;
+  return scan.unknown ? FLASH_CFG_UNKNOWN_KEYWORD : 0;
 }
 
 // n two-digit hexadecimal values; a malformed or missing one stores 0xFF.
@@ -128,11 +132,33 @@ void StoreVendorWord(FLASH_CONFIG_TABLE& item, char* values, CHAR (*check)(const
   item.dataLength = 1;
 }
 
-bool StoreItem(int index, char* values, void*) {
+// The node ID, with the place of its values noted for the advance; false
+// when the line breaks the value rules of every configuration file.
+bool StoreNodeId(FLASH_CONFIG_TABLE& item, char* values, ItemScan& scan) {
+  UCHAR id[NODE_ID_BYTES];
+  if (!ReadNodeIdLine(&values, *scan.at, id, &scan.adapter->CfgNodeIdLine)) return false;
+  memcpy(item.data, id, NODE_ID_BYTES);
+  item.dataLength = NODE_ID_BYTES;
+  item.bItemNeedChg = 1;
+  return true;
+}
+
+bool StoreItem(int index, char* values, ItemScan& scan) {
   FLASH_CONFIG_TABLE& item = _flashTableFromCfg[index];
   switch (index) {
     case FLASH_ITEM_NODEID:
-      StoreHexBytes(item, values, NODE_ID_BYTES);
+      if (!StoreNodeId(item, values, scan)) {
+        scan.refused = true;
+        return false;
+      }
+      break;
+    case FLASH_ITEM_ENDID:
+      // As in the other configuration files: a NODEID past its range's end
+      // is never handed out.
+      if (CheckEndIdLine(_flashTableFromCfg[FLASH_ITEM_NODEID].data, &values, scan.adapter) != ENDID_OK) {
+        scan.refused = true;
+        return false;
+      }
       break;
     case FLASH_ITEM_USERNAME:
     case FLASH_ITEM_HOSTNAME:
@@ -173,8 +199,8 @@ bool StoreItem(int index, char* values, void*) {
   return true;
 }
 
-bool StoreOneItem(int index, char* values, void* context) {
-  if (index == *static_cast<int*>(context)) StoreItem(index, values, nullptr);
+bool StoreOneItem(int index, char* values, ItemScan& scan) {
+  if (index == *static_cast<int*>(scan.context) && index != FLASH_ITEM_ENDID) StoreItem(index, values, scan);
   return true;
 }
 
@@ -184,8 +210,8 @@ struct ValueQuery {
   int result;
 };
 
-bool QueryItem(int index, char* values, void* context) {
-  ValueQuery& q = *static_cast<ValueQuery*>(context);
+bool QueryItem(int index, char* values, ItemScan& scan) {
+  ValueQuery& q = *static_cast<ValueQuery*>(scan.context);
   if (q.type == FLASH_CFG_QUERY_HOSTNAME && index == FLASH_ITEM_HOSTNAME) {
     memset(q.str, 0, FLASH_HOSTNAME_BYTES);
     char* token = NextConfigToken(&values);
@@ -212,47 +238,10 @@ bool QueryItem(int index, char* values, void* context) {
 }
 
 // The first HN_SUFFIX line decides; other lines do not matter here.
-bool FirstSuffixLine(char* keyword, char* values, void* context) {
+bool FirstSuffixLine(char* keyword, char* values, const LineAt&, void* context) {
   if (strncasecmp(eat_white(keyword), "HN_SUFFIX", 9) != 0) return true;
   *static_cast<int*>(context) = OnOffWord(values) == 1 ? 1 : 0;
   return false;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The NODEID line with the node ID written over its first six values; the
-// text around them (blanks, a comment) is kept. A value shorter than two
-// characters is widened and missing values are added, so that the line
-// always holds the whole node ID.
-std::string RewriteNodeIdLine(const std::string& line, size_t valuesFrom, size_t valuesTo, const UCHAR* id) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = line.substr(0, valuesFrom);
-  size_t p = valuesFrom;
-  ULONG written = 0;
-  while (written < NODE_ID_BYTES) {
-    while (p < valuesTo && IsBlank(line[p])) out += line[p++];
-    if (p >= valuesTo) break;
-    size_t end = p;
-    while (end < valuesTo && !IsBlank(line[end])) ++end;
-    out += kHex[id[written] >> 4];
-    out += kHex[id[written] & 0xF];
-    if (end - p > 2) out.append(line, p + 2, end - p - 2);
-    p = end;
-    ++written;
-  }
-  for (; written < NODE_ID_BYTES; ++written) {
-    if (!out.empty() && !IsBlank(out.back())) out += ' ';
-    out += kHex[id[written] >> 4];
-    out += kHex[id[written] & 0xF];
-  }
-  out.append(line, p, std::string::npos);
-  return out;
-}
-
-void AdvanceNodeId(UCHAR* id) {
-  for (int k = NODE_ID_BYTES - 1; k >= 0; --k) {
-    if (++id[k] != 0) break;
-  }
 }
 
 }  // namespace
@@ -269,17 +258,19 @@ int SetFlashConfigFromCfg(PMP_ADAPTER Adapter) {
   // Opened for updating as well: the node ID is advanced in this file after
   // a write, and a file that cannot be written is refused before anything is.
   // A run whose identity is given from outside does not advance it.
-  return ScanFlashConfig(Adapter, Adapter->GivenIdentity.Active ? "r" : "r+", StoreItem, nullptr);
+  Adapter->CfgNodeIdLine = CFG_ID_LINE{};
+  Adapter->CfgSnLine = CFG_ID_LINE{};  // the flash file holds no serial number
+  return ScanFlashConfig(Adapter, !Adapter->GivenIdentity.Active, StoreItem, nullptr);
 }
 
 int SetFlashConfigItemFromCfg(PMP_ADAPTER Adapter, int item) {
-  return ScanFlashConfig(Adapter, "r", StoreOneItem, &item);
+  return ScanFlashConfig(Adapter, false, StoreOneItem, &item);
 }
 
 int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
   if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
   ValueQuery query = {type, str, 0};
-  if (ScanFlashConfig(Adapter, "r", QueryItem, &query) != 0) {
+  if (ScanFlashConfig(Adapter, false, QueryItem, &query) != 0) {
     if (type == FLASH_CFG_QUERY_AESKEY) str[0] = '\0';
     return 1;
   }
@@ -288,85 +279,17 @@ int getConfigFromCfg(PMP_ADAPTER Adapter, int type, char* str) {
 
 int is_hostname_suffix(PMP_ADAPTER Adapter) {
   int result = 0;
-  if (ForEachKeywordLine(FlashCfgName(Adapter), "r", FirstSuffixLine, &result) != 0) return 1;
+  if (ForEachKeywordLine(FlashCfgName(Adapter), false, FirstSuffixLine, &result) != 0) return 1;
   return result;
 }
 
-int PrepareOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
-  advance->pending = FALSE;
-  advance->file.temp[0] = '\0';
-  const char* name = FlashCfgName(Adapter);
-  std::string old;
-  if (!ReadWholeFile(name, &old)) {
-    ReportNotOpened(name);
-    return 1;
-  }
-  UCHAR* id = _flashTableFromCfg[FLASH_ITEM_NODEID].data;
-  std::string updated;
-  bool changed = false;
-  size_t start = 0;
-  while (start < old.size()) {
-    size_t stop = old.find('\n', start);
-    size_t next = stop == std::string::npos ? old.size() : stop + 1;
-    std::string line = old.substr(start, next - start);
-    start = next;
-
-    // The line rules decide on the first CFG_LINE_LIMIT characters, as the
-    // reader sees them.
-    char probe[CFG_LINE_LIMIT + 1];
-    snprintf(probe, sizeof probe, "%s", line.c_str());
-    bool isNodeId = false;
-    size_t valuesFrom = 0;
-    size_t valuesTo = 0;
-    if (PrepareConfigLine(probe)) {
-      size_t effective = strlen(probe);
-      bool hasValues = strchr(probe, '=') != nullptr;
-      char* values;
-      char* keyword = SplitConfigLine(probe, &values);
-      if (hasValues && flash_hit_keyword(Adapter, keyword) == FLASH_ITEM_NODEID) {
-        isNodeId = true;
-        valuesFrom = static_cast<size_t>(values - probe);
-        valuesTo = effective;
-      }
-    }
-    if (!isNodeId) {
-      updated += line;
-      continue;
-    }
-    AdvanceNodeId(id);
-    updated += RewriteNodeIdLine(line, valuesFrom, valuesTo, id);
-    changed = true;
-  }
-  if (!changed) return 0;
-  std::string why;
-  if (!FileIsWritable(name, &why) ||
-      !PrepareFileReplace(name, updated.data(), updated.size(), &advance->file, &why)) {
-    ReportNotAdvanced(name, why);
-    return 1;
-  }
-  advance->pending = TRUE;
-  return 0;
-}
-
-int CommitOOBNodeIDAdvance(PMP_ADAPTER Adapter, PFLASH_CFG_ADVANCE advance) {
-  if (!advance->pending) return 0;
-  advance->pending = FALSE;
-  std::string why;
-  if (!CommitFileReplace(&advance->file, &why)) {
-    AbandonFileReplace(&advance->file);
-    ReportNotAdvanced(FlashCfgName(Adapter), why);
-    return 1;
-  }
-  return 0;
-}
-
-void AbandonOOBNodeIDAdvance(PFLASH_CFG_ADVANCE advance) {
-  if (advance->pending) AbandonFileReplace(&advance->file);
-  advance->pending = FALSE;
-}
-
 int UpdateOOBNodeID(PMP_ADAPTER Adapter) {
-  FLASH_CFG_ADVANCE advance;
-  if (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0) return 1;
-  return CommitOOBNodeIDAdvance(Adapter, &advance);
+  // The one advance of every configuration file, on the NODEID line the
+  // reader took; the flash file keeps no backup.
+  IDENTITY_RECORD& record = Adapter->Identity;
+  record = IDENTITY_RECORD{};
+  record.Source = IDENTITY_SOURCE_FILE;
+  record.File = FlashCfgName(Adapter);
+  if (PrepareCfgAdvance(Adapter) != CFG_ADVANCE_OK) return 1;
+  return CommitCfgAdvance(Adapter) ? 0 : 1;
 }

@@ -16,7 +16,7 @@ struct FlashItemRow {
   ULONG offset;
 };
 
-// Items 12 and 13 are read from the file but stored nowhere (offset 0);
+// Items 12, 13 and 22 are read from the file but stored nowhere (offset 0);
 // items 19 to 21 come from the image and the eFuse flow, and their lower-case
 // keywords never match a line of the file.
 const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
@@ -42,6 +42,7 @@ const FlashItemRow kFlashItems[FLASH_ITEM_COUNT] = {
     {.keyword = "Firmware Version", .offset = FLASH_OFFSET_FW_VERSION},
     {.keyword = "Firmware Build Date", .offset = FLASH_OFFSET_FW_BUILD_DATE},
     {.keyword = "EFuse Version", .offset = FLASH_OFFSET_EFUSE_VERSION},
+    {.keyword = "ENDID", .offset = 0},
 };
 
 const int kMaxAddressText = 15;  // "255.255.255.255"

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "core/adapter.h"
+#include "hw/spi_flash.h"
 
-#define FLASH_ITEM_COUNT 22
-#define FLASH_SECTOR_BYTES 4096
-#define FLASH_SETTINGS_SECTOR 1
+#define FLASH_ITEM_COUNT 23
 #define FLASH_USER_PROFILE_SECTOR 10
 #define FLASH_KEY_RECORD_SECTOR 15
 #define FLASH_ITEM_DATA_BYTES 16
@@ -36,6 +35,9 @@ enum FlashItemIndex {
   FLASH_ITEM_FW_VERSION = 19,
   FLASH_ITEM_FW_BUILD_DATE = 20,
   FLASH_ITEM_EFUSE_VERSION = 21,
+  // The end of the file's node-ID range, as in the EEPROM and eFuse files:
+  // checked against NODEID, stored nowhere.
+  FLASH_ITEM_ENDID = 22,
 };
 
 // Byte offsets in the settings sector that the program uses beyond the items.

@@ -3,25 +3,34 @@
 #include "flash/flash_flow.h"
 
 #include "core/status.h"
-#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "hw/flash_sectors.h"
 #include "hw/flash_trace.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/settings_journal.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
 
 const int kTraceOff = -1;
 
+// --verify: the write or update compared with its image as /verify does.
+SHORT ThenVerify(PMP_ADAPTER Adapter, SHORT status) {
+  if (status != STATUS_OK || !Adapter->FlashVerifyAfterWrite) return status;
+  status = FlashActionVerify(Adapter);
+  Adapter->FlashVerified = status == STATUS_OK;
+  return status;
+}
+
 SHORT RunAction(PMP_ADAPTER Adapter) {
   switch (Adapter->FlashAction) {
-    case ActionWriteFlash: return FlashActionWrite(Adapter);
+    case ActionWriteFlash: return ThenVerify(Adapter, FlashActionWrite(Adapter));
     case ActionDumpFlash: return FlashActionDump(Adapter);
     case ActionReadFlashSector: return FlashActionReadSector(Adapter);
-    case ActionUpdateFlashFirmware: return FlashActionUpdateFirmware(Adapter);
+    case ActionUpdateFlashFirmware: return ThenVerify(Adapter, FlashActionUpdateFirmware(Adapter));
     case ActionEraseFlashSector: return FlashActionEraseSector(Adapter);
     case ActionFlashVerify: return FlashActionVerify(Adapter);
     case ActionOutputSCD: return FlashActionOutputScd(Adapter);
@@ -48,35 +57,48 @@ SHORT RunFlashFrame(PMP_ADAPTER Adapter) {
     return FlashHandBack(Adapter, STATUS_FLASH_PROGRAM);
   }
 
+  // A settings sector whose rewrite a cut left half-done is restored
+  // before this run reads or writes anything of it.
+  if (!FlashRecoverSettingsSector(Adapter)) return FlashHandBack(Adapter, STATUS_FLASH_SETTINGS);
+
   SHORT status = RunAction(Adapter);
   if (status != STATUS_OK) return status;
+  FlashNoteBoardAfter(Adapter);
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   dbgflashclose();
   return STATUS_OK;
 }
 
-// Serial production: /wr gives the board the file's node ID and advances
-// the file past it (not with a node ID given from outside).
-bool AdvancesTheFile(PMP_ADAPTER Adapter) {
-  return Adapter->FlashAction == ActionWriteFlash && !Adapter->nodashmac && !Adapter->GivenIdentity.Active;
-}
-
 }  // namespace
 
+bool FlashActionVerifiesAfterWrite(PMP_ADAPTER Adapter) {
+  return (Adapter->PgMode & PG_MODE_FLASH) &&
+         (Adapter->FlashAction == ActionWriteFlash || Adapter->FlashAction == ActionUpdateFlashFirmware);
+}
+
 SHORT PgFlash(PMP_ADAPTER Adapter) {
+  Adapter->FlashVerified = 0;
   DBGLEVELFLASH = kTraceOff;
   dbgflashopen(dbgflashfilename);
   PlatPrintf("\n Program Flash \n");
-  if (Adapter->FlashAction == ActionWriteFlash) Adapter->IdentityFile = FlashCfgName(Adapter);
-  // The file is this station's from the read of its node ID until it names
-  // the next one (the write releases it then); another station sharing it
-  // waits, then reads that one. Nothing of the board is touched before.
-  if (AdvancesTheFile(Adapter) && !LockIdentityFile(Adapter, FlashCfgName(Adapter))) {
-    PlatPrintf(" The board was not programmed.\n");
-    return STATUS_FAILED;
+  const bool write = Adapter->FlashAction == ActionWriteFlash;
+  if (write) {
+    Adapter->IdentityFile = FlashCfgName(Adapter);
+    // /wr gives the board the file's node ID (or the ledger's); /NODASHMAC
+    // keeps the board's own and the file as it is. Nothing of the board is
+    // touched before the file is this station's.
+    const IDENTITY_REQUEST request = {FlashCfgName(Adapter), nullptr, !Adapter->nodashmac, false, false, false};
+    if (!IdentityBegin(Adapter, request)) {
+      PlatPrintf(" The board was not programmed.\n");
+      return STATUS_FAILED;
+    }
   }
   SHORT status = RunFlashFrame(Adapter);
-  UnlockIdentityFile(Adapter);
+  if (write) {
+    // The write's read-back of the settings has passed: the board holds it.
+    if (status == STATUS_OK && IdentityUsed(Adapter) != STATUS_OK) status = STATUS_FAILED;
+    IdentityEnd(Adapter);
+  }
   return status;
 }

@@ -4,18 +4,44 @@
 
 #include "flash/flash_actions.h"
 #include "core/status.h"
+#include "flash/flash_config_table.h"
 #include "flash/flash_layout.h"
+#include "flash/settings_sector.h"
+#include "identity/identity.h"
 #include "hw/flash_sectors.h"
 #include "hw/mgmt_cpu.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
+BOOLEAN FlashHeldNodeId(PMP_ADAPTER Adapter, UCHAR* nodeId) {
+  UCHAR page[FLASH_PAGE_BYTES];
+  ULONG length = sizeof page;
+  if (GetFlashPageData(Adapter, FLASH_IMAGE_SECTOR, 0, page, &length) != STATUS_WORD_SUCCESS ||
+      !FlashImageSigned(Adapter, page, FALSE))
+    return FALSE;
+  UCHAR settings[FLASH_SECTOR_BYTES];
+  if (!FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings) || !SettingsSectorHoldsSettings(settings))
+    return FALSE;
+  memcpy(nodeId, settings + FLASH_OFFSET_NODEID, NODE_ID_BYTES);
+  return TRUE;
+}
+
+void FlashNoteBoardAfter(PMP_ADAPTER Adapter) {
+  if (!Adapter->NoteBoardAfter || Adapter->SectorSize == 0) return;
+  Adapter->IdentityAfter = RUN_IDENTITY{};
+  UCHAR settings[FLASH_SECTOR_BYTES];
+  if (FlashReadWholeSector(Adapter, FLASH_SETTINGS_SECTOR, settings) && SettingsSectorHoldsSettings(settings))
+    NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
+}
+
 SHORT FlashHandBack(PMP_ADAPTER Adapter, SHORT status) {
+  FlashNoteBoardAfter(Adapter);
   DisableFlashConfiguration(Adapter);
   return status;
 }
 
 SHORT FlashDoneWith(PMP_ADAPTER Adapter, SHORT status) {
+  FlashNoteBoardAfter(Adapter);
   DisableFlashConfiguration(Adapter);
   WriteOOBSystemState(Adapter);
   return status;

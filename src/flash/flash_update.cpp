@@ -7,6 +7,8 @@
 #include "core/status.h"
 #include "flash/flash_image_file.h"
 #include "flash/flash_layout.h"
+#include "hw/flash_sectors.h"
+#include "hw/settings_journal.h"
 #include "hw/spi_flash.h"
 #include "platform/platform.h"
 
@@ -37,6 +39,9 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
   if (!FlashImageFileSigned(Adapter, &image)) return FlashHandBack(Adapter, STATUS_FILE_NOT_OPENED);
 
   ULONG total = FlashImageSectorCount(&image);
+  // The firmware sectors, with the remainder after them.
+  if (image.wholeSectors >= FLASH_FIRMWARE_FIRST_SECTOR)
+    FlashPlanSectorWrites(Adapter, FLASH_FIRMWARE_FIRST_SECTOR, total - FLASH_FIRMWARE_FIRST_SECTOR);
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     FlashImageSector(&image, i, sector);
@@ -44,7 +49,7 @@ SHORT FlashActionUpdateFirmware(PMP_ADAPTER Adapter) {
       UCHAR settings[FLASH_SECTOR_BYTES];
       if (!FlashReadWholeSector(Adapter, i, settings)) return UpdateFailed(Adapter);
       memcpy(settings + FLASH_OFFSET_FW_VERSION, sector + FLASH_OFFSET_FW_VERSION, FLASH_FW_VERSION_BYTES);
-      if (!FlashWriteWholeSector(Adapter, i, settings)) return UpdateFailed(Adapter);
+      if (!FlashRewriteSettingsSector(Adapter, settings)) return UpdateFailed(Adapter);
     } else if (i >= FLASH_FIRMWARE_FIRST_SECTOR) {
       if (!FlashWriteWholeSector(Adapter, i, sector)) return UpdateFailed(Adapter);
     }

@@ -5,10 +5,12 @@
 // Order of the steps, so that neither a refusal nor a cut leaves harm:
 // everything that can refuse (the image file, its size, the settings items,
 // the configuration file) is settled before the flash is touched; the
-// advanced configuration file is put in place before the first sector is
-// written, so the board never holds an identity the file still names; and
-// sector 0 carries the write marker until every other sector is written, so
-// the firmware finds its image only once the image is whole.
+// identity is committed (the advanced configuration file put in place)
+// right before the first sector is written, so the board never holds an
+// identity the file still names; a write that fails before the settings
+// sector gives the identity back, since nothing of it reached the flash;
+// and sector 0 carries the write marker until every other sector is
+// written, so the firmware finds its image only once the image is whole.
 //
 // With an identity given from outside (the identity ledger) the node ID is
 // that identity, the configuration file is not advanced, and the settings
@@ -18,7 +20,6 @@
 #include <cstring>
 
 #include "crypto/credential_block.h"
-#include "eeprom/identity_lock.h"
 #include "flash/flash_actions.h"
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
@@ -28,7 +29,9 @@
 #include "flash/sccm_entry.h"
 #include "flash/settings_sector.h"
 #include "hw/flash_efuse_version.h"
+#include "hw/flash_sectors.h"
 #include "hw/regs.h"
+#include "identity/identity.h"
 #include "platform/platform.h"
 
 namespace {
@@ -153,7 +156,26 @@ SHORT ProgramFailed(PMP_ADAPTER Adapter) {
 }  // namespace
 
 SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
-  SetFlashConfigFromCfg(Adapter);  // what it read before an error is used
+  const bool given = Adapter->GivenIdentity.Active;
+  // A file it cannot open marks no item (the write ends with 55 below); a
+  // line it refuses or does not know stops the write before the board is
+  // touched: the items and the identity after it would be missing or wrong.
+  int read = SetFlashConfigFromCfg(Adapter);
+  if (read == FLASH_CFG_REFUSED || read == FLASH_CFG_UNKNOWN_KEYWORD) {
+    PlatPrintf(" The board was not programmed.\n");
+    return FlashHandBack(Adapter, read == FLASH_CFG_REFUSED ? STATUS_BAD_OPERAND : STATUS_UNKNOWN_KEYWORD);
+  }
+  // A board that already carries an identity of this line is a rework;
+  // --fresh-only refuses it before anything else is read or written.
+  UCHAR held[NODE_ID_BYTES];
+  if (!Adapter->nodashmac && FlashHeldNodeId(Adapter, held)) {
+    const UCHAR* next = given ? Adapter->GivenIdentity.Identity.NodeId : _flashTableFromCfg[FLASH_ITEM_NODEID].data;
+    if (!NoteReworkIfOfLine(Adapter, held, next)) {
+      NoteRunIdentity(&Adapter->IdentityAfter, held, nullptr);
+      DisableFlashConfiguration(Adapter);
+      return STATUS_BOARD_HAS_IDENTITY;
+    }
+  }
   int version = ReadEfuseVersionFromFlash(Adapter);
   ReportVersion(version);
 
@@ -172,24 +194,25 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   UCHAR settings[FLASH_SECTOR_BYTES];
   FlashImageSector(&image, FLASH_IMAGE_SECTOR, first);
   FlashImageSector(&image, FLASH_SETTINGS_SECTOR, settings);
-  const bool given = Adapter->GivenIdentity.Active;
   status = given ? TakeGivenNodeId(Adapter) : STATUS_OK;
   if (status == STATUS_OK) status = PrepareSettings(Adapter, settings, version);
   if (status == STATUS_CLOSING_CHECK) return status;  // the flash stays with the host
   if (status != STATUS_OK) return FlashHandBack(Adapter, status);
 
-  // With /NODASHMAC the board keeps its node ID and the file its own; a
-  // given identity is not the file's.
-  FLASH_CFG_ADVANCE advance;
-  advance.pending = FALSE;
-  if (!Adapter->nodashmac && !given && (PrepareOOBNodeIDAdvance(Adapter, &advance) != 0 ||
-                              CommitOOBNodeIDAdvance(Adapter, &advance) != 0))
-    return FlashHandBack(Adapter, STATUS_FAILED);
-  // The file names the next node ID: a station waiting for it may go on
-  // while this one writes its board.
-  UnlockIdentityFile(Adapter);
+  // With /NODASHMAC the board keeps its node ID and the file its own.
+  if (!Adapter->nodashmac) {
+    SHORT reserved = IdentityReserve(Adapter);
+    if (reserved != IDENTITY_RESERVED) {
+      PlatPrintf(" The board was not programmed.\n");
+      return FlashHandBack(Adapter, reserved == IDENTITY_USED_UP ? STATUS_BAD_OPERAND : STATUS_FAILED);
+    }
+    // Once the file names the next node ID, a station waiting for it may go
+    // on while this one writes its board.
+    if (!IdentityCommit(Adapter)) return FlashHandBack(Adapter, STATUS_FAILED);
+  }
 
   ULONG total = FlashImageSectorCount(&image);
+  FlashPlanSectorWrites(Adapter, 0, total);
   UCHAR sector[FLASH_SECTOR_BYTES];
   for (ULONG i = 0; i < image.wholeSectors; ++i) {
     if (i == FLASH_IMAGE_SECTOR) {
@@ -197,13 +220,18 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
       memcpy(sector, FLASH_WRITE_MARKER, FLASH_WRITE_MARKER_BYTES);
     } else if (i == FLASH_SETTINGS_SECTOR) {
       memcpy(sector, settings, sizeof sector);
-      if (given) Adapter->GivenIdentity.OnBoard = 1;
     } else {
       FlashImageSector(&image, i, sector);
       if (i == FLASH_USER_PROFILE_SECTOR) FlashUserProfileFromCfg(sector);
     }
-    if (!FlashWriteWholeSector(Adapter, i, sector)) return ProgramFailed(Adapter);
+    if (!FlashWriteWholeSector(Adapter, i, sector)) {
+      // Only the settings sector carries the node ID.
+      if (i < FLASH_SETTINGS_SECTOR) IdentityReturned(Adapter);
+      return ProgramFailed(Adapter);
+    }
     FlashProgressLine(i, total, FALSE);
+    // A whole image takes long on a slow part: the reservation stays alive.
+    IdentityRenew(Adapter);
   }
   if (image.remainder) {
     FlashImageSector(&image, image.wholeSectors, sector);
@@ -214,15 +242,15 @@ SHORT FlashActionWrite(PMP_ADAPTER Adapter) {
   if (!FlashWriteWholeSector(Adapter, FLASH_IMAGE_SECTOR, first)) return ProgramFailed(Adapter);
   if (given) {
     status = VerifySettings(Adapter, settings);
+    Adapter->WriteVerified = status == STATUS_OK ? 1 : 0;
     if (status != STATUS_OK) return FlashHandBack(Adapter, status);
   }
 
-  // The node ID the board's settings now carry.
-  NoteRunIdentity(&Adapter->IdentityAfter, settings + FLASH_OFFSET_NODEID, nullptr);
   // The board is programmed either way; a missing entry file is the line's
   // loss and must not pass for success.
   if (write_sccm_computer_entry(Adapter) != 0) {
     PlatPrintf(" The board is programmed, but %s was not written!\n", SCCM_FILE_NAME);
+    IdentityUsed(Adapter);  // the board holds it all the same
     return FlashDoneWith(Adapter, STATUS_FILE_NOT_OPENED);
   }
   PlatPrintf(" Flash program ok!         \n");

@@ -13,6 +13,7 @@
 #include "flash/key_change_burn.h"
 #include "hw/flash_sectors.h"
 #include "hw/mgmt_cpu.h"
+#include "hw/settings_journal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -32,12 +33,21 @@ bool ReadSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
   return false;
 }
 
-bool WriteSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
-  ULONG length = FLASH_SECTOR_WRITE_BYTES;
-  if (SetFlashSectorData(Adapter, sector, buffer, &length)) return true;
+bool CannotSet(PMP_ADAPTER Adapter) {
   PlatPrintf(" Cannot set configuration! \n");
   DisableFlashConfiguration(Adapter);
   return false;
+}
+
+bool WriteSector(PMP_ADAPTER Adapter, ULONG sector, UCHAR* buffer) {
+  ULONG length = FLASH_SECTOR_WRITE_BYTES;
+  return SetFlashSectorData(Adapter, sector, buffer, &length) || CannotSet(Adapter);
+}
+
+// The settings rewrite is journaled: a cut in it leaves the old sector
+// (under the previous key) for the next /changekey to complete from.
+bool WriteSettings(PMP_ADAPTER Adapter, UCHAR* buffer) {
+  return FlashRewriteSettingsSector(Adapter, buffer + FLASH_SECTOR_HEADER_BYTES) || CannotSet(Adapter);
 }
 
 bool ReadRecords(PMP_ADAPTER Adapter, KeySectors* s) {
@@ -141,7 +151,7 @@ SHORT ChangeKey(PMP_ADAPTER Adapter, KeySectors* s) {
   PlatPrintf("dump writing encrypted 64bytes:\n");
   for (int k = 0; k < CREDENTIAL_BLOCK_BYTES; ++k) PlatPrintf("%x ", s->newSettings[FLASH_SECTOR_HEADER_BYTES + k]);
   PlatPrintf("end\n");
-  if (rewrites.Settings && !WriteSector(Adapter, FLASH_SETTINGS_SECTOR, s->newSettings)) return STATUS_FLASH_SETTINGS;
+  if (rewrites.Settings && !WriteSettings(Adapter, s->newSettings)) return STATUS_FLASH_SETTINGS;
   if (rewrites.KeyRecord && !WriteSector(Adapter, FLASH_KEY_RECORD_SECTOR, s->newRecord)) return STATUS_FLASH_SETTINGS;
   PlatPrintf("CHANGE KEY SUCCESSFUL!!!\n");
   return STATUS_OK;

@@ -255,6 +255,7 @@ BOOLEAN EFuseWrite(PMP_ADAPTER Adapter, USHORT reg, UCHAR data) {
   // There are 256 cells; a position beyond them is never burned.
   if (reg > kLastCell) return 1;
   EFuseDropCache(Adapter);
+  ++Adapter->EfuseBurnCount;
   if (Adapter->EfuseCells) {
     NoteBurn(Adapter, reg, data);
     Adapter->EfuseCells->cells[reg] &= data;

@@ -167,6 +167,7 @@ constexpr int OCP_MGMT_SYSTEM_STATE = 0x014;  // byte 0: the host's system state
 constexpr int SPI_CMD_READ = 0x03;
 constexpr int SPI_CMD_PAGE_PROGRAM = 0x02;
 constexpr int SPI_CMD_SECTOR_ERASE = 0x20;  // 4 KB
+constexpr int SPI_CMD_BLOCK_ERASE = 0xD8;  // 64 KB
 constexpr int SPI_CMD_READ_STATUS = 0x05;
 constexpr int SPI_CMD_WRITE_ENABLE = 0x06;
 constexpr int SPI_CMD_WRITE_DISABLE = 0x04;

@@ -12,28 +12,42 @@ namespace {
 const int kTraceLevel = 3;
 
 // Status polls: the first ones back to back (a page program is done within
-// them), then 1 ms apart. The parts we know finish a page within 5 ms and a
-// 4 KB erase within 400 ms; a part still busy at twenty and five times that
-// is dead, and the command gives up.
+// them), then 1 ms apart. The parts we know finish a page within 5 ms, a
+// 4 KB erase within 400 ms and a 64 KB erase within 3 s; a part still busy
+// at twenty and five times that is dead, and the command gives up.
 const int kPollsWithoutDelay = 64;
 const ULONG kPageProgramLimitMs = 100;
 const ULONG kSectorEraseLimitMs = 2000;
+const ULONG kBlockEraseLimitMs = 15000;
+// With the data-sheet timing the polls run back to back for the whole
+// limit before the 1 ms steps begin: a poll is over forty port accesses,
+// 20 us at the least, so fifty of them take a millisecond or more.
+const ULONG kBackToBackPollsPerMs = 50;
 
 void Trace(const char* line) { dbgflash(kTraceLevel, line); }
 
+bool Datasheet(PMP_ADAPTER Adapter) { return Adapter->FlashTiming == FlashTimingDatasheet; }
+
+// Standard: clock low with the bit, high, low again. Data sheet: the
+// clock's falling edge carries the new bit (the part has sampled the
+// previous one on the rising edge), then the rising edge; the clock stays
+// high until the next bit or the release of chip select.
 void ShiftOutBit(PMP_ADAPTER Adapter, UCHAR d) {
   UCHAR bit = static_cast<UCHAR>(d << 4);
   WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | bit));
   WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | SPI_BITS_SCK | bit));
-  WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | bit));
+  if (!Datasheet(Adapter)) WritePortUchar(Adapter, REG_SPI_BITS, static_cast<UCHAR>(SPI_BITS_ALWAYS | bit));
 }
 
+// Standard: low, high, read, low. Data sheet: the falling edge that makes
+// the part drive this bit is the previous bit's last write folded into this
+// one's first, so each bit is low, high, read.
 UCHAR ShiftInBit(PMP_ADAPTER Adapter) {
   UCHAR v = 0;
   WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS);
   WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS | SPI_BITS_SCK);
   ReadPortUchar(Adapter, REG_SPI_BITS, &v);
-  WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS);
+  if (!Datasheet(Adapter)) WritePortUchar(Adapter, REG_SPI_BITS, SPI_BITS_ALWAYS);
   return (v & SPI_BITS_MISO) ? 1 : 0;
 }
 
@@ -54,12 +68,13 @@ void AddressCommand(PMP_ADAPTER Adapter, UCHAR cmd, ULONG address) {
 // Reads the status register until the part is ready (at least once);
 // FALSE when it is still busy after limitMs.
 BOOLEAN WaitWhileBusy(PMP_ADAPTER Adapter, ULONG limitMs) {
+  const ULONG backToBack = Datasheet(Adapter) ? limitMs * kBackToBackPollsPerMs : kPollsWithoutDelay;
   ULONG waitedMs = 0;
-  for (int polls = 1;; ++polls) {
+  for (ULONG polls = 1;; ++polls) {
     UCHAR status = 0;
     FlashReadStatus(Adapter, &status);
     if (!(status & SPI_STATUS_BUSY)) return TRUE;
-    if (polls < kPollsWithoutDelay) continue;
+    if (polls < backToBack) continue;
     if (waitedMs >= limitMs) return FALSE;
     PlatDelayMs(1);
     ++waitedMs;
@@ -108,7 +123,9 @@ BOOLEAN FlashWriteEnable(PMP_ADAPTER Adapter) {
   FlashChipSelect(Adapter, 0);
   FlashSetCommand(Adapter, SPI_CMD_WRITE_ENABLE);
   FlashChipSelect(Adapter, SPI_BITS_CS_RELEASE);
-  PlatDelayMs(5);
+  // The latch is set when chip select rises: the data sheets ask for no
+  // wait, the status poll after the program or erase is what waits.
+  if (!Datasheet(Adapter)) PlatDelayMs(5);
   Trace("leave FlashWriteEnable");
   return TRUE;
 }
@@ -175,14 +192,67 @@ BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR*
   return done;
 }
 
-BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+namespace {
+
+// A sector or block erase, traced by its name.
+BOOLEAN EraseCommand(PMP_ADAPTER Adapter, UCHAR cmd, ULONG sectorNo, ULONG limitMs, const char* enter,
+                     const char* leave) {
   PlatWriteStep step;
   if (!step.begun()) return FALSE;
-  Trace("enter FlashEraseSector");
+  Trace(enter);
   FlashWriteEnable(Adapter);
-  AddressCommand(Adapter, SPI_CMD_SECTOR_ERASE, AddressOf(sectorNo, 0));
-  BOOLEAN done = WaitWhileBusy(Adapter, kSectorEraseLimitMs);
-  Trace("leave FlashEraseSector");
+  AddressCommand(Adapter, cmd, AddressOf(sectorNo, 0));
+  BOOLEAN done = WaitWhileBusy(Adapter, limitMs);
+  Trace(leave);
+  return done;
+}
+
+BOOLEAN AllErased(const UCHAR* data, ULONG n) {
+  for (ULONG k = 0; k < n; ++k) {
+    if (data[k] != 0xFF) return FALSE;
+  }
+  return TRUE;
+}
+
+// A page of an erased sector; with the data-sheet timing a page of 0xFF
+// bytes is left as the erase left it.
+BOOLEAN ProgramErasedPage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* data, ULONG* len) {
+  if (Datasheet(Adapter) && AllErased(data, *len)) return TRUE;
+  return FlashWritePage(Adapter, sectorNo, pageNo, data, len);
+}
+
+}  // namespace
+
+BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  return EraseCommand(Adapter, SPI_CMD_SECTOR_ERASE, sectorNo, kSectorEraseLimitMs, "enter FlashEraseSector",
+                      "leave FlashEraseSector");
+}
+
+BOOLEAN FlashEraseBlock(PMP_ADAPTER Adapter, ULONG sectorNo) {
+  return EraseCommand(Adapter, SPI_CMD_BLOCK_ERASE, sectorNo, kBlockEraseLimitMs, "enter FlashEraseBlock",
+                      "leave FlashEraseBlock");
+}
+
+BOOLEAN FlashProgramSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen) {
+  PlatWriteStep step;
+  if (!step.begun()) return FALSE;
+  // More than a sector would run into the next one, unerased.
+  if (*bufLen > FLASH_SECTOR_BYTES) return FALSE;
+  ULONG pages = *bufLen / FLASH_PAGE_BYTES;
+  ULONG rest = *bufLen - pages * FLASH_PAGE_BYTES;
+  // The first page goes last: a write cut short leaves the sector's first
+  // bytes blank, so a sector that starts with its data is whole. The
+  // firmware takes sector 0 for a valid image by its first bytes.
+  BOOLEAN done = TRUE;
+  for (ULONG p = 1; done && p < pages; ++p) {
+    ULONG pageLen = FLASH_PAGE_BYTES;
+    done = ProgramErasedPage(Adapter, sectorNo, p, buffer + p * FLASH_PAGE_BYTES, &pageLen);
+  }
+  if (done && rest != 0) done = ProgramErasedPage(Adapter, sectorNo, pages, buffer + pages * FLASH_PAGE_BYTES, &rest);
+  if (done && pages != 0) {
+    ULONG pageLen = FLASH_PAGE_BYTES;
+    done = ProgramErasedPage(Adapter, sectorNo, 0, buffer, &pageLen);
+  }
   return done;
 }
 
@@ -190,26 +260,8 @@ BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULO
   PlatWriteStep step;  // an erased sector is always programmed again
   if (!step.begun()) return FALSE;
   Trace("enter FlashWriteSector");
-  // More than a sector would run into the next one, unerased.
-  if (*bufLen > FLASH_SECTOR_BYTES) {
-    Trace("leave FlashWriteSector");
-    return FALSE;
-  }
-  ULONG pages = *bufLen / FLASH_PAGE_BYTES;
-  ULONG rest = *bufLen - pages * FLASH_PAGE_BYTES;
-  // The first page goes last: a write cut short leaves the sector's first
-  // bytes blank, so a sector that starts with its data is whole. The
-  // firmware takes sector 0 for a valid image by its first bytes.
-  BOOLEAN done = FlashEraseSector(Adapter, sectorNo);
-  for (ULONG p = 1; done && p < pages; ++p) {
-    ULONG pageLen = FLASH_PAGE_BYTES;
-    done = FlashWritePage(Adapter, sectorNo, p, buffer + p * FLASH_PAGE_BYTES, &pageLen);
-  }
-  if (done && rest != 0) done = FlashWritePage(Adapter, sectorNo, pages, buffer + pages * FLASH_PAGE_BYTES, &rest);
-  if (done && pages != 0) {
-    ULONG pageLen = FLASH_PAGE_BYTES;
-    done = FlashWritePage(Adapter, sectorNo, 0, buffer, &pageLen);
-  }
+  BOOLEAN done = *bufLen <= FLASH_SECTOR_BYTES && FlashEraseSector(Adapter, sectorNo) &&
+                 FlashProgramSector(Adapter, sectorNo, buffer, bufLen);
   Trace("leave FlashWriteSector");
   return done;
 }

@@ -11,8 +11,13 @@
 #define FLASH_SECTOR_BYTES 4096
 #define FLASH_PAGE_BYTES 256
 #define FLASH_PAGES_PER_SECTOR 16
+// The management settings live in sector 1: the items of the flash
+// configuration, the eFuse configuration version, the settings journal's
+// rewrites.
+#define FLASH_SETTINGS_SECTOR 1
 
-// ---- Bit level (no delays: the port access time paces the clock).
+// ---- Bit level (no delays: the port access time paces the clock). The
+// adapter's FlashTiming says how many port accesses a bit takes.
 // state 0 selects the flash, 0x40 releases it.
 void FlashChipSelect(PMP_ADAPTER Adapter, UCHAR state);
 void FlashSetCommand(PMP_ADAPTER Adapter, UCHAR cmd);
@@ -23,7 +28,7 @@ void FlashGetData(PMP_ADAPTER Adapter, UCHAR* data, USHORT len);
 
 // ---- Commands. TRUE unless stated otherwise.
 BOOLEAN FlashReadStatus(PMP_ADAPTER Adapter, UCHAR* status);
-// Waits 5 ms after the command.
+// Waits 5 ms after the command (not with the data-sheet timing).
 BOOLEAN FlashWriteEnable(PMP_ADAPTER Adapter);
 BOOLEAN FlashWriteDisable(PMP_ADAPTER Adapter);
 // Manufacturer, memory type, capacity; *length := 3.
@@ -37,9 +42,16 @@ BOOLEAN FlashReadSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULON
 BOOLEAN FlashWritePage(PMP_ADAPTER Adapter, ULONG sectorNo, ULONG pageNo, UCHAR* buffer, ULONG* bufLen);
 // FALSE when the part stays busy far beyond its longest erase time.
 BOOLEAN FlashEraseSector(PMP_ADAPTER Adapter, ULONG sectorNo);
+// The 64 KB block that holds the sector (on the parts that have the
+// command); FALSE as the sector erase.
+BOOLEAN FlashEraseBlock(PMP_ADAPTER Adapter, ULONG sectorNo);
+// Programs *bufLen bytes (at most 4096) from the start of an erased sector,
+// the first page last; with the data-sheet timing pages of 0xFF bytes are
+// left erased. FALSE when a page program fails or *bufLen exceeds a sector.
+BOOLEAN FlashProgramSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen);
 // Erases the sector, then programs *bufLen bytes (at most 4096) from its
-// start; bytes beyond stay erased. FALSE when the erase or a page program
-// fails, or *bufLen exceeds a sector.
+// start (FlashProgramSector); bytes beyond stay erased. FALSE when the erase
+// or a page program fails, or *bufLen exceeds a sector.
 BOOLEAN FlashWriteSector(PMP_ADAPTER Adapter, ULONG sectorNo, UCHAR* buffer, ULONG* bufLen);
 // Per-sector protection (parts that have it); the caller enables writing first.
 void FlashUnprotectSector(PMP_ADAPTER Adapter, ULONG sectorNo);

@@ -8,6 +8,14 @@
 // (the write failed). A station that dies in between leaves the identity
 // reserved: nothing hands it out again until an operator has checked the
 // board and released it.
+//
+// A reservation carries a lease in the ledger's own table, which its station
+// renews while it runs (at the reservation, right before its first write to
+// the board, between long steps); it is stale only once the lease has lapsed,
+// so a server restart or a lost connection does not make a live station's
+// reservation look abandoned. Each reservation has a token of its own: a
+// station checks with it, right before its first write, that the identity
+// is still reserved for it.
 #pragma once
 
 #include <string>
@@ -27,8 +35,17 @@ enum LedgerStatus {
   LEDGER_NO_POOL,       // no pool of that name
   LEDGER_EXHAUSTED,     // the pool has no free identity left (it ended at its file's ENDID)
   LEDGER_RANGE_USED_UP, // the same for a pool that ended at the end of its node-ID range
+  LEDGER_LOST,          // the reservation is no longer this station's (released, maybe reassigned)
   LEDGER_FAILED,        // a query failed, or the ledger does not say what it should
 };
+
+// How long a reservation stays alive after its station last renewed it
+// (--ledger-lease): long enough for the longest step of a write between two
+// renewals (a flash image on a slow part, a key generation), short enough
+// that a dead station's identity can be released the same shift.
+const int kLedgerLeaseDefault = 600;
+const int kLedgerLeaseMin = 10;
+const int kLedgerLeaseMax = 86400;
 
 // The operator commands of the platform options.
 enum LedgerCommand {
@@ -37,6 +54,7 @@ enum LedgerCommand {
   LEDGER_CMD_ADD_POOL,  // --ledger-add-pool NAME FILE
   LEDGER_CMD_STALE,     // --ledger-stale
   LEDGER_CMD_RELEASE,   // --ledger-release MAC
+  LEDGER_CMD_STATUS,    // --ledger-status
 };
 
 struct LedgerOptions {
@@ -47,6 +65,7 @@ struct LedgerOptions {
   std::string poolName;   // --ledger-add-pool NAME FILE
   std::string poolFile;
   std::string mac;        // --ledger-release MAC
+  int leaseSeconds = kLedgerLeaseDefault;  // --ledger-lease SECONDS
 };
 
 // One identity of a pool, as a board takes it.
@@ -57,6 +76,8 @@ struct LedgerReservation {
   long long id = 0;  // the ledger's row
   std::string pool;
   LEDGER_IDENTITY identity = {};
+  std::string token;  // this reservation's own mark in the row
+  int leaseSeconds = kLedgerLeaseDefault;
 };
 
 struct LedgerConnection;
@@ -96,20 +117,46 @@ LedgerStatus LedgerAddPool(LedgerConnection* ledger, const std::string& name, co
 
 // ---- A station's identity ------------------------------------------------------
 // Reserves the next free identity of the pool for this station, in one
-// transaction that skips rows other stations are taking at the same moment.
-// An exhausted pool prints nothing: the caller says it as its flow would.
+// transaction that skips rows other stations are taking at the same moment,
+// with a lease of leaseSeconds on the server's clock. An exhausted pool
+// prints nothing: the caller says it as its flow would.
 LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, const std::string& station,
-                           LedgerReservation* out);
+                           LedgerReservation* out, int leaseSeconds = kLedgerLeaseDefault);
+// Renews the lease, and so checks that the identity is still reserved for
+// this reservation: the check right before the first write to the board,
+// and the renewal between long steps. A connection that broke (a server
+// restart) is opened again once. LEDGER_LOST, with a message saying where
+// the identity went, when it is no longer this station's: the board must
+// then not be written. Any other failure (message printed) leaves the
+// question open, and the board must not be written either.
+LedgerStatus LedgerRenewLease(LedgerConnection* ledger, const LedgerReservation& r);
 // The board holds the identity now: it is used, with the board's details.
 LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station,
                             const std::string& pciLocation, const std::string& model);
 // The board does not hold it: it is free again, and the next board gets it.
 LedgerStatus LedgerReleaseOwn(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station);
 
+// Whether the ledger records the MAC address as used by a board (any pool).
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used);
+
 // ---- Operator commands ---------------------------------------------------------
-// The identities reserved by stations that are gone, one line each, the MAC
-// address first.
+// The reservations whose lease has lapsed, one line each, the MAC address
+// first.
 LedgerStatus LedgerListStale(LedgerConnection* ledger, std::vector<std::string>* lines);
-// Frees a stale reservation; refuses one whose station is still connected,
-// and any identity that is not reserved.
+// Frees a stale reservation; refuses one whose lease is alive, and any
+// identity that is not reserved.
 LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std::string* pool);
+
+// ---- Figures -----------------------------------------------------------------
+// One pool and how many of its identities are in each state.
+struct LedgerPoolCount {
+  std::string name;
+  long long size = 0;
+  long long free = 0;
+  long long reserved = 0;
+  long long used = 0;
+  std::string first;  // its range: the first and the last MAC address it hands out
+  std::string last;
+};
+// Every pool, by name; reads only.
+LedgerStatus LedgerPoolCounts(LedgerConnection* ledger, std::vector<LedgerPoolCount>* pools);

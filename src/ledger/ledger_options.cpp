@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/hex_text.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_secret.h"
+#include "platform/option_args.h"
 
 namespace {
 
@@ -21,16 +23,14 @@ const char kHelpText[] =
     "  --ledger-add-pool NAME FILE\n"
     "                          add the pool NAME: the identities of the configuration file\n"
     "                          FILE from its NODEID and SN up to its ENDID\n"
-    "  --ledger-stale          list the identities reserved by stations that are gone\n"
+    "  --ledger-lease SECONDS  a write's reservation stays alive this long after the station\n"
+    "                          last renewed it (10 to 86400, default 600)\n"
+    "  --ledger-status         list every pool: its range and its free, reserved and used counts\n"
+    "  --ledger-stale          list the reservations whose lease has lapsed\n"
     "  --ledger-release MAC    free such an identity once its board has been checked\n";
 
 // The longest pool name kept (a PostgreSQL identifier's length).
 const size_t kPoolNameMax = 63;
-
-void RemoveArgs(int* argc, char** argv, int at, int count) {
-  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
-  *argc -= count;
-}
 
 struct OptionRow {
   const char* name;
@@ -43,6 +43,8 @@ const OptionRow kOptions[] = {
     {"--pool", 1, LEDGER_CMD_NONE},
     {"--ledger-init", 0, LEDGER_CMD_INIT},
     {"--ledger-add-pool", 2, LEDGER_CMD_ADD_POOL},
+    {"--ledger-lease", 1, LEDGER_CMD_NONE},
+    {"--ledger-status", 0, LEDGER_CMD_STATUS},
     {"--ledger-stale", 0, LEDGER_CMD_STALE},
     {"--ledger-release", 1, LEDGER_CMD_RELEASE},
 };
@@ -50,15 +52,8 @@ const OptionRow kOptions[] = {
 // The option an argument names, with "--name=value" for the one-operand
 // options; value is then that text.
 const OptionRow* FindOption(const char* arg, const char** value) {
-  *value = nullptr;
   for (const OptionRow& o : kOptions) {
-    size_t n = strlen(o.name);
-    if (strncmp(arg, o.name, n) != 0) continue;
-    if (arg[n] == '\0') return &o;
-    if (arg[n] == '=' && o.operands == 1) {
-      *value = arg + n + 1;
-      return &o;
-    }
+    if (OptionArgIs(arg, o.name, o.operands == 1, value)) return &o;
   }
   return nullptr;
 }
@@ -70,12 +65,24 @@ int HexPair(const char* p) {
   return static_cast<int>(strtoul(pair, nullptr, 16));
 }
 
+// Decimal seconds within the lease's bounds, nothing else.
+bool ParseLease(const char* text, int* seconds) {
+  if (!isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || v < kLedgerLeaseMin || v > kLedgerLeaseMax) return false;
+  *seconds = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
 const char* LedgerHelpText(void) { return kHelpText; }
 
 bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
   bool ledgerGiven = false;
+  bool leaseGiven = false;
   int i = 1;
   while (i < *argc) {
     const char* value = nullptr;
@@ -85,11 +92,7 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
       continue;
     }
     int taken = value ? 1 : 1 + o->operands;
-    // An operand never starts with "--": that is the next option, and the
-    // operand was left out.
-    bool missing = !value && i + o->operands >= *argc;
-    for (int k = 1; !missing && !value && k <= o->operands; ++k) missing = strncmp(argv[i + k], "--", 2) == 0;
-    if (missing) {
+    if (!value && !OptionOperandsGiven(*argc, argv, i, o->operands)) {
       fprintf(stderr, "%s needs %s\n", o->name, o->operands == 2 ? "a pool name and a file" : "a value");
       return false;
     }
@@ -115,6 +118,17 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
         fprintf(stderr, "--pool %s: a pool name is 1 to 63 letters, digits, '.', '_' or '-'\n", first);
         return false;
       }
+    } else if (strcmp(o->name, "--ledger-lease") == 0) {
+      if (leaseGiven) {
+        fprintf(stderr, "--ledger-lease given twice\n");
+        return false;
+      }
+      leaseGiven = true;
+      if (!ParseLease(first, &options->leaseSeconds)) {
+        fprintf(stderr, "--ledger-lease %s: a number of seconds from %d to %d\n", first, kLedgerLeaseMin,
+                kLedgerLeaseMax);
+        return false;
+      }
     } else {
       if (options->command != LEDGER_CMD_NONE) {
         fprintf(stderr, "%s: only one ledger command at a time\n", o->name);
@@ -128,10 +142,14 @@ bool LedgerTakeOptions(int* argc, char** argv, LedgerOptions* options) {
         options->mac = first;
       }
     }
-    RemoveArgs(argc, argv, i, taken);
+    OptionArgsRemove(argc, argv, i, taken);
   }
   if (options->command != LEDGER_CMD_NONE && !options->pool.empty()) {
     fprintf(stderr, "--pool is for a write; the ledger commands take no pool\n");
+    return false;
+  }
+  if (options->command != LEDGER_CMD_NONE && leaseGiven) {
+    fprintf(stderr, "--ledger-lease is for a write with --pool; the ledger commands take no lease\n");
     return false;
   }
   return true;

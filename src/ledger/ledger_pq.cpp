@@ -1,7 +1,9 @@
 // The ledger on a PostgreSQL server, through libpq: connection, schema,
 // pools, a station's identity and the operator commands.
 #include <libpq-fe.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +22,12 @@ struct LedgerConnection {
 
 namespace {
 
-const int kSchemaVersion = 1;
-// The first key of the session locks a station holds on the identities it
-// has reserved (the second is the identity's row): while the lock is held
-// the station is alive, and its reservation is not stale.
-const char kLockClass[] = "23230";
+// 1: pools and identities; 2: the reservations' leases.
+const int kSchemaVersion = 2;
 
-// Created in one transaction under a lock, so that two stations running it
-// at once do not trip over each other; every statement is safe to repeat.
+// Created and upgraded in one transaction under a lock, so that two
+// operators running it at once do not trip over each other; every statement
+// is safe to repeat, and an older ledger moves on to this version.
 const char kSchemaSql[] =
     "SELECT pg_advisory_xact_lock(23230, 0);"
     "CREATE SCHEMA IF NOT EXISTS ethburn;"
@@ -53,13 +53,29 @@ const char kSchemaSql[] =
     "  reserved_at timestamptz,"
     "  used_at timestamptz,"
     "  UNIQUE (pool, seq));"
-    "CREATE INDEX IF NOT EXISTS identities_free ON ethburn.identities (pool, seq) WHERE state = 'free';";
+    "CREATE INDEX IF NOT EXISTS identities_free ON ethburn.identities (pool, seq) WHERE state = 'free';"
+    "ALTER TABLE ethburn.identities ADD COLUMN IF NOT EXISTS lease_until timestamptz,"
+    "  ADD COLUMN IF NOT EXISTS lease_token text;"
+    "UPDATE ethburn.ledger_version SET version = 2 WHERE version < 2;";
 
-// A reservation whose station still holds its session lock.
-const char kHeldSql[] =
+// A reservation made before the ledger had leases (version 1) was alive as
+// long as its station held a session lock on it; such a station may still
+// be running while the ledger is upgraded.
+const char kLegacyHeldSql[] =
     "EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted"
     " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
     " AND l.classid = 23230::oid AND l.objid = i.id::oid AND l.objsubid = 2)";
+
+// A reserved identity whose station has not renewed its lease in time, or a
+// pre-lease reservation whose station is gone.
+std::string StaleSql() {
+  return std::string("(i.lease_until < now() OR (i.lease_until IS NULL AND NOT ") + kLegacyHeldSql + "))";
+}
+
+// A time of the server as the operator reads it: "2026-12-22T07:10:00Z".
+std::string UtcSql(const char* column) {
+  return std::string("to_char(") + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+}
 
 // A station must not wait for ever on a lock or a dead peer; the server
 // notices a station whose machine went away within about a minute.
@@ -103,14 +119,16 @@ PGresult* ExecParams(LedgerConnection* ledger, const char* sql, const std::vecto
                       nullptr, 0);
 }
 
-// The result of a station's last word on its identity. A connection that
-// broke while the board was being written is opened again once: the
-// statement itself checks that the identity is still this station's.
+// The result of a station's word on its identity after the reservation. A
+// connection that broke meanwhile (the server restarted, the network went)
+// is opened again once: the statement itself checks that the identity is
+// still this station's.
 PGresult* ExecParamsReconnecting(LedgerConnection* ledger, const char* sql, const std::vector<std::string>& params) {
   PGresult* res = ExecParams(ledger, sql, params);
   if (PQresultStatus(res) == PGRES_COMMAND_OK || PQstatus(ledger->conn) != CONNECTION_BAD) return res;
   PQclear(res);
   PQreset(ledger->conn);
+  if (PQstatus(ledger->conn) == CONNECTION_OK) PQclear(Exec(ledger, kStationSessionSql));
   return ExecParams(ledger, sql, params);
 }
 
@@ -215,6 +233,12 @@ LedgerStatus CheckSchema(LedgerConnection* ledger) {
   }
   int version = atoi(Text(res, 0, 0).c_str());
   PQclear(res);
+  if (version < kSchemaVersion) {
+    PlatPrintf("\n Error: the ledger in database %s has schema version %d; this program needs version %d:"
+               " upgrade it with --ledger-init.\n",
+               db.c_str(), version, kSchemaVersion);
+    return LEDGER_FAILED;
+  }
   if (version != kSchemaVersion) {
     PlatPrintf("\n Error: the ledger in database %s has schema version %d; this program knows version %d.\n",
                db.c_str(), version, kSchemaVersion);
@@ -232,9 +256,41 @@ bool PoolEnd(LedgerConnection* ledger, const std::string& pool, std::string* end
   return ok;
 }
 
-void Unlock(LedgerConnection* ledger, long long id) {
-  PQclear(ExecParams(ledger, (std::string("SELECT pg_advisory_unlock(") + kLockClass + ", $1::integer)").c_str(),
-                     {std::to_string(id)}));
+// A reservation's own mark: 128 bits from the operating system, so that no
+// other reservation (another station, or this one's host and process number
+// again after a reboot) ever has the same.
+bool NewToken(std::string* token) {
+  UCHAR bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      PlatPrintf("\n Error: no random bytes for the ledger's reservation: %s\n", strerror(errno));
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  *token = HexPairs(bytes, sizeof bytes, '\0');
+  return true;
+}
+
+// Where an identity this station reserved has gone, for the message that
+// says it is no longer this station's.
+std::string WhereItWent(LedgerConnection* ledger, long long id) {
+  PGresult* res = ExecParams(ledger, "SELECT state, coalesce(station, '') FROM ethburn.identities WHERE id = $1",
+                             {std::to_string(id)});
+  std::string where = "the ledger does not say where it went";
+  if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
+    std::string state = Text(res, 0, 0);
+    if (state == "reserved") where = "it was released, and station " + Text(res, 0, 1) + " holds it now";
+    if (state == "used") where = "it was released, and station " + Text(res, 0, 1) + " has put it on a board";
+    if (state == "free") where = "it was released and is free";
+  } else if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+    where = "it is no longer in the ledger";
+  }
+  PQclear(res);
+  return where;
 }
 
 // Rows a statement changed, by its command tag.
@@ -395,7 +451,11 @@ LedgerStatus LedgerAddPool(LedgerConnection* ledger, const std::string& name, co
 }
 
 LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, const std::string& station,
-                           LedgerReservation* out) {
+                           LedgerReservation* out, int leaseSeconds) {
+  LedgerReservation r;
+  r.pool = pool;
+  r.leaseSeconds = leaseSeconds;
+  if (!NewToken(&r.token)) return LEDGER_FAILED;
   if (!Run(ledger, kStationSessionSql)) return LEDGER_FAILED;
   if (!Run(ledger, "BEGIN")) return LEDGER_FAILED;
   // The lowest free identity that no other station is taking right now.
@@ -419,9 +479,7 @@ LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, co
     }
     return end == "range" ? LEDGER_RANGE_USED_UP : LEDGER_EXHAUSTED;
   }
-  LedgerReservation r;
   r.id = atoll(Text(res, 0, 0).c_str());
-  r.pool = pool;
   bool parsed = ParseIdentity(Text(res, 0, 1), Text(res, 0, 2), &r.identity);
   PQclear(res);
   if (!parsed) {
@@ -429,29 +487,42 @@ LedgerStatus LedgerReserve(LedgerConnection* ledger, const std::string& pool, co
     Rollback(ledger);
     return LEDGER_FAILED;
   }
-  std::string id = std::to_string(r.id);
-  // The session lock goes with the reservation, so that the reservation is
-  // known to be alive as long as this station is.
+  // The lease runs on the server's clock, which every station shares.
   bool ok = Run(ledger,
-                "UPDATE ethburn.identities SET state = 'reserved', station = $2, reserved_at = now() WHERE id = $1",
-                {id, station}) &&
-            Run(ledger, (std::string("SELECT pg_advisory_lock(") + kLockClass + ", $1::integer)").c_str(), {id});
+                "UPDATE ethburn.identities SET state = 'reserved', station = $2, reserved_at = now(),"
+                " lease_until = now() + $3::integer * interval '1 second', lease_token = $4 WHERE id = $1",
+                {std::to_string(r.id), station, std::to_string(leaseSeconds), r.token});
   if (ok) ok = Run(ledger, "COMMIT");
   if (!ok) {
     Rollback(ledger);
-    Unlock(ledger, r.id);
     return LEDGER_FAILED;
   }
   *out = r;
   return LEDGER_OK;
 }
 
+LedgerStatus LedgerRenewLease(LedgerConnection* ledger, const LedgerReservation& r) {
+  PGresult* res = ExecParamsReconnecting(ledger,
+                                         "UPDATE ethburn.identities SET lease_until = now() + $3::integer * interval"
+                                         " '1 second' WHERE id = $1 AND state = 'reserved' AND lease_token = $2",
+                                         {std::to_string(r.id), r.token, std::to_string(r.leaseSeconds)});
+  bool ok = ResultOk(ledger, res);
+  long changed = ok ? Changed(res) : 0;
+  PQclear(res);
+  if (!ok) return LEDGER_FAILED;
+  if (changed == 1) return LEDGER_OK;
+  PlatPrintf("\n Error: the ledger no longer holds %s reserved for this station: %s.\n",
+             LedgerMacText(r.identity.NodeId).c_str(), WhereItWent(ledger, r.id).c_str());
+  return LEDGER_LOST;
+}
+
 LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station,
                             const std::string& pciLocation, const std::string& model) {
   PGresult* res = ExecParamsReconnecting(ledger,
                              "UPDATE ethburn.identities SET state = 'used', used_at = now(), pci_location = $3,"
-                             " model = $4 WHERE id = $1 AND state = 'reserved' AND station = $2",
-                             {std::to_string(r.id), station, pciLocation, model});
+                             " model = $4, lease_until = NULL"
+                             " WHERE id = $1 AND state = 'reserved' AND station = $2 AND lease_token = $5",
+                             {std::to_string(r.id), station, pciLocation, model, r.token});
   bool ok = ResultOk(ledger, res);
   long changed = ok ? Changed(res) : 0;
   PQclear(res);
@@ -459,27 +530,25 @@ LedgerStatus LedgerMarkUsed(LedgerConnection* ledger, const LedgerReservation& r
     PlatPrintf("\n Error: the ledger no longer holds %s reserved for this station.\n",
                LedgerMacText(r.identity.NodeId).c_str());
   }
-  if (ok && changed == 1) Unlock(ledger, r.id);
   return ok && changed == 1 ? LEDGER_OK : LEDGER_FAILED;
 }
 
 LedgerStatus LedgerReleaseOwn(LedgerConnection* ledger, const LedgerReservation& r, const std::string& station) {
   PGresult* res = ExecParamsReconnecting(ledger,
-                             "UPDATE ethburn.identities SET state = 'free', station = NULL, reserved_at = NULL"
-                             " WHERE id = $1 AND state = 'reserved' AND station = $2",
-                             {std::to_string(r.id), station});
+                             "UPDATE ethburn.identities SET state = 'free', station = NULL, reserved_at = NULL,"
+                             " lease_until = NULL, lease_token = NULL"
+                             " WHERE id = $1 AND state = 'reserved' AND station = $2 AND lease_token = $3",
+                             {std::to_string(r.id), station, r.token});
   bool ok = ResultOk(ledger, res) && Changed(res) == 1;
   PQclear(res);
-  if (ok) Unlock(ledger, r.id);
   return ok ? LEDGER_OK : LEDGER_FAILED;
 }
 
 LedgerStatus LedgerListStale(LedgerConnection* ledger, std::vector<std::string>* lines) {
-  std::string sql =
-      "SELECT i.mac::text, i.pool, i.seq, coalesce(i.sn, '-'), i.station,"
-      " to_char(i.reserved_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
-      " FROM ethburn.identities i WHERE i.state = 'reserved' AND NOT " +
-      std::string(kHeldSql) + " ORDER BY i.pool, i.seq";
+  std::string sql = "SELECT i.mac::text, i.pool, i.seq, coalesce(i.sn, '-'), i.station, " +
+                    UtcSql("i.reserved_at") + ", coalesce(" + UtcSql("i.lease_until") +
+                    ", '-') FROM ethburn.identities i WHERE i.state = 'reserved' AND " + StaleSql() +
+                    " ORDER BY i.pool, i.seq";
   PGresult* res = Exec(ledger, sql.c_str());
   if (!ResultOk(ledger, res)) {
     PQclear(res);
@@ -489,7 +558,8 @@ LedgerStatus LedgerListStale(LedgerConnection* ledger, std::vector<std::string>*
     UCHAR mac[6] = {};
     LedgerParseMac(Text(res, row, 0).c_str(), mac);
     lines->push_back(LedgerMacText(mac) + " pool=" + Text(res, row, 1) + " seq=" + Text(res, row, 2) +
-                     " sn=" + Text(res, row, 3) + " station=" + Text(res, row, 4) + " reserved=" + Text(res, row, 5));
+                     " sn=" + Text(res, row, 3) + " station=" + Text(res, row, 4) + " reserved=" + Text(res, row, 5) +
+                     " lapsed=" + Text(res, row, 6));
   }
   PQclear(res);
   return LEDGER_OK;
@@ -498,9 +568,9 @@ LedgerStatus LedgerListStale(LedgerConnection* ledger, std::vector<std::string>*
 LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std::string* pool) {
   std::string text = LedgerMacText(mac);
   std::string sql =
-      "UPDATE ethburn.identities i SET state = 'free', station = NULL, reserved_at = NULL"
-      " WHERE i.mac = $1::macaddr AND i.state = 'reserved' AND NOT " +
-      std::string(kHeldSql) + " RETURNING i.pool";
+      "UPDATE ethburn.identities i SET state = 'free', station = NULL, reserved_at = NULL, lease_until = NULL,"
+      " lease_token = NULL WHERE i.mac = $1::macaddr AND i.state = 'reserved' AND " +
+      StaleSql() + " RETURNING i.pool";
   PGresult* res = ExecParams(ledger, sql.c_str(), {text});
   if (!ResultOk(ledger, res)) {
     PQclear(res);
@@ -514,8 +584,8 @@ LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std:
   PQclear(res);
   // Nothing released: say why.
   res = ExecParams(ledger,
-                   ("SELECT i.state, i.pool, coalesce(i.station, ''), " + std::string(kHeldSql) +
-                    " FROM ethburn.identities i WHERE i.mac = $1::macaddr")
+                   ("SELECT i.state, i.pool, coalesce(i.station, ''), coalesce(" + UtcSql("i.lease_until") +
+                    ", '') FROM ethburn.identities i WHERE i.mac = $1::macaddr")
                        .c_str(),
                    {text});
   if (!ResultOk(ledger, res)) {
@@ -532,11 +602,58 @@ LedgerStatus LedgerReleaseStale(LedgerConnection* ledger, const UCHAR* mac, std:
     } else if (state == "used") {
       PlatPrintf("\n Error: %s (pool %s) is used by a board; a used identity is never handed out again.\n",
                  text.c_str(), pool->c_str());
-    } else {
+    } else if (Text(res, 0, 3).empty()) {
       PlatPrintf("\n Error: %s (pool %s) is reserved by station %s, which is still connected: it is not stale.\n",
                  text.c_str(), pool->c_str(), Text(res, 0, 2).c_str());
+    } else {
+      PlatPrintf("\n Error: %s (pool %s) is reserved by station %s, whose lease runs until %s: it is not stale.\n",
+                 text.c_str(), pool->c_str(), Text(res, 0, 2).c_str(), Text(res, 0, 3).c_str());
     }
   }
   PQclear(res);
   return LEDGER_FAILED;
+}
+
+LedgerStatus LedgerMacUsed(LedgerConnection* ledger, const UCHAR* mac, bool* used) {
+  PGresult* res = ExecParams(
+      ledger, "SELECT count(*) FROM ethburn.identities WHERE mac = $1::macaddr AND state = 'used'", {LedgerMacText(mac)});
+  if (!ResultOk(ledger, res) || PQntuples(res) != 1) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  *used = strtoull(PQgetvalue(res, 0, 0), nullptr, 10) > 0;
+  PQclear(res);
+  return LEDGER_OK;
+}
+
+LedgerStatus LedgerPoolCounts(LedgerConnection* ledger, std::vector<LedgerPoolCount>* pools) {
+  PGresult* res = Exec(ledger,
+                       "SELECT p.name, p.size,"
+                       " count(i.id) FILTER (WHERE i.state = 'free'),"
+                       " count(i.id) FILTER (WHERE i.state = 'reserved'),"
+                       " count(i.id) FILTER (WHERE i.state = 'used'),"
+                       " (SELECT f.mac::text FROM ethburn.identities f WHERE f.pool = p.name ORDER BY f.seq LIMIT 1),"
+                       " (SELECT l.mac::text FROM ethburn.identities l WHERE l.pool = p.name"
+                       "  ORDER BY l.seq DESC LIMIT 1)"
+                       " FROM ethburn.pools p LEFT JOIN ethburn.identities i ON i.pool = p.name"
+                       " GROUP BY p.name, p.size ORDER BY p.name");
+  if (!ResultOk(ledger, res)) {
+    PQclear(res);
+    return LEDGER_FAILED;
+  }
+  pools->clear();
+  for (int row = 0; row < PQntuples(res); ++row) {
+    LedgerPoolCount c;
+    c.name = Text(res, row, 0);
+    c.size = atoll(Text(res, row, 1).c_str());
+    c.free = atoll(Text(res, row, 2).c_str());
+    c.reserved = atoll(Text(res, row, 3).c_str());
+    c.used = atoll(Text(res, row, 4).c_str());
+    UCHAR mac[6];
+    if (LedgerParseMac(Text(res, row, 5).c_str(), mac)) c.first = LedgerMacText(mac);
+    if (LedgerParseMac(Text(res, row, 6).c_str(), mac)) c.last = LedgerMacText(mac);
+    pools->push_back(c);
+  }
+  PQclear(res);
+  return LEDGER_OK;
 }

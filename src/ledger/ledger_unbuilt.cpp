@@ -26,9 +26,10 @@ LedgerStatus LedgerAddPool(LedgerConnection*, const std::string&, const std::str
                            const std::vector<LEDGER_IDENTITY>&, bool) {
   return NotBuilt();
 }
-LedgerStatus LedgerReserve(LedgerConnection*, const std::string&, const std::string&, LedgerReservation*) {
+LedgerStatus LedgerReserve(LedgerConnection*, const std::string&, const std::string&, LedgerReservation*, int) {
   return NotBuilt();
 }
+LedgerStatus LedgerRenewLease(LedgerConnection*, const LedgerReservation&) { return NotBuilt(); }
 LedgerStatus LedgerMarkUsed(LedgerConnection*, const LedgerReservation&, const std::string&, const std::string&,
                             const std::string&) {
   return NotBuilt();
@@ -36,3 +37,5 @@ LedgerStatus LedgerMarkUsed(LedgerConnection*, const LedgerReservation&, const s
 LedgerStatus LedgerReleaseOwn(LedgerConnection*, const LedgerReservation&, const std::string&) { return NotBuilt(); }
 LedgerStatus LedgerListStale(LedgerConnection*, std::vector<std::string>*) { return NotBuilt(); }
 LedgerStatus LedgerReleaseStale(LedgerConnection*, const UCHAR*, std::string*) { return NotBuilt(); }
+LedgerStatus LedgerMacUsed(LedgerConnection*, const UCHAR*, bool*) { return NotBuilt(); }
+LedgerStatus LedgerPoolCounts(LedgerConnection*, std::vector<LedgerPoolCount>*) { return NotBuilt(); }

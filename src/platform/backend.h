@@ -22,6 +22,9 @@ class PlatformBackend {
   virtual void DelayMs(uint32_t ms) = 0;
   virtual bool BiosInt15(uint16_t ax) = 0;
   virtual time_t Time() = 0;
+  // Fresh random bytes for the key generator: the operating system's source
+  // unless a backend must repeat its runs.
+  virtual bool FreshRandom(uint8_t* out, size_t n);
   // Before the run touches the controller at bus/devfn: 0 when it may, else
   // non-zero after a message (e.g. a kernel driver holds it).
   virtual int ClaimFunction(uint8_t /*bus*/, uint8_t /*devfn*/) { return 0; }
@@ -34,6 +37,11 @@ class PlatformBackend {
   // A simulated board's virtual time so far; false where time is real.
   virtual bool VirtualTimeUs(unsigned long long* /*us*/) { return false; }
 };
+
+// The bytes the key generator drew before it had a fresh source: the
+// standard generator seeded with the clock's seconds, one byte per rand().
+// Backends whose runs must repeat (a simulated board) draw these.
+bool ClockSeededRandom(time_t now, uint8_t* out, size_t n);
 
 // Installs a backend (tests attach simulated boards in-process this way).
 void PlatformAttachBackend(std::unique_ptr<PlatformBackend> backend);

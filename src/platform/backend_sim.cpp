@@ -51,6 +51,8 @@ class SimBackend : public PlatformBackend {
   void DelayMs(uint32_t ms) override { board_->DelayMs(ms); }
   bool BiosInt15(uint16_t ax) override { return board_->BiosInt15(ax); }
   time_t Time() override { return board_->Time(); }
+  // A simulated board's runs repeat: its clock seeds the generator.
+  bool FreshRandom(uint8_t* out, size_t n) override { return ClockSeededRandom(Time(), out, n); }
   bool VirtualTimeUs(unsigned long long* us) override {
     *us = board_->clock().NowNs() / 1000;
     return true;

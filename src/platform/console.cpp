@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -121,13 +122,39 @@ int GetKeyFromTerminal() {
 
 }  // namespace
 
+namespace {
+// The last character the program's own texts put out (0: none yet).
+char g_lastOut = '\0';
+}  // namespace
+
 int PlatPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = vprintf(format, args);
+  char text[512];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return n;
+  }
+  if (static_cast<size_t>(n) < sizeof text) {
+    fwrite(text, 1, static_cast<size_t>(n), stdout);
+    if (n > 0) g_lastOut = text[n - 1];
+  } else {
+    std::vector<char> long_text(static_cast<size_t>(n) + 1);
+    vsnprintf(long_text.data(), long_text.size(), format, again);
+    fwrite(long_text.data(), 1, static_cast<size_t>(n), stdout);
+    g_lastOut = long_text[static_cast<size_t>(n) - 1];
+  }
+  va_end(again);
   return n;
 }
+
+bool PlatOutputEndsLine(void) { return g_lastOut == '\0' || g_lastOut == '\n'; }
+
+bool PlatOutputIsTerminal(void) { return OutputIsTerminal(); }
 
 int PlatGetKey(void) {
   if (g_pendingKey >= 0) {

@@ -235,9 +235,9 @@ bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, 
 
 void RemoveStaleReplacements(const char* folder) { RemoveStale(folder, ""); }
 
-bool ReadWholeFile(const char* path, std::string* content) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
+namespace {
+
+bool ReadAll(FILE* file, std::string* content) {
   content->clear();
   char buffer[4096];
   size_t n;
@@ -245,6 +245,45 @@ bool ReadWholeFile(const char* path, std::string* content) {
   bool ok = !ferror(file);
   fclose(file);
   return ok;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, std::string* content) {
+  FILE* file = fopen(path, "rb");
+  return file && ReadAll(file, content);
+}
+
+FILE* OpenRegularFileForReading(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Not blocking on the open, and checked again on what was opened: the
+  // name may have been given to a FIFO meanwhile.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
+bool ReadWholeRegularFile(const char* path, std::string* content) {
+  FILE* file = OpenRegularFileForReading(path);
+  return file && ReadAll(file, content);
+}
+
+unsigned long FileLinkCount(const char* path) {
+  struct stat st;
+  // A folder's links are its subfolders, not names of one file.
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<unsigned long>(st.st_nlink) : 0;
 }
 
 bool FileIsWritable(const char* path, std::string* why) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The longest path a prepared replacement holds.
@@ -57,6 +58,19 @@ void RemoveStaleReplacements(const char* folder);
 // Reads a whole file; false when it cannot be opened or read (a folder, a
 // read error part way through).
 bool ReadWholeFile(const char* path, std::string* content);
+
+// For a file that anyone in the folder may put there (a settings file, the
+// key generator's state): opened for reading only when it is a regular file
+// (links are followed), since a FIFO or a device in its place would hold
+// the run or never end. nullptr otherwise, with errno ENOENT for a missing
+// file and EINVAL for one that is not a regular file.
+FILE* OpenRegularFileForReading(const char* path);
+// ReadWholeFile on the same terms.
+bool ReadWholeRegularFile(const char* path, std::string* content);
+
+// The names (hard links) of the regular file path names, a symbolic link
+// followed; 0 when there is none.
+unsigned long FileLinkCount(const char* path);
 
 // Whether the program may change the file: it is writable for this user and
 // has a write permission bit at all (so that a file made read-only with mode

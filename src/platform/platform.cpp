@@ -1,6 +1,9 @@
 // Hardware dispatch to the selected backend, and the platform options.
 #include "platform/platform.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/file_lock.h"
+#include "platform/option_args.h"
 
 namespace {
 
@@ -48,6 +52,10 @@ const char kHelpText[] =
     "  --lock-wait SECONDS     how long serial production waits for a configuration file\n"
     "                          that another station holds (default 60; 0: no wait)\n"
     "  --log FILE              append one JSON line per adapter and action to FILE\n"
+    "  --verify                with /flash /wr or /flash /updatefw: compare the flash with\n"
+    "                          the image in the same run, as /flash /verify does\n"
+    "  --flash-timing TIMING   standard (the default) or datasheet: drive the SPI flash as\n"
+    "                          fast as the part's data sheet allows\n"
     "  --help                  show this page and the program's usage\n"
     "  --version               print the edition and its version\n";
 
@@ -59,31 +67,28 @@ std::string g_logPath;
 bool g_logGiven = false;
 const unsigned kDefaultLockWaitMs = 60000;
 unsigned g_lockWaitMs = kDefaultLockWaitMs;
-
-void RemoveArgs(int* argc, char** argv, int at, int count) {
-  for (int i = at; i + count <= *argc; ++i) argv[i] = argv[i + count];
-  *argc -= count;
-}
+bool g_flashVerify = false;
+bool g_flashDatasheet = false;
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false
 // with a message when it is missing or given twice.
 bool TakeValue(int* argc, char** argv, int i, const char* name, bool* given, std::string* value) {
-  const char* arg = argv[i];
-  size_t n = strlen(name);
+  const char* inlineValue = nullptr;
+  OptionArgIs(argv[i], name, true, &inlineValue);
   if (*given) {
     fprintf(stderr, "%s given twice\n", name);
     return false;
   }
-  if (arg[n] == '=') {
-    *value = arg + n + 1;
-    RemoveArgs(argc, argv, i, 1);
+  if (inlineValue) {
+    *value = inlineValue;
+    OptionArgsRemove(argc, argv, i, 1);
   } else {
     if (i + 1 >= *argc) {
       fprintf(stderr, "%s needs a value (see --help)\n", name);
       return false;
     }
     *value = argv[i + 1];
-    RemoveArgs(argc, argv, i, 2);
+    OptionArgsRemove(argc, argv, i, 2);
   }
   *given = true;
   return true;
@@ -103,9 +108,18 @@ bool ParseLockWait(const std::string& text, unsigned* ms) {
   return true;
 }
 
+bool ParseFlashTiming(const std::string& text, bool* datasheet) {
+  if (text != "standard" && text != "datasheet") {
+    fprintf(stderr, "--flash-timing %s: expected standard or datasheet\n", text.c_str());
+    return false;
+  }
+  *datasheet = text == "datasheet";
+  return true;
+}
+
 bool IsOption(const char* arg, const char* name) {
-  size_t n = strlen(name);
-  return strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
+  const char* value;
+  return OptionArgIs(arg, name, true, &value);
 }
 
 }  // namespace
@@ -133,6 +147,9 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
   g_logGiven = false;
   bool lockWaitGiven = false;
   g_lockWaitMs = kDefaultLockWaitMs;
+  bool timingGiven = false;
+  g_flashVerify = false;
+  g_flashDatasheet = false;
   int i = 1;
   while (i < *argc) {
     const char* arg = argv[i];
@@ -142,13 +159,20 @@ PlatformSetupResult PlatformSetup(int* argc, char** argv) {
     }
     if (strcmp(arg, "--help") == 0) {
       help = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (strcmp(arg, "--version") == 0) {
       version = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
     } else if (strcmp(arg, "--unbind") == 0) {
       unbind = true;
-      RemoveArgs(argc, argv, i, 1);
+      OptionArgsRemove(argc, argv, i, 1);
+    } else if (strcmp(arg, "--verify") == 0) {
+      g_flashVerify = true;
+      OptionArgsRemove(argc, argv, i, 1);
+    } else if (IsOption(arg, "--flash-timing")) {
+      std::string timing;
+      if (!TakeValue(argc, argv, i, "--flash-timing", &timingGiven, &timing)) return PLATFORM_FAILED;
+      if (!ParseFlashTiming(timing, &g_flashDatasheet)) return PLATFORM_FAILED;
     } else if (IsOption(arg, "--programmer")) {
       if (!TakeValue(argc, argv, i, "--programmer", &programmerGiven, &programmer)) return PLATFORM_FAILED;
     } else if (IsOption(arg, "--capture")) {
@@ -228,9 +252,29 @@ const char* PlatformCaptureDir(void) { return g_captureGiven ? g_captureDir.c_st
 const char* PlatformProgrammerText(void) { return g_programmerGiven ? g_programmer.c_str() : nullptr; }
 const char* PlatformLogPath(void) { return g_logGiven ? g_logPath.c_str() : nullptr; }
 unsigned PlatformLockWaitMs(void) { return g_lockWaitMs; }
+bool PlatformFlashVerify(void) { return g_flashVerify; }
+bool PlatformFlashDatasheetTiming(void) { return g_flashDatasheet; }
 bool PlatVirtualTimeUs(unsigned long long* us) { return g_backend->VirtualTimeUs(us); }
 bool PlatBiosInt15(uint16_t ax) { return g_backend->BiosInt15(ax); }
 
 time_t PlatTime(void) { return g_backend->Time(); }
 void PlatSrand(unsigned seed) { srand(seed); }
 int PlatRand(void) { return rand(); }
+bool PlatFreshRandom(uint8_t* out, size_t n) { return g_backend->FreshRandom(out, n); }
+
+bool PlatformBackend::FreshRandom(uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = getrandom(out + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool ClockSeededRandom(time_t now, uint8_t* out, size_t n) {
+  PlatSrand(static_cast<unsigned>(now));
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(PlatRand() % 256);
+  return true;
+}

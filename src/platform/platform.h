@@ -34,6 +34,11 @@ bool PlatBiosInt15(uint16_t ax);
 
 // ---- Console -------------------------------------------------------------
 int PlatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the program's texts so far end with a line feed (or there were
+// none), and whether they go to a terminal: a line on standard error then
+// starts on a line of its own.
+bool PlatOutputEndsLine(void);
+bool PlatOutputIsTerminal(void);
 // One key without echo. Extended keys arrive as 0, then their code. When
 // standard input is not a terminal the next byte of it is taken, and end of
 // input reads as Esc.
@@ -54,6 +59,11 @@ void PlatSetColor(int color);
 time_t PlatTime(void);
 void PlatSrand(unsigned seed);
 int PlatRand(void);
+// n fresh bytes for each draw of the key generator: the operating system's
+// random source (getrandom) on a real machine; a simulated board keeps the
+// standard generator seeded with its clock, so that its runs repeat. False
+// when the source fails.
+bool PlatFreshRandom(uint8_t* out, size_t n);
 
 // ---- Stopping between hardware steps ----------------------------------------
 // SIGINT, SIGTERM and SIGHUP only ask the run to stop. A write driver begins
@@ -116,6 +126,10 @@ const char* PlatformLogPath(void);
 // --lock-wait SECONDS in milliseconds (default 60 s): how long a station
 // waits for an identity file another station holds.
 unsigned PlatformLockWaitMs(void);
+// --verify: a flash write or firmware update is verified in the same run.
+bool PlatformFlashVerify(void);
+// --flash-timing datasheet (true) or standard (false, the default).
+bool PlatformFlashDatasheetTiming(void);
 // The simulated board's virtual time so far; false on a real machine.
 bool PlatVirtualTimeUs(unsigned long long* us);
 

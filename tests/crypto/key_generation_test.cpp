@@ -12,6 +12,7 @@
 #include "crypto/rsa_key_pair.h"
 #include "crypto/seed_file.h"
 #include "crypto_test_util.h"
+#include "platform/backend.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -98,14 +99,45 @@ TEST_F(KeyFolder, DrawsKeepTheirBitLength) {
   }
 }
 
-TEST_F(KeyFolder, WithoutAWritableSeedFileTheDrawStillWorks) {
-  ASSERT_EQ(system(("mkdir " + dir.Path(SEED_FILE_NAME)).c_str()), 0);  // a folder in its place
-  FixBI a, b;
-  prbg(&a, 160);
-  clock->now = 99;
-  prbg(&b, 160);
-  EXPECT_FALSE(FixBI_isZero(&a));
-  EXPECT_FALSE(FixBI_equal(&a, &b));
+// A state that cannot be kept would make every draw start from the same
+// seed (the same prime for p and q, the same key on the next board): the
+// draw fails, and key generation stops at once. A FIFO in the seed file's
+// place is not waited on.
+TEST_F(KeyFolder, ASeedFileThatCannotBeKeptStopsTheKeyGeneration) {
+  for (const char* make : {"mkdir", "mkfifo"}) {
+    SCOPED_TRACE(make);
+    testsupport::TempDir folder;
+    testsupport::ScopedWorkingDir there(folder.path());
+    ASSERT_EQ(system((std::string(make) + " " + folder.Path(SEED_FILE_NAME)).c_str()), 0);
+    UCHAR seed[SEED_LEN];
+    get_seed(seed);
+    EXPECT_EQ(memcmp(seed, EthburnSettings()->KeySeed, SEED_LEN), 0);
+    FixBI r;
+    EXPECT_FALSE(prbg(&r, 160));
+    EXPECT_TRUE(FixBI_isZero(&r));
+    FBRSAPublicKey pub;
+    FBRSAPrivateKey pri;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KeyGen(&pub, &pri, 512), KEYGEN_SEED_NOT_KEPT);
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+// On a real machine the fresh bytes of each draw come from the system's
+// random source: two stations drawing in the same second from the same
+// state (a fresh folder) get different numbers.
+TEST(RandomSource, OnARealMachineDrawsInTheSameSecondDiffer) {
+  PlatformAttachBackend(MakeInternalBackendUnchecked(InternalOptions{}));
+  std::string first, second;
+  for (std::string* draw : {&first, &second}) {
+    testsupport::TempDir folder;
+    testsupport::ScopedWorkingDir there(folder.path());
+    FixBI r;
+    ASSERT_TRUE(prbg(&r, 160));
+    *draw = Bytes(r, 20);
+  }
+  PlatformDetach();
+  EXPECT_NE(first, second);
 }
 
 // Small primes worked by hand: p = 61, q = 53.

@@ -2,10 +2,12 @@
 # Bash completion: each mode offers its own actions, the platform options and
 # their operands complete, and every action of the command line's option
 # table is offered in some mode.
-# Arguments: the completion file, the command line's source (its option table).
+# Arguments: the completion file, the command line's source (its option
+# table), an edition executable (its --help lists the platform options).
 set -uo pipefail
 completion=$(realpath "$1")
 cmdline=$(realpath "$2")
+exe=$(realpath "$3")
 # shellcheck source=/dev/null
 source "$completion"
 compopt() { :; }  # only valid while bash itself completes
@@ -16,7 +18,7 @@ offered() {
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _ethburn
+  if [[ $1 == ethburn-line ]]; then _ethburn_line; else _ethburn; fi
   echo " ${COMPREPLY[*]} "
 }
 
@@ -49,11 +51,17 @@ check "f1burn /eeprom " "/w /r /d /b /l /c /nodeid /93c66 /eepsize" "/de /wr /ef
 check "p1burn " "/eeprom /w" "/efuse /flash"
 check "ethburn --" "--programmer --version --help --log --lock-wait --capture --unbind --ledger --pool --ledger-add-pool" "/w"
 check "ethburn --programmer " "internal sim:" ""
+check "ethburn --sn-counter " "binary decimal" "/w"
 check "ethburn --programmer sim:bo" "sim:board.json" ""
 check "ethburn --capture cl" "clone" ""
 check "ethburn --ledger-add-pool LINE3 F3" "F3.cfg" ""
 check "ethburn /eeprom /cpcfg " "F3.cfg" "F3.map board.json"
 check "ethburn /nodeid " "" "/w"
+touch line.log
+check "ethburn-line --" "--listen --ledger --shift-start --once --help" "--programmer"
+check "ethburn-line --once " "line.log" ""
+check "ethburn-line --listen " "" "line.log"
+check "ethburn-line " "line.log" "/w"
 
 # Every action of the option table (the options that take the action, flash
 # or settings slot) is offered after one of the modes.
@@ -62,6 +70,13 @@ actions=$(sed -n 's/^ *{"\(\/[^"]*\)", *k\(Action\|Flash\|Setting\|ActionOrWrite
 [ -n "$actions" ] || { echo "FAIL: no actions read from $cmdline"; failed=1; }
 for a in $actions; do
   [[ $all == *" $a "* ]] || { echo "FAIL: the action $a is offered in no mode"; failed=1; }
+done
+# Every platform option that --help lists is offered after "--".
+platform=$("$exe" --help </dev/null | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
+[ -n "$platform" ] || { echo "FAIL: no platform options in $exe --help"; failed=1; }
+dashes=$(offered ethburn --)
+for o in $platform; do
+  [[ $dashes == *" $o "* ]] || { echo "FAIL: the platform option $o is not offered"; failed=1; }
 done
 [ $failed -eq 0 ] && echo "completion: passed"
 exit $failed

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -73,8 +74,8 @@ TEST(Readtxt, LineRules) {
                    "abc\n"
                    "\n"
                    "  vid = c0 de\n"
-                   "NODEID = 0211 22 33 44 55 66 ; remark\n"
-                   "VIDEO = 12 34\n"  // prefix match: VID
+                   "NODEID = 02 22 33 44 55 66 ; remark\n"
+                   "VIDEO = 1299 34\n"  // prefix match: VID; the first two digits count
                    "     ;indented comment\n"
                    "MNGNT = 5\n"),  // one digit: not a value
             0)
@@ -90,17 +91,17 @@ TEST(Readtxt, LineRules) {
 TEST(Readtxt, ATabBeforeTheKeywordIsUnknownAndStopsTheReading) {
   Reader r(VXF3);
   EXPECT_EQ(r.Read("MNGNT = 11\n\tVID = c0 de\nMXLAT = 22\n"), 1);
-  EXPECT_EQ(r.out, "\n Unknow keyword \tVID \n\n");
+  EXPECT_EQ(r.out, "\n Unknow keyword \tVID \n It stands on line 2 of " + std::string(r.a.CfgFileName) + ".\n\n");
   EXPECT_EQ(r.at(0x0A), 0x11);  // stored before the error
   EXPECT_EQ(r.at(0x0B), 0xAA);  // not reached
 }
 
 TEST(Readtxt, FewerValuesThanTheKeywordTakesLeaveTheRestUnchanged) {
   Reader r(VXF3);
-  ASSERT_EQ(r.Read("NODEID = 01 02 03\n"), 0);
-  EXPECT_EQ(r.at(0x0E), 0x01);
-  EXPECT_EQ(r.at(0x10), 0x03);
-  EXPECT_EQ(r.at(0x11), 0xAA);
+  ASSERT_EQ(r.Read("PCIE2 = 01 02 03\n"), 0);
+  EXPECT_EQ(r.at(0x28), 0x01);
+  EXPECT_EQ(r.at(0x2A), 0x03);
+  EXPECT_EQ(r.at(0x2B), 0xAA);
 }
 
 TEST(Readtxt, PlacementsThatDependOnTheModel) {
@@ -244,6 +245,47 @@ TEST(Readtxt, OtpStyleImagePlacesTheFixedFields) {
   // PMC becomes a function-0 configuration record of two bytes at 0x42.
   const UCHAR pmc[] = {0x50, 0x42, 0xC3, 0x5B};
   EXPECT_EQ(memcmp(&r.a.EepromTable[0x1C], pmc, sizeof pmc), 0);
+}
+
+// A line is taken whole up to the limit, its line end not counted, and one
+// character more is an error; the advance's offsets count every byte.
+TEST(ConfigLines, ALineIsTakenWholeOrRefused) {
+  const std::string full(CFG_LINE_LIMIT, 'x');
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;  // as read, up to the refusal
+    bool failed;
+  };
+  const Case cases[] = {
+      {"at the limit", full + "\nA\n", {full + "\n", "A\n"}, false},
+      {"at the limit with CR LF", full + "\r\nA", {full + "\r\n", "A"}, false},
+      {"at the limit at the end", full, {full}, false},
+      {"a CR too many mid-line", full + "\rB\n", {}, true},
+      {"one more", "A\n" + full + "y\nB\n", {"A\n"}, true},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir.Write("x.cfg", c.content);
+    ConfigLineFile in;
+    ASSERT_TRUE(OpenConfigFile(&in, name.c_str(), CFG_LINE_LIMIT));
+    std::vector<std::string> lines;
+    long at = 0;
+    testing::internal::CaptureStdout();
+    while (NextConfigLine(&in)) {
+      EXPECT_EQ(in.start, at);
+      lines.push_back(in.text);
+      at += static_cast<long>(lines.back().size());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    CloseConfigFile(&in);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(in.failed, c.failed);
+    EXPECT_EQ(out, c.failed ? "\n Error: line " + std::to_string(c.lines.size() + 1) + " of " + name +
+                                  " is longer than 159 characters.\n"
+                            : "");
+  }
 }
 
 TEST(Readtxt, MissingFile) {

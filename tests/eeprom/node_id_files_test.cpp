@@ -1,5 +1,8 @@
 // Node-ID bookkeeping of serial production and the configuration-file update.
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
+#include "eeprom/node_id_input_files.h"
+#include "identity/cfg_file_source.h"
+#include "identity/identity_advance.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -158,9 +161,9 @@ TEST(UpdateP1Cfg, OnlyTheAdvancedValuesChange) {
        "VERSION = 1.004\r\nNODEID = 02 11 22 33 44 56\r\nSN = 00 00 00 00 00 00 00 02\r\n"},
       {"several blanks and tabs", "NODEID =  00  11\t22   33 44 55\nSN = 00 00 00 00 00 00 00  01   \n",
        "NODEID =  00  11\t22   33 44 56\nSN = 00 00 00 00 00 00 00  02   \n"},
-      {"a remark and a value too many stay on the line",
-       "NODEID = 02 11 22 33 44 55 66 ; board A\nSN = 00 00 00 00 00 00 00 01;x\n",
-       "NODEID = 02 11 22 33 44 56 66 ; board A\nSN = 00 00 00 00 00 00 00 02;x\n"},
+      {"a remark stays on the line",
+       "NODEID = 02 11 22 33 44 55 ; board A\nSN = 00 00 00 00 00 00 00 01;x\n",
+       "NODEID = 02 11 22 33 44 56 ; board A\nSN = 00 00 00 00 00 00 00 02;x\n"},
       {"lower-case digits become upper case, long tokens keep their tail",
        "NODEID = 0a 0b 0c 0d 0e 0f\nSN = 00 00 00 00 00 00 00 0faa\n",
        "NODEID = 0A 0B 0C 0D 0E 10\nSN = 00 00 00 00 00 00 00 10aa\n"},
@@ -255,9 +258,6 @@ TEST(PrepareCfgAdvance, RefusesWhatCannotBeAdvanced) {
       {"range used up", "NODEID = 02 C0 DE FF FF FF\n", nullptr, CFG_ADVANCE_RANGE_USED_UP,
        "\n Error: the NODEID range is used up: F3.cfg names 02 C0 DE FF FF FF, the end of its block; no identity "
        "is left to hand out.\n"},
-      {"short NODEID line", "NODEID = 02 C0 DE\n", nullptr, CFG_ADVANCE_FILE_ERROR,
-       "\n Error: the configuration file F3.cfg cannot be advanced to the next identity (its NODEID line holds "
-       "fewer than 6 values).\n"},
       {"short SN line", "SN = 01 02 03 04\n", nullptr, CFG_ADVANCE_FILE_ERROR,
        "\n Error: the configuration file F3.cfg cannot be advanced to the next identity (its SN line holds fewer "
        "than 8 values).\n"},

@@ -1,7 +1,8 @@
 // The EEPROM side files and the node-ID bookkeeping against a simulated
 // board: the text and binary dumps, loading a dump, the controller's ID
 // registers, and the reader's keep-what-is-programmed switches.
-#include "eeprom/node_id_files.h"
+#include "eeprom/eeprom_dump_files.h"
+#include "eeprom/node_id_update.h"
 
 #include <gtest/gtest.h>
 

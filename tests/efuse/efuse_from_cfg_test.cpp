@@ -104,14 +104,17 @@ TEST(SetEFuseTableFromCfg, Failures) {
       {"EPHY = 10 12 34\n", 49, "\n ephymask 0\n"},
       {"EPHY = 03 12 34 05 AB\n", 3, "\n ephymask 8\n"},
       {"VERSION = 1.003\n", 64, "\n The Version Number of Configuration File is not 1.004\n"},
-      {"CONFIG0 = 01\nFOO = 1\nCONFIG1 = 02\n", 50, "\n Unknow keyword FOO \n"},
-      {"\tCONFIG0 = 01\n", 50, "\n Unknow keyword \tCONFIG0 \n"},
+      {"CONFIG0 = 01\nFOO = 1\nCONFIG1 = 02\n", 50, "\n Unknow keyword FOO \n It stands on line 2 of @.\n"},
+      {"\tCONFIG0 = 01\n", 50, "\n Unknow keyword \tCONFIG0 \n It stands on line 1 of @.\n"},
+      {"MACDBG = 01" + std::string(150, ' ') + "\n", 3, "\n Error: line 1 of @ is longer than 160 characters.\n"},
   };
   for (const Case& c : cases) {
     CfgRun r(VXG8);
     r.a()->CfgCheckOk = 1;  // waived on the command line: a wrong version still fails
     EXPECT_EQ(r.Read(c.content), c.status) << c.content;
-    EXPECT_EQ(r.out, c.out) << c.content;
+    std::string out = c.out;
+    if (out.find('@') != std::string::npos) out.replace(out.find('@'), 1, r.name);
+    EXPECT_EQ(r.out, out) << c.content;
   }
 
   CfgRun ephy(VXG8);
@@ -137,13 +140,13 @@ TEST(SetEFuseTableFromCfg, FileAndModeErrors) {
   EXPECT_EQ(SetEFuseTableFromCfg(missing.a()), 5);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open no-such-dir/none.cfg !!");
 
-  // A folder opens but reads nothing: an error, not an empty configuration.
+  // A folder is no configuration file, not even an empty one.
   CfgRun folder(VXG8);
   folder.a()->CfgFileName = folder.dir.path().c_str();
   testing::internal::CaptureStdout();
   EXPECT_EQ(SetEFuseTableFromCfg(folder.a()), 5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\n Error: " + folder.dir.path() + " could not be read to its end.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open " + folder.dir.path() + " !!\n " +
+                                                        folder.dir.path() + " is not a regular file.\n");
 
   CfgRun eeprom(VXG8, PG_MODE_EEPROM);
   EXPECT_EQ(eeprom.Read("CONFIG0 = 01\n"), 48);

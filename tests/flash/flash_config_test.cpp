@@ -100,8 +100,7 @@ TEST_F(FlashConfig, IpModeLineIsReadAsAnIpLine) {
 TEST_F(FlashConfig, MalformedValuesAreStoredAsTheRulesSay) {
   Use(Fixture("bad_values.cfg"));
   ASSERT_EQ(Read(), 0);
-  // A malformed or missing byte reads 0xFF.
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0xFF, 0x22, 0xFF, 0x44, 0xFF}));
+  // A malformed byte reads 0xFF (a NODEID line has rules of its own).
   EXPECT_EQ(Data(FLASH_ITEM_ROLE), Bytes({0xFF}));
   // A bad address, an unknown word: the item stays as it was.
   for (int k : {FLASH_ITEM_IP, FLASH_ITEM_GATEWAY, FLASH_ITEM_DNS, FLASH_ITEM_ASFON, FLASH_ITEM_HN_SUFFIX,
@@ -114,8 +113,8 @@ TEST_F(FlashConfig, MalformedValuesAreStoredAsTheRulesSay) {
 TEST_F(FlashConfig, UnknownKeywordStopsTheReaderAndKeepsWhatWasRead) {
   Use(Fixture("unknown_keyword.cfg"));
   std::string out;
-  EXPECT_EQ(Read(&out), 1);
-  EXPECT_NE(out.find("\n Unknown keyword NOSUCHWORD"), std::string::npos) << out;
+  EXPECT_EQ(Read(&out), FLASH_CFG_UNKNOWN_KEYWORD);
+  EXPECT_EQ(out, "\n Unknown keyword NOSUCHWORD \n It stands on line 2 of " + name + ".\n");
   EXPECT_EQ(Data(FLASH_ITEM_ROLE), Bytes({0x11}));
   EXPECT_EQ(Item(FLASH_ITEM_DNS).bItemNeedChg, 0) << "nothing after the unknown keyword";
 }
@@ -188,14 +187,15 @@ TEST_F(FlashConfig, KeyTextFromTheFile) {
     std::string file;
     int result;
     const char* key;
-    const char* out;
+    std::string out;
   };
   const Case cases[] = {
       {Fixture("all_keywords.cfg"), 1, "s3cret-key", "key != NULL\n"},
       {"AESKEY = 0123456789abcdefXYZ\n", 1, "0123456789abcdef", "key != NULL\n"},  // 16 characters are used
       {"AESKEY =\nAESKEY = late\n", 0, "", "key = NULL\n"},
       {"ROLE = 11\n", 0, "", ""},
-      {"NOSUCHWORD = 1\nAESKEY = k\n", 1, "", "\n Unknown keyword NOSUCHWORD \n"},
+      {"NOSUCHWORD = 1\nAESKEY = k\n", 1, "",
+       "\n Unknown keyword NOSUCHWORD \n It stands on line 1 of " + dir.Path("G7SPI.cfg") + ".\n"},
   };
   for (const Case& c : cases) {
     Use(c.file);
@@ -216,56 +216,52 @@ TEST_F(FlashConfig, NodeIdAdvanceCarriesAndKeepsTheRestOfTheFile) {
   ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
   EXPECT_EQ(dir.Read("G7SPI.cfg"),
             "; serial production\r\nNODEID = 02 11 22 33 45 00 ; next board\r\nUSERNAME = admin\r\n");
-  EXPECT_EQ(Data(FLASH_ITEM_NODEID), Bytes({0x02, 0x11, 0x22, 0x33, 0x45, 0x00}));
-
-  struct Case {
-    std::vector<UCHAR> from;
-    const char* line;
-  };
-  const Case carries[] = {
-      {Bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0xFF}), "NODEID = 02 00 00 00 01 00\n"},
-      {Bytes({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 03 00 00 00 00 00\n"},
-      {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "NODEID = 00 00 00 00 00 00\n"},
-  };
-  for (const Case& c : carries) {
-    Use("NODEID = 12 11 11 11 11 11\n");
-    memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, c.from.data(), 6);
-    ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.line);
-  }
 }
 
-TEST_F(FlashConfig, NodeIdLineOfOddValuesStillHoldsTheWholeId) {
+// The advance of every configuration file: it carries inside the block
+// (bytes 3-5), never into the maker's bytes, and a file naming the block's
+// last address, or a NODEID past its ENDID, gives no board an identity.
+TEST_F(FlashConfig, NodeIdAdvanceStaysInsideItsBlockAndRange) {
   struct Case {
     const char* before;
-    const char* after;
+    int read;             // SetFlashConfigFromCfg
+    int update;           // UpdateOOBNodeID, when the read allows the write
+    const char* after;    // the file afterwards
+    const char* message;  // part of the console text
   };
   const Case cases[] = {
-      {"NODEID = 2 11 22 33 44 5\n", "NODEID = 02 11 22 33 44 56\n"},  // one-character values are widened
-      {"NODEID = 00 11\n", "NODEID = 02 11 22 33 44 56\n"},             // missing values are added
-      {"NODEID =\n", "NODEID = 02 11 22 33 44 56\n"},
-      {"NODEID\t=\t02\t11\t22\t33\t44\t55x", "NODEID\t=\t02\t11\t22\t33\t44\t56x"},
+      {"NODEID = 02 00 00 00 00 FF\n", 0, 0, "NODEID = 02 00 00 00 01 00\n", ""},
+      {"NODEID = 02 11 22 33 FF FF\n", 0, 0, "NODEID = 02 11 22 34 00 00\n", ""},
+      {"NODEID = 02 11 22 FF FF FE\n", 0, 0, "NODEID = 02 11 22 FF FF FF\n", ""},
+      {"NODEID = 02 11 22 FF FF FF\n", 0, 1, nullptr, "02 11 22 FF FF FF, the end of its block"},
+      {"NODEID\t=\t02\t11\t22\t33\t44\t55", 0, 0, "NODEID\t=\t02\t11\t22\t33\t44\t56", ""},
+      {"NODEID = 02 11 22 33 44 55\nENDID = 02 11 22 33 44 55\n", 0, 0,
+       "NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", ""},
+      {"NODEID = 02 11 22 33 44 56\nENDID = 02 11 22 33 44 55\n", FLASH_CFG_REFUSED, 0, nullptr,
+       "ENDID's boundary"},
+      {"; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n", 0, 0, nullptr, ""},
   };
   for (const Case& c : cases) {
     Use(c.before);
-    const UCHAR id[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-    memcpy(_flashTableFromCfg[FLASH_ITEM_NODEID].data, id, 6);
-    ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.after) << c.before;
+    adapter->CfgNodeIdLine = CFG_ID_LINE{};
+    InitFlashTable();
+    std::string out;
+    ASSERT_EQ(Read(&out), c.read) << c.before;
+    if (c.read == 0) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(UpdateOOBNodeID(adapter.get()), c.update) << c.before;
+      out += testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(dir.Read("G7SPI.cfg"), c.after ? c.after : c.before);
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.before << out;
   }
-}
-
-TEST_F(FlashConfig, FileWithoutNodeIdIsLeftAsItIs) {
-  const std::string text = "; no address here\nUSERNAME = admin\n;NODEID = 02 11 22 33 44 55\n";
-  Use(text);
-  ASSERT_EQ(UpdateOOBNodeID(adapter.get()), 0);
-  EXPECT_EQ(dir.Read("G7SPI.cfg"), text);
 
   std::string missing = dir.Path("none.cfg");
   adapter->FlashCfgFileName = missing.c_str();
   testing::internal::CaptureStdout();
   EXPECT_EQ(UpdateOOBNodeID(adapter.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n\t Can't open " + missing + " !!");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot be advanced to the next identity (it cannot be read)"),
+            std::string::npos);
 }
 
 // ---- Value words --------------------------------------------------------

@@ -1,8 +1,8 @@
 // Flash identification and the sector and page services on each flash
 // part a G7 board can carry: the printed maker and part, the sector count,
 // round trips with the 4-byte header convention, the Atmel protection
-// wrapping, the length statuses, the eFuse configuration version, and a
-// flash that never gets ready.
+// wrapping, the length statuses, the eFuse configuration version, a flash
+// that never gets ready, and what the data-sheet timing changes.
 #include "hw/flash_sectors.h"
 
 #include <gtest/gtest.h>
@@ -311,18 +311,135 @@ TEST(FlashSectors, TheRestOfTheSettingsSectorSurvivesTheVersionWrite) {
 }
 
 TEST(FlashSectors, AFlashThatStaysBusyIsReportedAsAFailure) {
-  FlashBench b("EF 30 14", R"(, "busy_stuck": true)");
-  std::vector<uint8_t> buffer = Pattern(FLASH_SECTOR_WRITE_BYTES, 3);
-  uint64_t start = b.bench.NowNs();
+  for (FLASH_TIMING timing : {FlashTimingStandard, FlashTimingDatasheet}) {
+    SCOPED_TRACE(timing == FlashTimingStandard ? "standard" : "datasheet");
+    FlashBench b("EF 30 14", R"(, "busy_stuck": true)");
+    b.adapter()->FlashTiming = timing;
+    std::vector<uint8_t> buffer = Pattern(FLASH_SECTOR_WRITE_BYTES, 3);
+    uint64_t start = b.bench.NowNs();
+    ULONG length = FLASH_SECTOR_WRITE_BYTES;
+    EXPECT_FALSE(SetFlashSectorData(b.adapter(), 4, buffer.data(), &length));
+    uint64_t waitedMs = (b.bench.NowNs() - start) / 1000000;
+    EXPECT_GE(waitedMs, 400u) << "gave up only far beyond the longest erase time";
+    EXPECT_LT(waitedMs, 10000u);
+    EXPECT_EQ(b.flash().page_programs(), 0u) << "no page after the failed erase";
+    EXPECT_EQ(b.flash().commands_while_busy(), 0u) << "only status polls while it was busy";
+    EXPECT_FALSE(EraseFlashSectorData(b.adapter(), 5));
+    length = 256;
+    EXPECT_FALSE(FlashWritePage(b.adapter(), 6, 0, buffer.data(), &length));
+  }
+}
+
+// ---- The data-sheet timing.
+
+uint64_t Accesses(FlashBench& b) { return b.bench.board().stats().port_reads + b.bench.board().stats().port_writes; }
+
+TEST(FlashTiming, PortAccessesPerBitAndTheWaitAfterAWriteEnable) {
+  struct Case {
+    FLASH_TIMING timing;
+    uint64_t perBitSent, perBitRead;
+    size_t enableDelays;
+  };
+  const Case kCases[] = {{FlashTimingStandard, 3, 4, 1}, {FlashTimingDatasheet, 2, 3, 0}};
+  const std::vector<uint8_t> data = Pattern(FLASH_SECTOR_BYTES, 9);
+  for (const Case& c : kCases) {
+    FlashBench b("EF 30 14");
+    for (uint32_t i = 0; i < FLASH_SECTOR_BYTES; ++i) b.bench.nic().flash_image()->Set(0x3000 + i, data[i]);
+    b.adapter()->FlashTiming = c.timing;
+    std::vector<uint8_t> back(FLASH_SECTOR_BYTES);
+    ULONG length = FLASH_SECTOR_BYTES;
+    uint64_t before = Accesses(b);
+    ASSERT_TRUE(FlashReadSector(b.adapter(), 3, back.data(), &length));
+    EXPECT_EQ(back, data);
+    // Chip select and its release, opcode and address sent, the sector read.
+    EXPECT_EQ(Accesses(b) - before, 2 + 32 * c.perBitSent + FLASH_SECTOR_BYTES * 8 * c.perBitRead);
+
+    b.bench.ClearRecords();
+    FlashWriteEnable(b.adapter());
+    EXPECT_EQ(b.bench.delays.size(), c.enableDelays);
+    EXPECT_TRUE(b.flash().write_enabled());
+    EXPECT_EQ(b.flash().unstable_data_edges(), 0u);
+  }
+}
+
+// Sectors 0..39 written under a plan, then sector 0 again, as a whole-image
+// write does it: with the 64 KB erase the two whole blocks are erased once
+// each, the rest sector by sector; on every part the flash ends as written.
+TEST(FlashTiming, APlannedWriteErasesWholeBlocksOnceAndTheRestBySector) {
+  struct Case {
+    const char* jedec;
+    ULONG sectors;  // written (the part may hold fewer)
+    uint64_t blocks, sectorErases;
+  };
+  const Case kCases[] = {
+      {"EF 30 14", 40, 2, 40 - 32 + 1},  // W25X80A
+      {"1F 45 01", 40, 2, 40 - 32 + 1},  // AT26DF081A: unprotected around each write
+      {"1F 00 60", 16, 0, 16 + 1},       // AT25F512A: no 64 KB erase
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.jedec);
+    FlashBench b(c.jedec);
+    ULONG status = 0;
+    b.Identify(&status);
+    b.adapter()->FlashTiming = FlashTimingDatasheet;
+    for (uint32_t i = 0; i < c.sectors * FLASH_SECTOR_BYTES; ++i) b.bench.nic().flash_image()->Set(i, 0x5A);
+    FlashPlanSectorWrites(b.adapter(), 0, c.sectors);
+    auto write = [&](ULONG sector, uint8_t seed) {
+      std::vector<uint8_t> buffer = Pattern(FLASH_SECTOR_WRITE_BYTES, seed);
+      ULONG length = FLASH_SECTOR_WRITE_BYTES;
+      EXPECT_TRUE(SetFlashSectorData(b.adapter(), sector, buffer.data(), &length)) << sector;
+    };
+    for (ULONG i = 0; i < c.sectors; ++i) write(i, static_cast<uint8_t>(i));
+    write(0, 200);
+    for (ULONG i = 0; i < c.sectors; ++i) {
+      std::vector<uint8_t> want = Pattern(FLASH_SECTOR_WRITE_BYTES, static_cast<uint8_t>(i == 0 ? 200 : i));
+      ASSERT_EQ(b.Content(i * FLASH_SECTOR_BYTES, FLASH_SECTOR_BYTES), std::vector<uint8_t>(want.begin() + 4, want.end()))
+          << "sector " << i;
+    }
+    EXPECT_EQ(b.flash().block_erases(), c.blocks);
+    EXPECT_EQ(b.flash().sector_erases(), c.sectorErases);
+    EXPECT_EQ(b.flash().commands_while_busy(), 0u);
+    EXPECT_EQ(b.flash().unstable_data_edges(), 0u);
+  }
+}
+
+TEST(FlashTiming, WithoutAPlanOrOutsideItEachSectorIsErasedAlone) {
+  FlashBench b("EF 30 14");
+  ULONG status = 0;
+  b.Identify(&status);
+  b.adapter()->FlashTiming = FlashTimingDatasheet;
+  std::vector<uint8_t> buffer = Pattern(FLASH_SECTOR_WRITE_BYTES, 1);
   ULONG length = FLASH_SECTOR_WRITE_BYTES;
-  EXPECT_FALSE(SetFlashSectorData(b.adapter(), 4, buffer.data(), &length));
-  uint64_t waitedMs = (b.bench.NowNs() - start) / 1000000;
-  EXPECT_GE(waitedMs, 400u) << "gave up only far beyond the longest erase time";
-  EXPECT_LT(waitedMs, 10000u);
-  EXPECT_EQ(b.flash().page_programs(), 0u) << "no page after the failed erase";
-  EXPECT_FALSE(EraseFlashSectorData(b.adapter(), 5));
-  length = 256;
-  EXPECT_FALSE(FlashWritePage(b.adapter(), 6, 0, buffer.data(), &length));
+  ASSERT_TRUE(SetFlashSectorData(b.adapter(), 16, buffer.data(), &length));
+  FlashPlanSectorWrites(b.adapter(), 17, 16);  // no block lies wholly inside
+  for (ULONG i = 17; i < 33; ++i) {
+    length = FLASH_SECTOR_WRITE_BYTES;
+    ASSERT_TRUE(SetFlashSectorData(b.adapter(), i, buffer.data(), &length));
+  }
+  EXPECT_EQ(b.flash().block_erases(), 0u);
+  EXPECT_EQ(b.flash().sector_erases(), 17u);
+  DisableFlashConfiguration(b.adapter());
+  EXPECT_EQ(b.adapter()->FlashPlan.End, b.adapter()->FlashPlan.First) << "the hand-back ends the plan";
+}
+
+TEST(FlashTiming, ErasedPagesAreLeftAsTheyAre) {
+  std::vector<uint8_t> buffer = Pattern(FLASH_SECTOR_WRITE_BYTES, 4);
+  for (size_t page : {0, 3, 15}) {
+    std::fill_n(buffer.begin() + FLASH_SECTOR_HEADER_BYTES + page * FLASH_PAGE_BYTES, FLASH_PAGE_BYTES, 0xFF);
+  }
+  std::vector<uint8_t> content[2];
+  const uint64_t kPrograms[2] = {16, 13};
+  for (FLASH_TIMING timing : {FlashTimingStandard, FlashTimingDatasheet}) {
+    FlashBench b("EF 30 14");
+    for (uint32_t i = 0; i < FLASH_SECTOR_BYTES; ++i) b.bench.nic().flash_image()->Set(0x5000 + i, 0x00);
+    b.adapter()->FlashTiming = timing;
+    ULONG length = FLASH_SECTOR_WRITE_BYTES;
+    ASSERT_TRUE(SetFlashSectorData(b.adapter(), 5, buffer.data(), &length));
+    EXPECT_EQ(b.flash().page_programs(), kPrograms[timing]);
+    content[timing] = b.Content(0x5000, FLASH_SECTOR_BYTES);
+  }
+  EXPECT_EQ(content[FlashTimingStandard], std::vector<uint8_t>(buffer.begin() + 4, buffer.end()));
+  EXPECT_EQ(content[FlashTimingDatasheet], content[FlashTimingStandard]);
 }
 
 }  // namespace

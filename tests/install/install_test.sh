@@ -11,10 +11,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 prefix=$root/dest/usr
-for exe in ethburn f1burn f10burn g1burn p1burn; do
+for exe in ethburn f1burn f10burn g1burn p1burn ethburn-line; do
   [ -x "$prefix/bin/$exe" ] || fail "bin/$exe not installed"
 done
 [ "$(readlink "$prefix/share/man/man1/f1burn.1")" = ethburn.1 ] || fail "f1burn.1 is not a link to ethburn.1"
+for exe in f1burn ethburn-line; do
+  [ "$(readlink "$prefix/share/bash-completion/completions/$exe")" = ethburn ] || fail "no bash completion for $exe"
+done
+[ "$(readlink "$prefix/share/man/man1/ethburn-line.1")" = ethburn.1 ] || fail "ethburn-line.1 is not a link to ethburn.1"
+"$prefix/bin/ethburn-line" --help </dev/null | grep -q -- '--shift-start HH:MM' || fail "installed ethburn-line --help"
 "$prefix/bin/ethburn" --help </dev/null | grep -q -- '--programmer sim:FILE' || fail "installed ethburn --help"
 banner=$("$prefix/bin/ethburn" </dev/null || true)
 echo "$banner" | grep -q "Version : $version " || fail "the banner does not print $version"
@@ -38,7 +43,7 @@ if command -v man >/dev/null 2>&1; then
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ethburn.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/ethburn.1" 2>/dev/null)
-  echo "$page" | grep -q 'EXIT STATUS' || fail "man page does not render"
+  grep -q 'EXIT STATUS' <<<"$page" || fail "man page does not render"
   # It describes every option of the command line and every platform option
   # that --help lists.
   table=$(dirname "$0")/../../src/app/cmdline.cpp
@@ -59,18 +64,23 @@ if command -v cpack >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1
   depends=$(echo "$info" | sed -n 's/^ Depends: //p')
   # The package that holds each library the executable links is a dependency
   # (the libraries those load come with their own packages' dependencies).
-  needed=$(objdump -p "$prefix/bin/ethburn" | awk '$1 == "NEEDED" {print $2}')
-  for path in $(ldd "$prefix/bin/ethburn" | awk -v needed="$needed" \
-      'BEGIN {n = split(needed, l, "\n"); for (i = 1; i <= n; i++) want[l[i]] = 1} $3 ~ /^\// && ($1 in want) {print $3}'); do
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || true)
-    owner=${owner%%:*}
-    [ -n "$owner" ] || continue
-    echo "$depends" | grep -qw -- "$owner" || fail "$path ($owner) is linked but not a dependency: $depends"
+  for exe in ethburn ethburn-line; do
+    needed=$(objdump -p "$prefix/bin/$exe" | awk '$1 == "NEEDED" {print $2}')
+    for path in $(ldd "$prefix/bin/$exe" | awk -v needed="$needed" \
+        'BEGIN {n = split(needed, l, "\n"); for (i = 1; i <= n; i++) want[l[i]] = 1} $3 ~ /^\// && ($1 in want) {print $3}'); do
+      owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || true)
+      owner=${owner%%:*}
+      [ -n "$owner" ] || continue
+      echo "$depends" | grep -qw -- "$owner" || fail "$path ($owner) is linked by $exe but not a dependency: $depends"
+    done
   done
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ethburn.1 | grep -q "cp /usr/share/ethburn/examples/f3/" ||
+  # Whole into a variable: grep -q on a pipe would stop the writer early,
+  # which pipefail counts as a failure.
+  packaged_page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ethburn.1)
+  grep -q "cp /usr/share/ethburn/examples/f3/" <<<"$packaged_page" ||
     fail "the package's manual page does not name /usr/share/ethburn/examples"
   contents=$(dpkg-deb --contents "$deb")
-  for f in ./usr/bin/ethburn ./usr/bin/p1burn ./usr/share/man/man1/ethburn.1 ./usr/share/ethburn/examples/f3/board.json; do
+  for f in ./usr/bin/ethburn ./usr/bin/p1burn ./usr/bin/ethburn-line ./usr/share/man/man1/ethburn.1 ./usr/share/ethburn/examples/f3/board.json; do
     echo "$contents" | grep -q " $f" || fail "$f not in the package"
   done
 fi

@@ -63,11 +63,41 @@ TEST(LedgerOptions, IncompleteOrConflictingOnesAreRefused) {
       {"--ledger-add-pool", "F3"},
       {"--ledger-init", "--ledger-stale"},
       {"--ledger-stale", "--pool", "A"},
+      {"--ledger-status", "--ledger-stale"},
+      {"--ledger-lease", "60", "--ledger-lease", "60"},
   };
   for (const auto& words : cases) {
     Args a(words);
     LedgerOptions o;
     EXPECT_FALSE(LedgerTakeOptions(&a.argc, a.argv.data(), &o)) << words[0] << " " << (words.size() > 1 ? words[1] : "");
+  }
+}
+
+TEST(LedgerOptions, TheLeaseIsWholeSecondsWithinItsBounds) {
+  struct Case {
+    const char* value;
+    int seconds;  // 0: refused
+  };
+  const Case cases[] = {{"600", 600}, {"10", 10}, {"86400", 86400}, {"9", 0},     {"86401", 0},
+                        {"-60", 0},   {"60s", 0}, {"", 0},          {" 60", 0}, {"99999999999999999999", 0}};
+  for (const Case& c : cases) {
+    Args a({"--ledger-lease", c.value, "--pool", "P", "/w"});
+    LedgerOptions o;
+    EXPECT_EQ(LedgerTakeOptions(&a.argc, a.argv.data(), &o), c.seconds != 0) << c.value;
+    if (c.seconds) {
+      EXPECT_EQ(o.leaseSeconds, c.seconds);
+      EXPECT_EQ(a.Left(), std::vector<std::string>{"/w"});
+    }
+  }
+  LedgerOptions none;
+  Args plain({"--pool", "P"});
+  ASSERT_TRUE(LedgerTakeOptions(&plain.argc, plain.argv.data(), &none));
+  EXPECT_EQ(none.leaseSeconds, kLedgerLeaseDefault);
+  // A lease is a station's; the operator's commands take none.
+  for (const char* command : {"--ledger-status", "--ledger-stale"}) {
+    Args a({command, "--ledger-lease=60"});
+    LedgerOptions o;
+    EXPECT_FALSE(LedgerTakeOptions(&a.argc, a.argv.data(), &o)) << command;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/hex_text.h"
+#include "ledger/ledger_boards.h"
 #include "ledger/ledger_server.h"
 #include "platform/file_lock.h"
 #include "support/run_tool.h"
@@ -20,54 +21,16 @@
 
 namespace {
 
+using ledgertest::BoardIdentity;
+using ledgertest::BoardJson;
+using ledgertest::F3Cfg;
 using ledgertest::LedgerTest;
+using ledgertest::ReservedMac;
 using testsupport::BinPath;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::RunTool;
 using testsupport::TempDir;
-
-// The F3 file of a line: a 93C46 board, the node ID at 0x0E and the serial
-// number at 0x20 of the image, as the file writes them.
-std::string F3Cfg(const std::string& nodeId, const std::string& endId, const std::string& sn) {
-  return "VERSION = 1.004\n"
-         "NODEID = " + nodeId + "\n"
-         "ENDID = " + endId + "\n"
-         "VID = C0 DE\n"
-         "DID = D0 2F\n"
-         "SVID = C0 DE\n"
-         "SMID = 12 34\n"
-         "CONFIG1 = CF\n"
-         "SN = " + sn + "\n";
-}
-
-// Board k of a station: its own EEPROM image and stats file, with the extra
-// keys given for the EEPROM and the machine (each starting with a comma).
-std::string BoardJson(int k, const std::string& eepromKeys = "", const std::string& machineKeys = "") {
-  std::string n = std::to_string(k);
-  return testsupport::OneControllerBoard(
-      "VXF3", R"("eeprom": {"type": "93c46", "file": "eeprom_)" + n + R"(.bin")" + eepromKeys + "}",
-      R"("stats": "stats_)" + n + R"(.json")" + machineKeys);
-}
-
-// What a board holds after its run: "02:C0:DE:30:00:F0 46332D30000000F0",
-// or empty when its EEPROM has no valid image.
-std::string BoardIdentity(const TempDir& station, int k) {
-  std::string image = ReadFile(station.Path("eeprom_" + std::to_string(k) + ".bin"));
-  if (image.size() != 128 || static_cast<unsigned char>(image[0]) != 0x37 ||
-      static_cast<unsigned char>(image[1]) != 0x6E) {
-    return "";
-  }
-  const UCHAR* bytes = reinterpret_cast<const UCHAR*>(image.data());
-  return HexPairs(bytes + 0x0E, 6, ':') + " " + HexPairs(bytes + 0x20, 8, '\0');
-}
-
-// The MAC address of the ledger line a run printed when it reserved.
-std::string ReservedMac(const std::string& out) {
-  const std::string mark = "\n Ledger: NODEID ";
-  size_t at = out.find(mark);
-  return at == std::string::npos ? "" : out.substr(at + mark.size(), 17);
-}
 
 // The file with the last values of the line that starts with `line` replaced
 // (a pool made from an example needs only its first identities; a station's
@@ -208,8 +171,11 @@ TEST_F(LedgerProduction, EightStationsShareOnePool) {
   EXPECT_EQ(Sql("SELECT DISTINCT pci_location || ' ' || model FROM ethburn.identities WHERE state = 'used'"),
             std::vector<std::string>{"01:00.0 VXF3, device D020 rev 08"});
 
-  // The lost station's identity is the one stale reservation.
+  // The lost station's identity is the one stale reservation, once its
+  // lease has lapsed.
   EndStationSessions();
+  EXPECT_EQ(RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "").out, "no stale reservations\n");
+  Sql("UPDATE ethburn.identities SET lease_until = now() - interval '1 second' WHERE state = 'reserved'");
   RunResult stale = RunTool(BinPath("ethburn"), {"--ledger", Url(), "--ledger-stale"}, "");
   EXPECT_EQ(stale.exitCode, 0);
   EXPECT_EQ(stale.out.rfind(cutMac + " pool=LINE seq=", 0), 0u) << stale.out;
@@ -380,14 +346,16 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     const char* cfg;
     std::vector<std::string> args;
     nlohmann::json after;
+    const char* pool;
+    int left;  // the pool's free identities after the board
   };
   const Case cases[] = {
       {"EEPROM", "f1burn", "F3.cfg", {"--pool", "LOG", "/eeprom", "/w"},
-       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}}},
+       {{"mac", "02:C0:DE:30:00:40"}, {"sn", "46 33 2D 30 30 30 30 40"}, {"sn_text", "F3-0000@"}}, "LOG", 15},
       {"flash", "ethburn", "G7SPI.cfg", {"--pool", "DASH", "/flash", "/wr"},
-       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}}},
+       {{"mac", "02:47:37:00:00:01"}, {"sn", nullptr}, {"sn_text", nullptr}}, "DASH", 14},
       {"eFuse", "g1burn", "G8EF.cfg", {"--pool", "G8", "/efuse", "/w"},
-       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}}},
+       {{"mac", "02:C0:DE:80:00:01"}, {"sn", "47 38 2D 30 30 30 30 31"}, {"sn_text", "G8-00001"}}, "G8", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,6 +382,10 @@ TEST_F(LedgerProduction, TheLogRecordsTheLedgersIdentity) {
     ASSERT_TRUE(line.is_object()) << station.Read("line.log");
     EXPECT_EQ(line["after"], c.after);
     EXPECT_EQ(line["status"], 0);
+    EXPECT_EQ(line["identity"]["state"], "used");
+    EXPECT_EQ(line["identity"]["mac"], c.after["mac"]);
+    EXPECT_EQ(line["identity"]["source"], std::string("ledger:") + c.pool);
+    EXPECT_EQ(line["identity"]["left"], c.left);
     EXPECT_EQ(station.Read(c.cfg), cfg);
   }
 }
@@ -476,6 +448,26 @@ TEST_F(LedgerProduction, AFailingLedgerEndsTheRunBeforeAnyPartIsTouched) {
   }
   EXPECT_EQ(InState("free").size(), 0u);
   EXPECT_EQ(InState("reserved").size(), 0u);
+}
+
+// A board whose EEPROM holds an identity the ledger records as used is a
+// rework, whatever pool the next write draws from; --fresh-only refuses it
+// and gives the reserved identity back.
+TEST_F(LedgerProduction, AMacTheLedgerRecordsAsUsedIsARework) {
+  MakePool("FIRST", F3Cfg("02 C0 DE 30 00 40", "02 C0 DE 30 00 4F", "46 33 2D 30 30 30 30 40"));
+  MakePool("OTHER", F3Cfg("02 C0 DF 30 00 01", "02 C0 DF 30 00 0F", "46 33 2D 31 30 30 30 01"));
+  TempDir station;
+  station.Write("F3.cfg", F3Cfg("02 C0 DE 50 00 01", "02 C0 DE 50 00 FF", "46 33 2D 30 30 30 30 01"));
+  station.Write("board_0.json", BoardJson(0));
+  ASSERT_EQ(Program(station, 0, "FIRST").exitCode, 0);
+  std::vector<std::string> args = {"--programmer", "sim:board_0.json", "--ledger", Url(), "--pool", "OTHER",
+                                   "--fresh-only", "/eeprom", "/w"};
+  RunResult refused = RunTool(BinPath("f1burn"), args, "", station.path());
+  EXPECT_EQ(refused.exitCode, 70) << refused.out;
+  EXPECT_NE(refused.err.find("; REWORK: the board held 02:C0:DE:30:00:40"), std::string::npos) << refused.err;
+  EXPECT_EQ(BoardIdentity(station, 0), "02:C0:DE:30:00:40 46332D3030303040");
+  EXPECT_EQ(Sql("SELECT count(*) FROM ethburn.identities WHERE pool = 'OTHER' AND state = 'free'"),
+            std::vector<std::string>{"15"});
 }
 
 }  // namespace

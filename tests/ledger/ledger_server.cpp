@@ -14,53 +14,37 @@ namespace ledgertest {
 
 namespace {
 
-// A server this process started itself, stopped when the process ends.
-struct OwnServer {
-  std::string dir;
-  ~OwnServer() {
-    if (dir.empty()) return;
-    testsupport::RunTool(ETHBURN_PG_SERVER_SCRIPT, {"stop", dir}, "");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
 struct ServerInfo {
   std::string conninfo;
   std::string why;
 };
 
+// What the server script wrote into dir: the connection string, or why
+// there is none.
+ServerInfo ReadServerInfo(const std::string& dir) {
+  ServerInfo info;
+  std::string line = testsupport::ReadFile(dir + "/conninfo");
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.empty()) {
+    info.why = "no server was started in " + dir;
+  } else if (line.rfind("skip: ", 0) == 0) {
+    info.why = line.substr(6);
+  } else {
+    info.conninfo = line;
+  }
+  return info;
+}
+
 const ServerInfo& Server() {
-  static OwnServer own;
+  static ThrowawayServer own;
   static ServerInfo info;
   static std::once_flag once;
   std::call_once(once, [] {
     const char* shared = getenv("ETHBURN_TEST_PG_DIR");
-    std::string dir;
     if (shared && *shared) {
-      dir = shared;
+      info = ReadServerInfo(shared);
     } else {
-      std::string pattern = (std::filesystem::temp_directory_path() / "ethburn-ledger-test-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) {
-        info.why = "no temporary folder for the server";
-        return;
-      }
-      own.dir = dir = pattern;
-      testsupport::RunResult r = testsupport::RunTool(
-          ETHBURN_PG_SERVER_SCRIPT, {"start", dir, std::to_string(static_cast<long>(getpid()))}, "", "", 120);
-      if (r.exitCode != 0) {
-        info.why = "the server script failed: " + r.out + r.err;
-        return;
-      }
-    }
-    std::string line = testsupport::ReadFile(dir + "/conninfo");
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.empty()) {
-      info.why = "no server was started in " + dir;
-    } else if (line.rfind("skip: ", 0) == 0) {
-      info.why = line.substr(6);
-    } else {
-      info.conninfo = line;
+      info.conninfo = own.Start(&info.why);
     }
   });
   return info;
@@ -85,6 +69,35 @@ std::string Rewritten(const std::string& conninfo, const std::string& db, bool h
 }
 
 }  // namespace
+
+ThrowawayServer::~ThrowawayServer() {
+  if (dir_.empty()) return;
+  testsupport::RunTool(ETHBURN_PG_SERVER_SCRIPT, {"stop", dir_}, "");
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ThrowawayServer::Start(std::string* why) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ethburn-ledger-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    *why = "no temporary folder for the server";
+    return "";
+  }
+  dir_ = pattern;
+  testsupport::RunResult r = testsupport::RunTool(
+      ETHBURN_PG_SERVER_SCRIPT, {"start", dir_, std::to_string(static_cast<long>(getpid()))}, "", "", 120);
+  if (r.exitCode != 0) {
+    *why = "the server script failed: " + r.out + r.err;
+    return "";
+  }
+  ServerInfo info = ReadServerInfo(dir_);
+  *why = info.why;
+  return info.conninfo;
+}
+
+bool ThrowawayServer::Restart() {
+  return !dir_.empty() && testsupport::RunTool(ETHBURN_PG_SERVER_SCRIPT, {"restart", dir_}, "", "", 120).exitCode == 0;
+}
 
 std::string ServerConninfo(std::string* why) {
   const ServerInfo& info = Server();
@@ -115,8 +128,13 @@ std::vector<std::string> Query(const std::string& conninfo, const std::string& s
 
 void LedgerTest::SetUp() {
   std::string why;
-  admin_ = ServerConninfo(&why);
-  if (admin_.empty()) GTEST_SKIP() << "no PostgreSQL server for the ledger tests: " << why;
+  std::string admin = ServerConninfo(&why);
+  if (admin.empty()) GTEST_SKIP() << "no PostgreSQL server for the ledger tests: " << why;
+  SetUpOn(admin);
+}
+
+void LedgerTest::SetUpOn(const std::string& admin) {
+  admin_ = admin;
   static int counter = 0;
   database_ = "t" + std::to_string(static_cast<long>(getpid())) + "_" + std::to_string(++counter);
   Query(admin_, "CREATE DATABASE " + database_ + " TEMPLATE template0");

@@ -18,6 +18,24 @@ namespace ledgertest {
 // with *why set when there is no server.
 std::string ServerConninfo(std::string* why);
 
+// A server of its own in a fresh folder (for a test that restarts it),
+// stopped when the object goes, or when the process ends however it ends.
+class ThrowawayServer {
+ public:
+  ThrowawayServer() = default;
+  ~ThrowawayServer();
+  ThrowawayServer(const ThrowawayServer&) = delete;
+  ThrowawayServer& operator=(const ThrowawayServer&) = delete;
+  // Starts it: the connection string of its administration database, or
+  // empty with *why set.
+  std::string Start(std::string* why);
+  // Restarts it as its machine would: every session ends, the data stay.
+  bool Restart();
+
+ private:
+  std::string dir_;
+};
+
 // The first value of each row of a query's result; a failure is a test
 // failure (and an empty result).
 std::vector<std::string> Query(const std::string& conninfo, const std::string& sql);
@@ -28,6 +46,8 @@ class LedgerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The test's database on the server of that administration connection.
+  void SetUpOn(const std::string& admin);
 
   // The connection string of the test's database.
   const std::string& Url() const { return url_; }

@@ -4,6 +4,7 @@
 #   pg_server.sh start DIR [PID]   starts a server and writes DIR/conninfo: a
 #                                  libpq connection string, or "skip: WHY"
 #                                  where no server can be started here
+#   pg_server.sh restart DIR       restarts it (its sessions end, its data stay)
 #   pg_server.sh stop DIR          stops it and removes its files
 #
 # The server lives in a fresh folder of its own under TMPDIR, listens only on
@@ -15,7 +16,7 @@ set -u
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop DIR [PID]" >&2
+  echo "usage: $0 start|restart|stop DIR [PID]" >&2
   exit 2
 fi
 
@@ -73,6 +74,15 @@ case "$cmd" in
     stop_server
     rm -f "$dir/conninfo"
     exit 0
+    ;;
+  restart)
+    # As the server's machine would: the sessions end, the data stay, and
+    # the server comes back with the options it was started with.
+    [ -f "$dir/rundir" ] && [ -f "$dir/bindir" ] || exit 1
+    run=$(cat "$dir/rundir")
+    "${as_server[@]}" "$(cat "$dir/bindir")/pg_ctl" -D "$run/data" -l "$run/server.log" -m fast -w -t 60 restart \
+      </dev/null >"$run/pg_ctl.log" 2>&1
+    exit $?
     ;;
   watch)
     # Waits for the process the server belongs to, then stops the server.

@@ -118,15 +118,17 @@ TEST(AdapterChoice, SeveralAdaptersWithoutANumberSayWhichIsUsed) {
       "2 adapters found; using adapter 1 (PCI 01:00.0). Choose another with /# N (1 to 2), or /advance to pick one "
       "from a list.\n";
   Scenario s(kTwoAdapters);
-  auto first = s.Run("f1burn", {"/eeprom", "/w"});
+  // Without the verdict line, which follows on standard error.
+  auto first = s.Run("f1burn", {"--quiet", "/eeprom", "/w"});
   EXPECT_EQ(first.exitCode, 9);
   EXPECT_EQ(first.err, kSaid);
   EXPECT_EQ(Body(first.out), kRefused) << "the console's text is the same as with /# 1";
 
   // A number chosen, the views (which walk every adapter) and a lone adapter: nothing to say.
-  const std::vector<std::string> kQuiet[] = {{"/eeprom", "/#", "1", "/w"}, {"/eeprom", "/#", "2", "/w"}, {"/v"}};
-  for (const auto& args : kQuiet) EXPECT_EQ(s.Run("f1burn", args).err, "") << args[1];
-  EXPECT_EQ(Scenario(kOneAdapter).Run("f1burn", {"/eeprom", "/w"}).err, "");
+  const std::vector<std::string> kQuiet[] = {
+      {"--quiet", "/eeprom", "/#", "1", "/w"}, {"--quiet", "/eeprom", "/#", "2", "/w"}, {"--quiet", "/v"}};
+  for (const auto& args : kQuiet) EXPECT_EQ(s.Run("f1burn", args).err, "") << args.back();
+  EXPECT_EQ(Scenario(kOneAdapter).Run("f1burn", {"--quiet", "/eeprom", "/w"}).err, "");
 }
 
 TEST(AdapterChoice, ViewsWalkEveryAdapterUnlessOneIsNamed) {

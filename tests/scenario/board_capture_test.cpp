@@ -145,6 +145,10 @@ TEST(BoardCapture, TheSelectedAdapterKeepsItsNumberOnTheClone) {
   RunResult capture = s.Run("ethburn", {"/#", "2", "--capture", "clone"});
   ASSERT_EQ(capture.exitCode, 0) << capture.out << capture.err;
   EXPECT_NE(capture.out.find("VXG8 at 02:00.1"), std::string::npos) << capture.out;
+  EXPECT_EQ(capture.err, "") << "an adapter was chosen";
+  RunResult first = s.Run("ethburn", {"--capture", "first"});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_EQ(first.err.rfind("2 adapters found; using adapter 1 (PCI 01:00.0).", 0), 0u) << first.err;
   for (const std::vector<std::string>& read :
        std::vector<std::vector<std::string>>{{"/#", "2", "/eeprom", "/r"}, {"/v"}, {"/#", "1", "/vMAC"}}) {
     RunResult original = s.Run("ethburn", read);

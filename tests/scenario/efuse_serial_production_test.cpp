@@ -129,7 +129,7 @@ TEST(EfuseSerialProduction, RefusedBeforeTheBoardWhenTheFileCannotAdvance) {
   };
   const Case cases[] = {
       {"used up", "02 C0 DE FF FF FF", 3, "no identity is left to hand out.\n The board was not programmed.\n"},
-      {"short line", "02 C0 DE 60 01", 48, "holds fewer than 6 values).\n The board was not programmed.\n"},
+      {"short line", "02 C0 DE 60 01", 3, "\n Error: line 2 of G6EF.cfg: NODEID takes six values, the line holds 5.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -411,4 +411,42 @@ TEST(DashCert, AFileThatCannotBeCreatedStopsBeforeTheFlash) {
   }
 }
 
+// A key generator that cannot keep its state, or a stop signal (here at
+// the run's first port access) during its prime search, ends /cert before
+// anything is written, at once: the search no longer spins for ever.
+TEST(DashCert, ASeedFileThatCannotBeKeptOrAStopEndsTheKeyGeneration) {
+  struct Case {
+    const char* name;
+    bool seedFolder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"seed file a folder", true,
+       " The key generator's state cannot be kept in VDPG.cfg (or no fresh random bytes could be had): no key was"
+       " made. Nothing was written to the flash.\n"},
+      {"stop signal", false, " The key generation was stopped. Nothing was written to the flash.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string board = flashtest::Board("VXG7revB");
+    Scenario s(board);
+    WriteBoard(s, 'B', 1);
+    if (c.seedFolder) {
+      ASSERT_EQ(mkdir(s.dir().Path("VDPG.cfg").c_str(), 0755), 0);
+    } else {
+      nlohmann::json signalled = nlohmann::json::parse(board);
+      signalled["signal_after"] = 1;
+      signalled["signal"] = "SIGTERM";
+      s.Write("board.json", signalled.dump());
+    }
+    std::vector<uint8_t> before = Flash(s);
+    auto r = flashtest::RunFlash(s, {"/daship", "10.0.0.5", "/cert"});
+    EXPECT_EQ(r.exitCode, 20) << r.out;
+    EXPECT_NE(r.out.find("\nCredential generation fails!\n" + std::string(c.message)), std::string::npos) << r.out;
+    EXPECT_TRUE(Flash(s) == before);
+    EXPECT_FALSE(s.dir().Exists("xx.cer"));
+    EXPECT_FALSE(s.dir().Exists("sccm.csv"));
+  }
+}
+
 }  // namespace

@@ -296,4 +296,30 @@ TEST(FlashChangeKey, AChangeCutShortIsCompletedByTheSameKey) {
   }
 }
 
+// A power cut inside the rewrite of the settings sector: its journal
+// restores the sector (still under the previous key) at the next run, and
+// the same key completes the change from there without another burn.
+TEST(FlashChangeKey, ACutInTheSettingsRewriteIsRestoredAndCompleted) {
+  const Written& w = WrittenBoard();
+  const uint64_t total = w.changePortAccesses;
+  auto settingsAfter = [&](uint64_t cut) {
+    auto s = OnWrittenBoard(powercut::WithPowerCut(BoardJson(), cut), w.flash);
+    flashtest::RunFlash(*s, {"/changekey", "/NKEY", kKey});
+    return flashtest::SectorOf(flashtest::Flash(*s), 1);
+  };
+  const std::vector<uint8_t> before = flashtest::SectorOf(w.flash, 1);
+  const uint64_t erased = powercut::FirstReached(1, total, [&](uint64_t cut) { return settingsAfter(cut) != before; });
+  ASSERT_LT(erased, total);
+
+  auto s = OnWrittenBoard(powercut::WithPowerCut(BoardJson(), erased + 2000), w.flash);
+  EXPECT_EQ(flashtest::RunFlash(*s, {"/changekey", "/NKEY", kKey}).exitCode, 137);
+  ASSERT_FALSE(ChecksUnder(flashtest::SectorOf(flashtest::Flash(*s), 1), kDefaultPhrase)) << "half-written";
+  s->Write("board.json", BoardJson());
+  auto again = flashtest::RunFlash(*s, {"/changekey", "/NKEY", kKey});
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_NE(again.out.find(" The settings sector was restored from settings-"), std::string::npos) << again.out;
+  EXPECT_EQ(EfuseBurns(*s), 0u) << "no second burn";
+  EXPECT_TRUE(UnderKey(flashtest::Flash(*s), kKey));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// /flash /wr under power cuts: the power fails at points spread over a
-// whole write of the G7 sample, then the operator runs /wr again on the
-// same board. Wherever the cut falls, the configuration file is its old or
+// /flash /wr under power cuts, in each flash timing: the power fails at
+// points spread over a whole write of the G7 sample, then the operator runs
+// /wr again on the same board. Wherever the cut falls, the configuration file is its old or
 // its new version, the flash holds a valid image only once it is whole,
 // the second write brings the management firmware up, and the node ID is
 // never on two boards.
@@ -28,7 +28,7 @@ using testsupport::Scenario;
 const ULONG kAllFamilies = 0x10;
 const size_t kNodeIdAt = kSector + 112;  // in the settings sector
 
-class FlashPowerCut : public testing::Test {
+class FlashPowerCut : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     const std::string folder = std::string(ETHBURN_EXAMPLES_DIR) + "/g7b/";
@@ -44,6 +44,9 @@ class FlashPowerCut : public testing::Test {
     s->Write("G7SPI.cfg", versions_[version]);
     return s;
   }
+
+  // The cut write, in the timing under test.
+  testsupport::RunResult CutWrite(Scenario& s) { return flashtest::RunFlash(s, {"--flash-timing", GetParam(), "/wr"}); }
 
   // The node ID the settings sector gives the firmware, "" while it is
   // the image's own.
@@ -65,13 +68,13 @@ class FlashPowerCut : public testing::Test {
   FileVersions versions_{"G7SPI.cfg"};
 };
 
-TEST_F(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
+TEST_P(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
   // Two boards written whole: their flash and the file after each.
   std::vector<std::vector<uint8_t>> flashes;
   uint64_t total = 0;
   for (size_t board = 0; board < 2; ++board) {
     auto s = Fresh(0, board);
-    auto r = flashtest::RunFlash(*s, {"/wr"});
+    auto r = CutWrite(*s);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     flashes.push_back(flashtest::Flash(*s));
     ASSERT_TRUE(ValidImage(flashes.back()));
@@ -84,12 +87,12 @@ TEST_F(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
   // becomes valid. Every point around them, and a stride.
   auto advancedAt = [&](uint64_t cut) {
     auto s = Fresh(cut, 0);
-    flashtest::RunFlash(*s, {"/wr"});
+    CutWrite(*s);
     return s->Read("G7SPI.cfg") != versions_[0];
   };
   auto validAt = [&](uint64_t cut) {
     auto s = Fresh(cut, 0);
-    flashtest::RunFlash(*s, {"/wr"});
+    CutWrite(*s);
     return s->dir().Exists("flash.bin") && ValidImage(flashtest::Flash(*s));
   };
   const uint64_t advance = powercut::FirstReached(1, total, advancedAt);
@@ -105,7 +108,7 @@ TEST_F(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
     IdentityLedger ledger;
     auto fresh = Fresh(cut, 0);
     Scenario& s = *fresh;
-    EXPECT_EQ(flashtest::RunFlash(s, {"/wr"}).exitCode, 137);
+    EXPECT_EQ(CutWrite(s).exitCode, 137);
     const int k = versions_.Check(s);
     const std::vector<uint8_t> flash = s.dir().Exists("flash.bin") ? flashtest::Flash(s) : std::vector<uint8_t>();
     if (ValidImage(flash)) {
@@ -134,5 +137,8 @@ TEST_F(FlashPowerCut, EveryCutIsMendedByTheNextWriteAndSkipsTheNodeId) {
   EXPECT_GT(validCuts, 0) << "the sweep reached past the last sector";
   EXPECT_LT(validCuts, static_cast<int>(cuts.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Timings, FlashPowerCut, testing::Values("standard", "datasheet"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

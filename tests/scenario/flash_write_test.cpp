@@ -201,8 +201,9 @@ TEST_P(FlashWriteRefusal, LeavesTheFlashAndTheFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlashWriteRefusal,
     testing::Values(RefusalCase{"NoMarkedItem", "HN_SUFFIX = ON\nBIOSVENDOR = AMI\n", 17, 0, 55, ""},
-                    RefusalCase{"NoMarkedItemBeforeAnUnknownKeyword", "COLOUR = blue\nIP = 1.2.3.4\n", 17, 0, 55,
-                                "\n Unknown keyword COLOUR"},
+                    RefusalCase{"NoMarkedItemBeforeAnUnknownKeyword", "COLOUR = blue\nIP = 1.2.3.4\n", 17, 0, 50,
+                                "\n Unknown keyword COLOUR \n It stands on line 1 of G7SPI.cfg.\n The board was not "
+                                "programmed.\n"},
                     RefusalCase{"OneSectorAndABit", "IP = 1.2.3.4\n", 1, 100, 5,
                                 " Flash file G7SPI.bin is too short: it must hold sectors 0 and 1! \n"},
                     RefusalCase{"NoWholeSector", "IP = 1.2.3.4\n", 0, 3000, 5, " is too short"}),
@@ -289,7 +290,8 @@ TEST(FlashWriteFaults, AConfigurationFileThatCannotBeAdvancedStopsTheWriteFirst)
   // no item is read (55); root reads it and the advance refuses (1).
   EXPECT_EQ(r.exitCode, geteuid() == 0 ? 1 : 55) << r.out;
   if (geteuid() == 0) {
-    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg could not be advanced ("), std::string::npos)
+    EXPECT_NE(r.out.find("\n Error: the configuration file G7SPI.cfg cannot be advanced to the next identity ("),
+              std::string::npos)
         << r.out;
   }
   EXPECT_EQ(Flash(b.s), before) << "no board gets the identity the file keeps";

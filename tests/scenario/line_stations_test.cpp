@@ -169,7 +169,7 @@ TEST(LineStations, EightStationsShareOneConfigurationFile) {
     EXPECT_EQ(line.value("pci", ""), "01:00.0");
     EXPECT_EQ(line.value("model", ""), "VXF3");
     EXPECT_EQ(line.value("mode", ""), "eeprom");
-    EXPECT_EQ(line.value("action", ""), "WriteEEPROM");
+    EXPECT_EQ(line.value("action", ""), "eeprom-write");
     EXPECT_EQ(line.value("config", ""), "F3.cfg");
     EXPECT_TRUE(line["virtual_us"].is_number_unsigned());
     EXPECT_TRUE(line["wall_us"].is_number());
@@ -476,7 +476,7 @@ TEST(LineStations, TwoStationsShareTheEfuseOrFlashConfigurationFile) {
       const std::string saved = std::to_string(k) + "-" + std::to_string(seen[k]++ / c.steps.size()) + "." + step.part;
       EXPECT_EQ(line.value("status", -1), 0);
       EXPECT_EQ(line.value("mode", ""), step.part);
-      EXPECT_EQ(line.value("action", ""), step.part == std::string("flash") ? "WriteFlash" : "WriteEEPROM");
+      EXPECT_EQ(line.value("action", ""), step.part == std::string("flash") ? "flash-write" : "efuse-write");
       EXPECT_EQ(line.value("config", ""), step.cfg);
       EXPECT_EQ(line["after"]["mac"], Json(carried[saved]));
     }

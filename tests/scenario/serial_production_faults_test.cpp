@@ -13,7 +13,8 @@
 #include "eeprom/config_reader.h"
 #include "eeprom/eeprom_flow.h"
 #include "eeprom/eeprom_image.h"
-#include "eeprom/node_id_files.h"
+#include "eeprom/node_id_update.h"
+#include "identity/cfg_file_source.h"
 #include "scenario/eeprom_harness.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -185,18 +186,20 @@ TEST(SerialProductionFaults, AConfigurationFileThatCannotBeReadIsAnError) {
   struct Case {
     const char* name;
     void (*make)(Scenario&);
+    const char* message;
   };
   const Case cases[] = {
-      {"a folder", [](Scenario& s) { mkdir(s.dir().Path("F3.cfg").c_str(), 0755); }},
+      {"a folder", [](Scenario& s) { mkdir(s.dir().Path("F3.cfg").c_str(), 0755); },
+       "\n\n\t Can't open F3.cfg !!\n F3.cfg is not a regular file.\n\n PG EEPROM is Failed!!!"},
       // The reading process's own memory at address 0: every read fails.
-      {"a read error", [](Scenario& s) { ASSERT_EQ(symlink("/proc/self/mem", s.dir().Path("F3.cfg").c_str()), 0); }},
+      {"a read error", [](Scenario& s) { ASSERT_EQ(symlink("/proc/self/mem", s.dir().Path("F3.cfg").c_str()), 0); },
+       "\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s(Board("VXF3", "93c46"));
     c.make(s);
-    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}),
-                                "\n Error: F3.cfg could not be read to its end.\n\n\n PG EEPROM is Failed!!!");
+    ExpectRefusedBeforeTheBoard(s, s.Run("f1burn", {"/eeprom", "/w"}), c.message);
   }
 }
 
@@ -451,10 +454,12 @@ TEST(SimulatedBoardFaults, AnUnsavedBoardFailsTheRun) {
   auto r = s.Run("f1burn", {"/eeprom", "/w"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_NE(r.err.find("stats.json: cannot be replaced: Is a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL 01:00.0 VXF3 eeprom-write status 1 (board not saved): "), std::string::npos) << r.err;
   rmdir(s.dir().Path("stats.json").c_str());
   r = s.Run("f1burn", {"/eeprom", "/w"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind("PASS 01:00.0 VXF3 eeprom-write MAC 02:C0:DE:30:00:02 SN F3-00002 ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "nothing but the verdict: " << r.err;
 }
 
 }  // namespace

@@ -83,6 +83,17 @@ class Bench {
     return s;
   }
   void WaitReady() { clock_.AdvanceMs(500); }
+  // A command that needs the write enable latch, run to its end.
+  void Enabled(uint8_t op, uint32_t a) {
+    Command(0x06);
+    AddressCommand(op, a);
+    WaitReady();
+  }
+  void EnabledProgram(uint32_t a, const std::vector<uint8_t>& data) {
+    Command(0x06);
+    Program(a, data);
+    WaitReady();
+  }
 
   Clock clock_;
   SpiFlashPart part_;
@@ -183,8 +194,9 @@ TEST(SpiFlash, WriteInProgressForTheProgramAndEraseTimes) {
   b.Command(0x06);
   b.Program(0x5000, {0x00});
   EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, SpiFlash::kStatusWip);
-  // Busy: everything but RDSR is ignored.
+  // Busy: everything but RDSR is ignored, and counted.
   EXPECT_EQ(b.Read(0x5000, 1)[0], 0xFF) << "the read is ignored while busy (MISO floats)";
+  EXPECT_EQ(b.flash_.commands_while_busy(), 1u) << "the status polls do not count";
   b.clock_.Advance(start + b.part_.page_program_ns - 1 - b.clock_.NowNs());
   EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, SpiFlash::kStatusWip);
   b.clock_.Advance(1);
@@ -198,6 +210,69 @@ TEST(SpiFlash, WriteInProgressForTheProgramAndEraseTimes) {
   EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, SpiFlash::kStatusWip);
   b.clock_.Advance(start + b.part_.sector_erase_ns - b.clock_.NowNs());
   EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, 0);
+  EXPECT_EQ(b.flash_.commands_while_busy(), 1u);
+}
+
+TEST(SpiFlash, BlockEraseClearsTheWhole64KbBlockForItsOwnTime) {
+  Bench b;
+  for (uint32_t a : {0x0FFFFu, 0x10000u, 0x1FFFFu, 0x20000u}) b.EnabledProgram(a, {0x00});
+  b.AddressCommand(0xD8, 0x1ABCD);  // without WREN
+  EXPECT_EQ(b.Read(0x10000, 1)[0], 0x00);
+
+  b.Command(0x06);
+  uint64_t start = b.clock_.NowNs();
+  b.AddressCommand(0xD8, 0x1ABCD);  // any address inside the block
+  b.clock_.Advance(start + b.part_.block_erase_ns - 1 - b.clock_.NowNs());
+  EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, SpiFlash::kStatusWip);
+  b.clock_.Advance(1);
+  EXPECT_EQ(b.Status() & SpiFlash::kStatusWip, 0);
+  EXPECT_EQ(b.Read(0x0FFFF, 1)[0], 0x00) << "the block before";
+  EXPECT_EQ(b.Read(0x10000, 1)[0], 0xFF);
+  EXPECT_EQ(b.Read(0x1FFFF, 1)[0], 0xFF);
+  EXPECT_EQ(b.Read(0x20000, 1)[0], 0x00) << "the block after";
+  EXPECT_EQ(b.flash_.block_erases(), 1u);
+  EXPECT_EQ(b.flash_.sector_erases(), 0u);
+}
+
+TEST(SpiFlash, BlockEraseIsIgnoredWithoutTheCommandOrWithAProtectedSector) {
+  Bench small({0x1F, 0x00, 0x60});  // AT25F512A: no 64 KB erase
+  small.Enabled(0x39, 0x0000);
+  small.EnabledProgram(0x0000, {0x00});
+  small.Enabled(0xD8, 0x0000);
+  EXPECT_EQ(small.Read(0x0000, 1)[0], 0x00);
+  EXPECT_EQ(small.flash_.block_erases(), 0u);
+
+  Bench atmel(kAtmel);
+  atmel.Enabled(0x39, 0x10000);
+  atmel.EnabledProgram(0x10000, {0x00});
+  atmel.Enabled(0xD8, 0x00000);
+  EXPECT_EQ(atmel.flash_.block_erases(), 0u) << "the first block is protected";
+  atmel.Enabled(0xD8, 0x10000);
+  EXPECT_EQ(atmel.Read(0x10000, 1)[0], 0xFF);
+  EXPECT_EQ(atmel.flash_.block_erases(), 1u);
+}
+
+TEST(SpiFlash, DataThatChangesWithTheRisingEdgeIsTakenAsItWasBefore) {
+  Bench b;
+  // WREN (0000 0110) with each bit put on the data line in the same step as
+  // the clock's rise: the part samples the level set up before, 0000 0011.
+  b.Select();
+  bool before = false;
+  for (int i = 7; i >= 0; --i) {
+    bool bit = ((0x06 >> i) & 1) != 0;
+    b.flash_.SetPins(false, true, bit);
+    b.flash_.SetPins(false, false, bit);
+    if (bit != before) {
+      EXPECT_GT(b.flash_.unstable_data_edges(), 0u);
+    }
+    before = bit;
+  }
+  b.Deselect();
+  EXPECT_EQ(b.flash_.unstable_data_edges(), 2u) << "the two bits that changed";
+  EXPECT_EQ(b.Status() & SpiFlash::kStatusWel, 0) << "0x03 is not a write enable";
+  b.Command(0x06);
+  EXPECT_EQ(b.Status() & SpiFlash::kStatusWel, SpiFlash::kStatusWel);
+  EXPECT_EQ(b.flash_.unstable_data_edges(), 2u) << "set up before the edge";
 }
 
 TEST(SpiFlash, AStuckPartStaysBusy) {
@@ -247,20 +322,22 @@ TEST(SpiFlash, PartsOfTheTableHaveTheirRealSizes) {
     std::array<uint8_t, 3> id;
     size_t bytes;
     bool protects;
+    bool blockErase = true;
   };
   const Case kCases[] = {
-      {{0x1F, 0x00, 0x60}, 64 * 1024, true},   {{0x1F, 0x45, 0x01}, 1 << 20, true},
-      {{0xC2, 0x20, 0x14}, 1 << 20, false},    {{0xC2, 0x20, 0x15}, 2 << 20, false},
-      {{0xC2, 0x20, 0x16}, 4 << 20, false},    {{0xC2, 0x20, 0x17}, 8 << 20, false},
-      {{0xEF, 0x30, 0x15}, 2 << 20, false},    {{0xEF, 0x30, 0x14}, 1 << 20, false},
-      {{0x20, 0x71, 0x14}, 1 << 20, false},    {{0xBF, 0x25, 0x8E}, 1 << 20, false},
-      {{0xBF, 0x8E, 0x00}, 1 << 20, false},    {{0x12, 0x34, 0x13}, 512 * 1024, false},
+      {{0x1F, 0x00, 0x60}, 64 * 1024, true, false}, {{0x1F, 0x45, 0x01}, 1 << 20, true},
+      {{0xC2, 0x20, 0x14}, 1 << 20, false},         {{0xC2, 0x20, 0x15}, 2 << 20, false},
+      {{0xC2, 0x20, 0x16}, 4 << 20, false},         {{0xC2, 0x20, 0x17}, 8 << 20, false},
+      {{0xEF, 0x30, 0x15}, 2 << 20, false},         {{0xEF, 0x30, 0x14}, 1 << 20, false},
+      {{0x20, 0x71, 0x14}, 1 << 20, false},         {{0xBF, 0x25, 0x8E}, 1 << 20, false},
+      {{0xBF, 0x8E, 0x00}, 1 << 20, false},         {{0x12, 0x34, 0x13}, 512 * 1024, false},
       {{0xEF, 0x30, 0x77}, 0, false},
   };
   for (const Case& c : kCases) {
     SpiFlashPart part = SpiFlashPartFor(c.id);
     EXPECT_EQ(part.bytes, c.bytes) << part.name;
     EXPECT_EQ(part.protect_unit != 0, c.protects) << part.name;
+    EXPECT_EQ(part.block_erase_ns != 0, c.blockErase) << part.name;
     EXPECT_EQ(part.jedec, c.id);
   }
 }
@@ -325,8 +402,17 @@ TEST(SpiFlashPins, ProgramsAndErasesAreCountedInTheStats) {
   p.nic.Out(0x50, 0xC0, 1);
   p.Send({0x06});
   p.Send({0x20, 0x00, 0x00, 0x00});
-  EXPECT_EQ(p.nic.board->stats().flash_sector_erases, 1u);
-  EXPECT_EQ(p.nic.board->stats().flash_page_programs, 0u);
+  p.Send({0x06});  // busy: ignored
+  p.Send({0x06, 0xD8, 0x01, 0x00, 0x00});
+  const Stats& stats = p.nic.board->stats();
+  EXPECT_EQ(stats.flash_sector_erases, 1u);
+  EXPECT_EQ(stats.flash_page_programs, 0u);
+  EXPECT_EQ(stats.flash_commands_while_busy, 2u);
+  p.nic.board->DelayMs(100);
+  p.Send({0x06});
+  p.Send({0xD8, 0x01, 0x00, 0x00});
+  EXPECT_EQ(stats.flash_block_erases, 1u);
+  EXPECT_EQ(stats.flash_unstable_data_edges, 0u);
 }
 
 TEST(SpiFlashPins, TheImageFileIsLoadedAndSavedBackAfterAWrite) {

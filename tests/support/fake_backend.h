@@ -25,6 +25,8 @@ class FakeBackend : public PlatformBackend {
   void DelayMs(uint32_t ms) override { delayed_ms += ms; }
   bool BiosInt15(uint16_t) override { return true; }
   time_t Time() override { return now; }
+  // Draws repeat with the fixed clock, as on a simulated board.
+  bool FreshRandom(uint8_t* out, size_t n) override { return ClockSeededRandom(now, out, n); }
 
   std::map<uint16_t, uint32_t> reads;  // value per port; all ones otherwise
   std::vector<PortWrite> writes;

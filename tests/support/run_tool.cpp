@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace testsupport {
 
@@ -54,13 +55,16 @@ void IgnoreSigpipe() {
   _exit(127);
 }
 
-}  // namespace
+// A child with its three pipes, as the runners drive it.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;
+};
 
-RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinText,
-                  const std::string& cwd, int timeoutSeconds) {
-  RunResult result{-1, "", ""};
+// Starts exe in cwd; false with why set when it could not be started.
+bool Spawn(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd, Child* child,
+           std::string* why) {
   IgnoreSigpipe();
-
   // Everything the child needs is built before fork.
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
@@ -76,8 +80,8 @@ RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, 
       CloseFd(p[0]);
       CloseFd(p[1]);
     }
-    result.err = std::string("RunTool: pipe failed: ") + strerror(errno);
-    return result;
+    *why = std::string("RunTool: pipe failed: ") + strerror(errno);
+    return false;
   }
 
   pid_t pid = fork();
@@ -90,37 +94,47 @@ RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, 
     CloseFd(inPipe[1]);
     CloseFd(outPipe[0]);
     CloseFd(errPipe[0]);
-    result.err = std::string("RunTool: fork failed: ") + strerror(errno);
-    return result;
+    *why = std::string("RunTool: fork failed: ") + strerror(errno);
+    return false;
   }
+  child->pid = pid;
+  child->in = inPipe[1];
+  child->out = outPipe[0];
+  child->err = errPipe[0];
+  fcntl(child->in, F_SETFL, fcntl(child->in, F_GETFL) | O_NONBLOCK);
+  return true;
+}
 
-  int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
-  fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
-  size_t written = 0;
-  if (stdinText.empty()) CloseFd(inFd);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+// Writes input to the child (from *written on) while it collects the
+// child's output, until done() holds, both outputs have closed, or the
+// deadline has passed; closeInput: standard input closes once input is
+// written. False when the deadline passed (the child is then killed when
+// kill is set).
+bool Pump(Child& child, const std::string& input, size_t* written, bool closeInput, RunResult* result,
+          std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done, bool kill) {
+  if (closeInput && *written == input.size()) CloseFd(child.in);
   bool killed = false;
   char buffer[65536];
-  while (outFd >= 0 || errFd >= 0) {
+  while ((child.out >= 0 || child.err >= 0) && !done()) {
     struct pollfd fds[3];
     int n = 0;
     int inIdx = -1, outIdx = -1, errIdx = -1;
-    if (inFd >= 0) {
-      fds[n] = {inFd, POLLOUT, 0};
+    if (child.in >= 0 && *written < input.size()) {
+      fds[n] = {child.in, POLLOUT, 0};
       inIdx = n++;
     }
-    if (outFd >= 0) {
-      fds[n] = {outFd, POLLIN, 0};
+    if (child.out >= 0) {
+      fds[n] = {child.out, POLLIN, 0};
       outIdx = n++;
     }
-    if (errFd >= 0) {
-      fds[n] = {errFd, POLLIN, 0};
+    if (child.err >= 0) {
+      fds[n] = {child.err, POLLIN, 0};
       errIdx = n++;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      if (!killed) kill(pid, SIGKILL);
+      if (!kill) return false;
+      if (!killed) ::kill(child.pid, SIGKILL);
       killed = true;
       // The pipes close when the child dies; keep draining what is left.
       left = std::chrono::milliseconds(1000);
@@ -135,9 +149,10 @@ RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, 
       continue;
     }
     if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t w = write(inFd, stdinText.data() + written, stdinText.size() - written);
-      if (w > 0) written += static_cast<size_t>(w);
-      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == stdinText.size()) CloseFd(inFd);
+      ssize_t w = write(child.in, input.data() + *written, input.size() - *written);
+      if (w > 0) *written += static_cast<size_t>(w);
+      if (w < 0 && errno != EAGAIN && errno != EINTR) CloseFd(child.in);
+      if (closeInput && *written == input.size()) CloseFd(child.in);
     }
     auto drain = [&](int idx, int& fd, std::string& text) {
       if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLERR | POLLHUP))) return;
@@ -148,24 +163,88 @@ RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, 
         CloseFd(fd);
       }
     };
-    drain(outIdx, outFd, result.out);
-    drain(errIdx, errFd, result.err);
+    drain(outIdx, child.out, result->out);
+    drain(errIdx, child.err, result->err);
   }
-  CloseFd(inFd);
-  CloseFd(outFd);
-  CloseFd(errFd);
+  return !killed;
+}
 
+// Closes the pipes and waits for the child; its exit code goes to result.
+void Reap(Child& child, RunResult* result) {
+  CloseFd(child.in);
+  CloseFd(child.out);
+  CloseFd(child.err);
+  if (child.pid < 0) return;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return result;
+  while (waitpid(child.pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      child.pid = -1;
+      return;
+    }
   }
+  child.pid = -1;
   if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
+    result->exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    result.exitCode = 128 + WTERMSIG(status);
+    result->exitCode = 128 + WTERMSIG(status);
   }
+}
+
+std::chrono::steady_clock::time_point After(int seconds) {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinText,
+                  const std::string& cwd, int timeoutSeconds) {
+  RunResult result{-1, "", ""};
+  Child child;
+  if (!Spawn(exe, args, cwd, &child, &result.err)) return result;
+  size_t written = 0;
+  Pump(child, stdinText, &written, true, &result, After(timeoutSeconds), [] { return false; }, true);
+  Reap(child, &result);
   return result;
 }
+
+struct RunningTool::State {
+  Child child;
+  RunResult result{-1, "", ""};
+};
+
+RunningTool::RunningTool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd)
+    : state_(new State) {
+  Spawn(exe, args, cwd, &state_->child, &state_->result.err);
+}
+
+RunningTool::~RunningTool() {
+  if (state_->child.pid > 0) kill(state_->child.pid, SIGKILL);
+  Reap(state_->child, &state_->result);
+}
+
+bool RunningTool::WaitFor(const std::string& text, int timeoutSeconds) {
+  size_t none = 0;
+  const std::string& out = state_->result.out;
+  Pump(state_->child, "", &none, false, &state_->result, After(timeoutSeconds),
+       [&] { return out.find(text) != std::string::npos; }, false);
+  return out.find(text) != std::string::npos;
+}
+
+bool RunningTool::Send(const std::string& text, int timeoutSeconds) {
+  size_t written = 0;
+  Pump(state_->child, text, &written, false, &state_->result, After(timeoutSeconds),
+       [&] { return written == text.size(); }, false);
+  return written == text.size();
+}
+
+RunResult RunningTool::Finish(int timeoutSeconds) {
+  size_t none = 0;
+  Pump(state_->child, "", &none, true, &state_->result, After(timeoutSeconds), [] { return false; }, true);
+  Reap(state_->child, &state_->result);
+  return state_->result;
+}
+
+const std::string& RunningTool::Out() const { return state_->result.out; }
 
 std::string BinPath(const std::string& name) { return std::string(ETHBURN_BIN_DIR) + "/" + name; }
 

@@ -3,6 +3,7 @@
 // and standard error collected separately.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,29 @@ struct RunResult {
 // killed and its exit code is 128 + SIGKILL.
 RunResult RunTool(const std::string& exe, const std::vector<std::string>& args, const std::string& stdinText,
                   const std::string& cwd = "", int timeoutSeconds = 60);
+
+// A child that runs while the test goes on: the test reads its standard
+// output up to a text (a prompt), does what it must meanwhile, and then
+// answers on its standard input. Killed when destroyed before Finish.
+class RunningTool {
+ public:
+  RunningTool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd = "");
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+  // Whether text has appeared on standard output (false when the child
+  // ended or the time passed first).
+  bool WaitFor(const std::string& text, int timeoutSeconds = 60);
+  bool Send(const std::string& text, int timeoutSeconds = 60);
+  // Closes standard input, collects the rest and waits for the exit (a
+  // child still running after timeoutSeconds is killed).
+  RunResult Finish(int timeoutSeconds = 60);
+  const std::string& Out() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The full path of an edition executable of this build, e.g. BinPath("f1burn").
 std::string BinPath(const std::string& name);

@@ -1,17 +1,18 @@
-// The identity of a --pool run: reserved at the start, used or given back by
-// the write flow, and given back at the end when no flow took it.
-#include "app/ledger_run.h"
+// The identity of a --pool run: reserved at the start, used, given back or
+// left reserved by the write flow, and given back at the end when no flow
+// took it.
+#include "identity/ledger_source.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/hex_text.h"
 #include "core/status.h"
-#include "eeprom/config_reader.h"
-#include "efuse/efuse_flow.h"
-#include "flash/flash_flow.h"
 #include "hw/chip_models.h"
+#include "identity/identity_advance.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,6 +25,8 @@ struct LedgerRun {
   LedgerReservation reservation;
   bool reserved = false;  // this run holds an identity
   bool taken = false;     // a flow has it on its way to the board
+  std::chrono::steady_clock::time_point renewed;  // the lease's last renewal
+  bool lost = false;  // released while the board was being written
 };
 
 LedgerRun g_run;
@@ -91,17 +94,20 @@ std::string PciLocation(PMP_ADAPTER Adapter) {
   return text;
 }
 
-void GiveBack(const char* why) {
+bool GiveBack(const char* why) {
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   if (LedgerReleaseOwn(g_run.ledger, g_run.reservation, g_run.station) == LEDGER_OK) {
     PlatPrintf("\n Ledger: %s is back in pool %s (%s); the next board gets it.\n", mac.c_str(),
                g_run.reservation.pool.c_str(), why);
   } else {
     PlatPrintf("\n Ledger: %s could not be given back to pool %s: it stays reserved, and --ledger-stale lists it"
-               " once this station is gone.\n",
+               " once its lease has lapsed.\n",
                mac.c_str(), g_run.reservation.pool.c_str());
+    g_run.reserved = false;
+    return false;
   }
   g_run.reserved = false;
+  return true;
 }
 
 }  // namespace
@@ -124,7 +130,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
   if (status == LEDGER_NOT_BUILT) return STATUS_FAILED;
   if (status != LEDGER_OK) return NoConfigStatus(Adapter);
   g_run.station = LedgerStationName();
-  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation);
+  status = LedgerReserve(g_run.ledger, o.pool, g_run.station, &g_run.reservation, o.leaseSeconds);
   // The pool ends where the file it was made from ends: as that file would.
   if (status == LEDGER_EXHAUSTED) {
     ReportEndIdPassed();
@@ -140,6 +146,7 @@ SHORT LedgerBeginRun(PMP_ADAPTER Adapter) {
     return NoConfigStatus(Adapter);
   }
   g_run.reserved = true;
+  g_run.renewed = std::chrono::steady_clock::now();
   PlatPrintf("\n Ledger: NODEID %s, SN %s reserved from pool %s by %s.\n",
              LedgerMacText(g_run.reservation.identity.NodeId).c_str(), SnText(g_run.reservation.identity).c_str(),
              o.pool.c_str(), g_run.station.c_str());
@@ -154,14 +161,16 @@ const LEDGER_IDENTITY* LedgerRunTakeIdentity(void) {
 
 bool LedgerRunHasIdentity(void) { return g_run.reserved; }
 
-SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
+SHORT LedgerRunUsed(PMP_ADAPTER Adapter) {
   if (!g_run.reserved) return STATUS_OK;
-  if (!boardHoldsIdentity) {
-    GiveBack("the board does not hold it");
-    return STATUS_OK;
-  }
   const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
   g_run.reserved = false;
+  if (g_run.lost) {
+    PlatPrintf("\n Ledger: the board holds %s, which the ledger gave up while it was written: check this board"
+               " and the one that took it.\n",
+               mac.c_str());
+    return STATUS_FAILED;
+  }
   if (LedgerMarkUsed(g_run.ledger, g_run.reservation, g_run.station, PciLocation(Adapter), ModelText(Adapter)) !=
       LEDGER_OK) {
     PlatPrintf("\n Ledger: the board holds %s, which the ledger could not record as used; it stays reserved,"
@@ -173,34 +182,78 @@ SHORT LedgerRunBoardResult(PMP_ADAPTER Adapter, bool boardHoldsIdentity) {
   return STATUS_OK;
 }
 
-namespace {
-
-// A flow that puts the run's ledger identity on the board in place of its
-// file's. Its parts take effect as they are written: once the flow has begun
-// to write the identity, a failure may leave it on the board in part or
-// whole, and the ledger keeps it reserved for the operator to check.
-SHORT WithLedgerIdentity(PMP_ADAPTER Adapter, SHORT (*flow)(PMP_ADAPTER)) {
-  const LEDGER_IDENTITY* id = LedgerRunTakeIdentity();
-  if (!id) return flow(Adapter);
-  Adapter->GivenIdentity = GIVEN_IDENTITY{1, 0, *id};
-  SHORT status = flow(Adapter);
-  if (status == STATUS_OK) return LedgerRunBoardResult(Adapter, true);
-  if (!Adapter->GivenIdentity.OnBoard) LedgerRunBoardResult(Adapter, false);
-  return status;
+bool LedgerRunReturned(void) {
+  return !g_run.reserved || GiveBack("the board does not hold it");
 }
 
-}  // namespace
+bool LedgerRunConfirm(void) {
+  if (!g_run.reserved) return true;
+  LedgerStatus status = LedgerRenewLease(g_run.ledger, g_run.reservation);
+  if (status == LEDGER_OK) {
+    g_run.renewed = std::chrono::steady_clock::now();
+    return true;
+  }
+  // Another station may hold it now: this run gives back nothing and
+  // records nothing of it.
+  if (status == LEDGER_LOST) g_run.reserved = false;
+  PlatPrintf("\n Ledger: the board is not written: %s.\n",
+             status == LEDGER_LOST ? "its identity is another's now"
+                                   : "the ledger cannot confirm that its identity is still this station's");
+  return false;
+}
 
-SHORT PgEfuseWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgEfuse); }
+void LedgerRunRenew(void) {
+  if (!g_run.reserved) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - g_run.renewed < std::chrono::seconds(g_run.reservation.leaseSeconds / 4)) return;
+  LedgerStatus status = LedgerRenewLease(g_run.ledger, g_run.reservation);
+  if (status == LEDGER_OK) {
+    g_run.renewed = now;
+    return;
+  }
+  const std::string mac = LedgerMacText(g_run.reservation.identity.NodeId);
+  if (status == LEDGER_LOST) {
+    // Released while this board was being written: two boards may get it.
+    g_run.lost = true;
+    PlatPrintf("\n Ledger: %s was released while this board was being written; the write goes on. Check this"
+               " board and the one that took it: only one may keep it.\n",
+               mac.c_str());
+    return;
+  }
+  PlatPrintf("\n Ledger: the lease of %s could not be renewed; the write goes on.\n", mac.c_str());
+}
 
-SHORT PgFlashWithLedger(PMP_ADAPTER Adapter) { return WithLedgerIdentity(Adapter, PgFlash); }
+void LedgerRunSkipped(void) {
+  if (!g_run.reserved) return;
+  PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
+             LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+  g_run.reserved = false;
+}
+
+std::string LedgerRunPoolName(void) { return g_run.options.pool; }
+
+bool LedgerRunFreeCount(unsigned long long* free) {
+  if (!g_run.ledger || g_run.options.pool.empty()) return false;
+  std::vector<LedgerPoolCount> pools;
+  if (LedgerPoolCounts(g_run.ledger, &pools) != LEDGER_OK) return false;
+  for (const LedgerPoolCount& pool : pools) {
+    if (pool.name != g_run.options.pool) continue;
+    *free = static_cast<unsigned long long>(pool.free);
+    return true;
+  }
+  return false;
+}
+
+bool LedgerRunMacUsed(const UCHAR* mac) {
+  bool used = false;
+  return g_run.ledger && LedgerMacUsed(g_run.ledger, mac, &used) == LEDGER_OK && used;
+}
 
 void LedgerEndRun(void) {
   if (g_run.reserved) {
     if (g_run.taken) {
       // A flow took it and did not say how the write went.
-      PlatPrintf("\n Ledger: %s stays reserved: check the board before releasing it (--ledger-release).\n",
-                 LedgerMacText(g_run.reservation.identity.NodeId).c_str());
+      LedgerRunSkipped();
     } else {
       GiveBack("no board took it");
     }

@@ -1,4 +1,4 @@
-#include "eeprom/identity_lock.h"
+#include "identity/identity_lock.h"
 
 #include <cstdio>
 #include <string>

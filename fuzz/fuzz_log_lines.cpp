@@ -1,0 +1,46 @@
+// The line view's reader of the stations' logs: arbitrary bytes as a log
+// that grows in two steps (its first byte says where the first ends), read
+// by the follower, added to the tally and summed up as the page's data,
+// which must never hold markup.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "lineview/line_page.h"
+#include "lineview/line_summary.h"
+#include "lineview/line_tally.h"
+#include "lineview/log_follow.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietConsole();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int fd = memfd_create("log", 0);
+  if (fd < 0) return 0;
+  size_t first = size > 0 ? data[0] * size / 256 : 0;
+  LineTally tally;
+  LogFollow follow;
+  follow.path = "/proc/self/fd/" + std::to_string(fd);
+  auto sink = [&](std::string_view line) { TallyAddLine(&tally, line); };
+  if (write(fd, data, first) != static_cast<ssize_t>(first)) abort();
+  LogFollowPoll(&follow, sink);
+  if (write(fd, data + first, size - first) != static_cast<ssize_t>(size - first)) abort();
+  LogFollowPoll(&follow, sink);
+  LogFollowFinish(&follow);
+  LogFollowClose(&follow);
+  close(fd);
+
+  LineSummaryInput in;
+  in.tally = &tally;
+  in.nowMs = 1767225600000LL;
+  in.shiftStartMs = in.nowMs - 8 * 3600 * 1000LL;
+  std::string json = LineJsonForHtml(LineSummary(in));
+  if (json.find_first_of("<>&") != std::string::npos) abort();
+  return 0;
+}
