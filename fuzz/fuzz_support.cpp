@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace fuzz {
 
 std::string InputFile(const uint8_t* data, size_t size, const char* name) {
@@ -24,6 +26,9 @@ testsupport::EfuseBench& EfuseBenchFor(GNIC_CHIP_TYPE model, const std::vector<u
 }
 
 void QuietConsole() {
+  // The program's texts decide nothing: they are not even formatted.
+  PlatDiscardOutput(true);
+  // What goes to standard output otherwise (colours, the screen) goes nowhere.
   if (!freopen("/dev/null", "w", stdout)) abort();
   setvbuf(stdout, nullptr, _IOFBF, 1 << 16);  // fewer writes of what nobody reads
 }

@@ -26,7 +26,8 @@ namespace fuzz {
 // folder and returns its path.
 std::string InputFile(const uint8_t* data, size_t size, const char* name = "input");
 
-// Sends the program's console output to /dev/null (libFuzzer reports on
+// Sends the program's console output nowhere: PlatPrintf formats nothing,
+// and the rest of standard output goes to /dev/null (libFuzzer reports on
 // standard error).
 void QuietConsole();
 

@@ -125,9 +125,13 @@ int GetKeyFromTerminal() {
 namespace {
 // The last character the program's own texts put out (0: none yet).
 char g_lastOut = '\0';
+bool g_discardOutput = false;
 }  // namespace
 
+void PlatDiscardOutput(bool discard) { g_discardOutput = discard; }
+
 int PlatPrintf(const char* format, ...) {
+  if (g_discardOutput) return 0;
   va_list args;
   va_start(args, format);
   char text[512];

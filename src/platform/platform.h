@@ -34,6 +34,10 @@ bool PlatBiosInt15(uint16_t ax);
 
 // ---- Console -------------------------------------------------------------
 int PlatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where PlatPrintf's texts go: standard output (the default), or nowhere, for
+// a caller that reads none of them (the fuzz targets): nothing is formatted
+// then, and PlatPrintf returns 0.
+void PlatDiscardOutput(bool discard);
 // Whether the program's texts so far end with a line feed (or there were
 // none), and whether they go to a terminal: a line on standard error then
 // starts on a line of its own.
