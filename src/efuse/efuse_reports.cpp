@@ -12,9 +12,7 @@ const USHORT kLastContentByte = 252;
 const USHORT kInternalBlockV1End = 63;     // version 1: the block is bytes 0-63
 
 // Bytes read since the last burn are not read again.
-void ReadArray(PMP_ADAPTER Adapter, UCHAR* bytes) {
-  for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) bytes[pos] = EFuseReadCached(Adapter, static_cast<USHORT>(pos));
-}
+void ReadArray(PMP_ADAPTER Adapter, UCHAR* bytes) { EFuseReadAllCached(Adapter, bytes); }
 
 void PrintRange(const UCHAR* bytes, unsigned first, unsigned last) {
   for (unsigned pos = first; pos <= last && pos < EFUSE_BYTES; ++pos) {

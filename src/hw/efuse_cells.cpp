@@ -2,6 +2,8 @@
 // generation 1-2 plain cells, generation 1-2 16+1 cells, generation 3.
 #include "hw/efuse_cells.h"
 
+#include <cstring>
+
 #include "hw/host_driver.h"
 #include "hw/port_access.h"
 #include "hw/regs.h"
@@ -169,6 +171,29 @@ UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg) {
   const EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
   if (reg <= kLastCell && cache.ioaddr == Adapter->ioaddr && cache.valid[reg]) return cache.bytes[reg];
   return EFuseRead(Adapter, reg);
+}
+
+void EFuseReadAllCached(PMP_ADAPTER Adapter, UCHAR* bytes) {
+  EFUSE_READ_CACHE& cache = Adapter->EfuseCache;
+  // Cells in memory are all read at once, as EFuseRead would read each.
+  if (Adapter->EfuseCells && !Adapter->EfuseAccessTimedOut) {
+    if (cache.ioaddr != Adapter->ioaddr) {
+      EFuseDropCache(Adapter);
+      cache.ioaddr = Adapter->ioaddr;
+    }
+    for (unsigned pos = 0; pos < EFUSE_BYTES; ++pos) {
+      if (cache.valid[pos]) continue;
+      cache.bytes[pos] = Adapter->EfuseCells->cells[pos];
+      cache.valid[pos] = 1;
+    }
+  }
+  // The dump and the reports read the whole array again and again between
+  // burns: once all of it is cached, one copy.
+  if (cache.ioaddr == Adapter->ioaddr && !memchr(cache.valid, 0, sizeof cache.valid)) {
+    memcpy(bytes, cache.bytes, sizeof cache.bytes);
+    return;
+  }
+  for (USHORT pos = 0; pos <= kLastCell; ++pos) bytes[pos] = EFuseReadCached(Adapter, pos);
 }
 
 void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes) {

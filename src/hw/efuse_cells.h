@@ -34,6 +34,8 @@ UCHAR EFuseReadCached(PMP_ADAPTER Adapter, USHORT reg);
 // The same, beyond the 256 cells reading blank as EfuseReadAt does.
 UCHAR EfuseReadCachedAt(PMP_ADAPTER Adapter, unsigned pos);
 void EFuseDropCache(PMP_ADAPTER Adapter);
+// All 256 bytes as EFuseReadCached gives them, byte by byte.
+void EFuseReadAllCached(PMP_ADAPTER Adapter, UCHAR* bytes);
 // All 256 bytes read from the cells now.
 void EFuseReadAll(PMP_ADAPTER Adapter, UCHAR* bytes);
 // Returns 0 when the byte reads back as burned, 1 otherwise.

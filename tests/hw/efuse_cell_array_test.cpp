@@ -2,6 +2,7 @@
 // the same cells behind the simulated controller's access register.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "hw/efuse_cells.h"
@@ -69,6 +70,40 @@ TEST_P(EfuseCellArrayTest, BehavesAsTheCellsBehindTheRegister) {
   EXPECT_EQ(inMemory.burns, (std::vector<BOOLEAN>{0, 1, 1, 0, 1, 0, 1}));
   EXPECT_EQ(mem.Cell(0x31), 0x3C & 0xA5);
   EXPECT_EQ(mem.burns(), 6u);  // the one past the cells is refused
+}
+
+// A whole read gives what reading byte by byte through the cache gives, on
+// both backends, with part of the array cached before and cells changed
+// since; a second whole read comes from the cache and gives the same.
+TEST_P(EfuseCellArrayTest, WholeCachedReadMatchesByteByByte) {
+  std::vector<uint8_t> cells(256, 0xFF);
+  for (unsigned i = 0; i < 24; ++i) cells[i] = static_cast<uint8_t>(i * 29 + 3);
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "behind the register");
+    std::optional<EfuseBench> bench;
+    if (inMemory) {
+      bench.emplace(EfuseBench::InMemory{}, GetParam(), cells);
+    } else {
+      bench.emplace(GetParam(), cells);
+    }
+    PMP_ADAPTER a = bench->adapter();
+    bench->Poke(0x40, {0x66});
+    EFuseReadCached(a, 0x10);
+    EFuseReadCached(a, 0xFF);
+    std::vector<UCHAR> byByte(256);
+    for (unsigned pos = 0; pos < 256; ++pos) byByte[pos] = EFuseReadCached(a, static_cast<USHORT>(pos));
+    std::vector<UCHAR> expected(cells.begin(), cells.end());
+    expected[0x40] = 0x66;
+    EXPECT_EQ(byByte, expected);
+    bench->Poke(0x41, {0x55});  // drops the cache: read again in full
+    expected[0x41] = 0x55;
+    EFuseReadCached(a, 0x08);
+    std::vector<UCHAR> whole(256);
+    EFuseReadAllCached(a, whole.data());
+    EXPECT_EQ(whole, expected);
+    EFuseReadAllCached(a, whole.data());
+    EXPECT_EQ(whole, expected);
+  }
 }
 
 TEST(EfuseCellArray, TouchesNoRegisterAndWrapsAtTheCells) {
