@@ -60,7 +60,10 @@ bool OpenConfigFile(ConfigLineFile* in, const char* name, size_t limit, bool for
   const bool irregular = !in->file && errno == EINVAL;
   // As an open for reading and updating would: this user may write it.
   if (in->file && forUpdate && access(name, W_OK) != 0) CloseConfigFile(in);
-  if (in->file) return true;
+  if (in->file) {
+    setvbuf(in->file, in->buffer, _IOFBF, sizeof in->buffer);
+    return true;
+  }
   PlatPrintf("\n\n\t Can't open %s !!", name);
   if (irregular) PlatPrintf("\n %s is not a regular file.\n", name);
   return false;
@@ -73,11 +76,12 @@ void CloseConfigFile(ConfigLineFile* in) {
 
 bool NextConfigLine(ConfigLineFile* in) {
   if (in->failed || !in->file) return false;
+  // The stream is this reader's alone: no lock for each character.
   in->start = in->next;
   size_t n = 0;
   int c;
   for (;;) {
-    c = getc(in->file);
+    c = getc_unlocked(in->file);
     if (c == EOF) break;
     ++in->next;
     if (c == '\n') {
@@ -86,7 +90,7 @@ bool NextConfigLine(ConfigLineFile* in) {
     }
     if (n == in->limit) {
       // One character more than a line holds: only its line end may follow.
-      int after = c == '\r' ? getc(in->file) : 'x';
+      int after = c == '\r' ? getc_unlocked(in->file) : 'x';
       if (after == '\n' || after == EOF) {
         in->text[n++] = '\r';
         if (after == '\n') in->text[n++] = '\n', ++in->next;

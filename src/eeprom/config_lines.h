@@ -25,6 +25,9 @@ struct ConfigLineFile {
   long next;          // the offset after it
   bool failed;        // a line too long, or a read error (message printed)
   char text[CFG_LINE_LIMIT_MAX + 3];  // the line with its CR and line feed
+  // The stream's buffer while the file is open: the readers open the same
+  // file several times a run, and a heap buffer each time is not needed.
+  char buffer[4096];
 };
 
 // Opens a configuration file for reading, only when it is a regular file
