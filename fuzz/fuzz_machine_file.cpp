@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string base = fuzz::InputFile(nullptr, 0, "unused");
-  base.resize(base.rfind('/'));
+  static const std::string base = fuzz::InputFolder();
   std::string error;
   std::unique_ptr<sim::Board> board =
       sim::Board::FromJson(std::string(reinterpret_cast<const char*>(data), size), base, "board.json", &error);
