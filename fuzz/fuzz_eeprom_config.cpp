@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = data[0];
   const GNIC_CHIP_TYPE model = kModels[pick % 3];
   std::string cfg = fuzz::InputFile(data + 1, size - 1, "x.cfg");
-  std::string bak = fuzz::InputFile(nullptr, 0, "x.bak");
+  // The advance replaces the backup with the file as it was, never reads it:
+  // one made once serves every input.
+  static const std::string bak = fuzz::InputFile(nullptr, 0, "x.bak");
   testsupport::ScopedFakeBackend hw;
   MP_ADAPTER a{};
   a.GigChipType = model;
