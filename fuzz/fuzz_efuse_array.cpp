@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetEFuseTableFromNic(a);
   ParseEFuseInfoFromNic(a);
   CheckNICEfuseContent(a);
-  // The printed dump decides nothing from the cells and is the costliest
-  // step: half of the inputs (bit 3 of the first byte) print it.
+  // The printed dump decides nothing from the cells: half of the inputs
+  // (bit 3 of the first byte) take its printing path.
   DumpEFuse(a, (pick & 0x08) ? TRUE : FALSE, TRUE);
   DispNicPgVer(a);
   return 0;
