@@ -7,17 +7,11 @@
 #include "crypto/key_record.h"
 #include "crypto/mbed_tls.h"
 #include "crypto/sha1.h"
-#include "hw/regs.h"
 
 namespace {
 
 const USHORT kFirstKeyRegister = 0x070;
 const USHORT kKeyTagRegister = 0x080;
-const UCHAR kGmacIoRecord = 0x9C;  // record type 0x27, four bytes
-// The records write the OCP window's data, then its command register.
-const UCHAR kOcpData = static_cast<UCHAR>(REG_OCP_DATA);
-const UCHAR kOcpCommand = static_cast<UCHAR>(REG_OCP_CMD);
-const ULONG kOcpWriteAll = WINDOW_FLAG | WINDOW_ALL_LANES;
 
 }  // namespace
 
@@ -32,32 +26,6 @@ void KeyChangeRegisters(const char* keyText, size_t length, KEY_REGISTER regs[KE
   regs[4].Reg = kKeyTagRegister;
   regs[4].Value = 'V' | ('D' << 8) | ('L' << 16) | (static_cast<ULONG>(length & 0xFF) << 24);
   mbedtls_platform_zeroize(key, sizeof key);
-}
-
-void KeyChangeEfuseGroups(const char* keyText, size_t length,
-                          UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES]) {
-  KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
-  KeyChangeRegisters(keyText, length, regs);
-  for (int g = 0; g < KEY_CHANGE_REGISTERS; ++g) {
-    UCHAR* p = groups + KEY_CHANGE_GROUP_BYTES * g;
-    ULONG command = kOcpWriteAll + regs[g].Reg;
-    const UCHAR bytes[KEY_CHANGE_GROUP_BYTES] = {
-        kGmacIoRecord,
-        kOcpData,
-        static_cast<UCHAR>(regs[g].Value),
-        static_cast<UCHAR>(regs[g].Value >> 8),
-        static_cast<UCHAR>(regs[g].Value >> 16),
-        static_cast<UCHAR>(regs[g].Value >> 24),
-        kGmacIoRecord,
-        kOcpCommand,
-        static_cast<UCHAR>(command),
-        static_cast<UCHAR>(command >> 8),
-        static_cast<UCHAR>(command >> 16),
-        static_cast<UCHAR>(command >> 24),
-    };
-    memcpy(p, bytes, sizeof bytes);
-  }
-  mbedtls_platform_zeroize(regs, sizeof regs);
 }
 
 namespace {

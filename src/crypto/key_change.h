@@ -23,11 +23,6 @@ typedef struct _KEY_REGISTER {
 // bytes (zero-padded) and "VDL" with the length.
 void KeyChangeRegisters(const char* keyText, size_t length, KEY_REGISTER regs[KEY_CHANGE_REGISTERS]);
 
-// The five eFuse groups that load those registers at every power-up, group
-// g at bytes 12 g: 9C B0 v0 v1 v2 v3 9C B4 a F0 00 80 (OCP register a := v).
-void KeyChangeEfuseGroups(const char* keyText, size_t length,
-                          UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES]);
-
 enum KeyChangePrepareResult {
   KEY_CHANGE_READY = 0,
   KEY_CHANGE_CREDENTIAL_NOT_CURRENT,  // the credential block does not check with the current key

@@ -1,6 +1,8 @@
 // Burning and loading a new management key.
 #include "flash/key_change_burn.h"
 
+#include <cstring>
+
 #include "crypto/key_change.h"
 #include "crypto/mbed_tls.h"
 #include "efuse/efuse_burn_steps.h"
@@ -12,6 +14,11 @@
 namespace {
 
 const UCHAR kPadByte = 0x80;
+const UCHAR kGmacIoRecord = 0x9C;  // record type 0x27, four bytes
+// The records write the OCP window's data, then its command register.
+const UCHAR kOcpData = static_cast<UCHAR>(REG_OCP_DATA);
+const UCHAR kOcpCommand = static_cast<UCHAR>(REG_OCP_CMD);
+const ULONG kOcpWriteAll = WINDOW_FLAG | WINDOW_ALL_LANES;
 const ULONG kRegisterLoadMs = 100;
 const ULONG kFirmwareNoticeMs = 10000;
 const unsigned kGroupsEnd = KEY_CHANGE_EFUSE_START + KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES;
@@ -86,6 +93,32 @@ KeyChangeEfuse StateOf(PMP_ADAPTER Adapter, const UCHAR* groups, unsigned* start
 }
 
 }  // namespace
+
+void KeyChangeEfuseGroups(const char* keyText, size_t length,
+                          UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES]) {
+  KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
+  KeyChangeRegisters(keyText, length, regs);
+  for (int g = 0; g < KEY_CHANGE_REGISTERS; ++g) {
+    UCHAR* p = groups + KEY_CHANGE_GROUP_BYTES * g;
+    ULONG command = kOcpWriteAll + regs[g].Reg;
+    const UCHAR bytes[KEY_CHANGE_GROUP_BYTES] = {
+        kGmacIoRecord,
+        kOcpData,
+        static_cast<UCHAR>(regs[g].Value),
+        static_cast<UCHAR>(regs[g].Value >> 8),
+        static_cast<UCHAR>(regs[g].Value >> 16),
+        static_cast<UCHAR>(regs[g].Value >> 24),
+        kGmacIoRecord,
+        kOcpCommand,
+        static_cast<UCHAR>(command),
+        static_cast<UCHAR>(command >> 8),
+        static_cast<UCHAR>(command >> 16),
+        static_cast<UCHAR>(command >> 24),
+    };
+    memcpy(p, bytes, sizeof bytes);
+  }
+  mbedtls_platform_zeroize(regs, sizeof regs);
+}
 
 KeyChangeEfuse KeyChangeEfuseState(PMP_ADAPTER Adapter, const char* keyText, size_t length) {
   UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];

@@ -8,6 +8,13 @@
 
 #include "core/adapter.h"
 #include "core/status.h"
+#include "crypto/key_change.h"
+
+// The five eFuse groups that load the key registers (KeyChangeRegisters) at
+// every power-up, group g at bytes 12 g: 9C B0 v0 v1 v2 v3 9C B4 a F0 00 80
+// (OCP register a := v).
+void KeyChangeEfuseGroups(const char* keyText, size_t length,
+                          UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES]);
 
 // What the eFuse holds where the key groups go (0x80..0xBB), for one key.
 enum KeyChangeEfuse {

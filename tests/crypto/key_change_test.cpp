@@ -1,4 +1,4 @@
-// Key change computation: the eFuse groups and registers of a new key, and
+// Key change computation: the registers of a new key, and
 // both records re-encrypted only when they decrypt with the current key.
 #include "crypto/key_change.h"
 
@@ -15,18 +15,7 @@
 
 namespace {
 
-TEST(KeyChange, GroupsLoadTheKeyRegistersAtPowerUp) {
-  UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];
-  KeyChangeEfuseGroups("0123456789abcdef", 16, groups);
-  const std::vector<UCHAR> expected = {
-      0x9C, 0xB0, '0', '1', '2', '3', 0x9C, 0xB4, 0x70, 0xF0, 0x00, 0x80,  //
-      0x9C, 0xB0, '4', '5', '6', '7', 0x9C, 0xB4, 0x74, 0xF0, 0x00, 0x80,  //
-      0x9C, 0xB0, '8', '9', 'a', 'b', 0x9C, 0xB4, 0x78, 0xF0, 0x00, 0x80,  //
-      0x9C, 0xB0, 'c', 'd', 'e', 'f', 0x9C, 0xB4, 0x7C, 0xF0, 0x00, 0x80,  //
-      0x9C, 0xB0, 'V', 'D', 'L', 16,  0x9C, 0xB4, 0x80, 0xF0, 0x00, 0x80,
-  };
-  EXPECT_EQ(std::vector<UCHAR>(groups, groups + sizeof groups), expected);
-
+TEST(KeyChange, KeyRegistersHoldTheKeyAndItsLength) {
   KEY_REGISTER regs[KEY_CHANGE_REGISTERS];
   KeyChangeRegisters("abcde", 5, regs);  // a short key is zero-padded
   EXPECT_EQ(regs[0].Reg, 0x070);

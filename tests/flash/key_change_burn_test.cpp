@@ -23,6 +23,19 @@ std::vector<uint8_t> Cells(testsupport::BoardAdapter& b, unsigned from, unsigned
   return cells;
 }
 
+TEST(KeyChangeBurn, GroupsLoadTheKeyRegistersAtPowerUp) {
+  UCHAR groups[KEY_CHANGE_REGISTERS * KEY_CHANGE_GROUP_BYTES];
+  KeyChangeEfuseGroups("0123456789abcdef", 16, groups);
+  const std::vector<UCHAR> expected = {
+      0x9C, 0xB0, '0', '1', '2', '3', 0x9C, 0xB4, 0x70, 0xF0, 0x00, 0x80,  //
+      0x9C, 0xB0, '4', '5', '6', '7', 0x9C, 0xB4, 0x74, 0xF0, 0x00, 0x80,  //
+      0x9C, 0xB0, '8', '9', 'a', 'b', 0x9C, 0xB4, 0x78, 0xF0, 0x00, 0x80,  //
+      0x9C, 0xB0, 'c', 'd', 'e', 'f', 0x9C, 0xB4, 0x7C, 0xF0, 0x00, 0x80,  //
+      0x9C, 0xB0, 'V', 'D', 'L', 16,  0x9C, 0xB4, 0x80, 0xF0, 0x00, 0x80,
+  };
+  EXPECT_EQ(std::vector<UCHAR>(groups, groups + sizeof groups), expected);
+}
+
 TEST(KeyChangeBurn, PadsToTheGroupsBurnsThemAndLoadsTheRegisters) {
   testsupport::TempDir dir;
   std::string cells(256, '\xFF');
