@@ -65,14 +65,19 @@ Json SnTextJson(bool has, const UCHAR* sn) {
   return text.empty() ? Json(nullptr) : Json(text);
 }
 
+// "mac", "sn" and "sn_text" of an identity (null where not known).
+void AddIdentityFields(Json& j, const RUN_IDENTITY& id) {
+  j["mac"] = id.HasNodeId ? Json(HexPairs(id.NodeId, sizeof id.NodeId, ':')) : Json(nullptr);
+  j["sn"] = id.HasSn ? Json(HexPairs(id.Sn, sizeof id.Sn, ' ')) : Json(nullptr);
+  j["sn_text"] = SnTextJson(id.HasSn, id.Sn);
+}
+
 // {"mac": "02:C0:DE:30:00:01", "sn": "46 33 2D 30 30 30 30 31", "sn_text":
 // "F3-00001"}, or null.
 Json IdentityJson(const RUN_IDENTITY& id) {
   if (!id.HasNodeId && !id.HasSn) return nullptr;
   Json j = Json::object();
-  j["mac"] = id.HasNodeId ? Json(HexPairs(id.NodeId, sizeof id.NodeId, ':')) : Json(nullptr);
-  j["sn"] = id.HasSn ? Json(HexPairs(id.Sn, sizeof id.Sn, ' ')) : Json(nullptr);
-  j["sn_text"] = SnTextJson(id.HasSn, id.Sn);
+  AddIdentityFields(j, id);
   return j;
 }
 
@@ -83,9 +88,7 @@ Json OutcomeJson(PMP_ADAPTER Adapter) {
   if (!outcome) return nullptr;
   Json j = Json::object();
   j["state"] = outcome;
-  j["mac"] = record.HasNodeId ? Json(HexPairs(record.NodeId, sizeof record.NodeId, ':')) : Json(nullptr);
-  j["sn"] = record.HasSn ? Json(HexPairs(record.Sn, sizeof record.Sn, ' ')) : Json(nullptr);
-  j["sn_text"] = SnTextJson(record.HasSn, record.Sn);
+  AddIdentityFields(j, record.Given);
   j["source"] = IdentitySourceText(Adapter);
   unsigned long long left = 0;
   j["left"] = IdentitiesLeft(Adapter, &left) ? Json(left) : Json(nullptr);

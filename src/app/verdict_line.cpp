@@ -35,8 +35,8 @@ std::string Grouped(unsigned long long n) {
 // first), else what the write gave it.
 std::string IdentityWords(const RUN_IDENTITY& board, const IDENTITY_RECORD& record) {
   std::string words;
-  if (board.HasNodeId || record.HasNodeId) words += " MAC " + MacText(board.HasNodeId ? board.NodeId : record.NodeId);
-  if (board.HasSn || record.HasSn) words += " SN " + SerialNumberText(board.HasSn ? board.Sn : record.Sn);
+  if (board.HasNodeId || record.Given.HasNodeId) words += " MAC " + MacText(board.HasNodeId ? board.NodeId : record.Given.NodeId);
+  if (board.HasSn || record.Given.HasSn) words += " SN " + SerialNumberText(board.HasSn ? board.Sn : record.Given.Sn);
   return words;
 }
 
@@ -92,7 +92,7 @@ std::string Text(const Verdict& v, SHORT status, UCHAR cause) {
   } else {
     const STATUS_TEXT& text = FindStatusText(status, cause);
     line += " status " + std::to_string(status) + " (" + text.name + "): " + text.what + "; " + text.todo;
-    if (outcome && record.HasNodeId) line += "; MAC " + MacText(record.NodeId) + " " + outcome;
+    if (outcome && record.Given.HasNodeId) line += "; MAC " + MacText(record.Given.NodeId) + " " + outcome;
   }
   if (v.rework) line += "; REWORK: the board held " + MacText(v.reworkNodeId);
   return line;

@@ -261,22 +261,6 @@ enum IdentityState {
   IDENTITY_STATE_RETURNED = 4,   // nothing of it reached the board: handed out again
   IDENTITY_STATE_SKIPPED = 5,    // it may have reached the board: never handed out again
 };
-typedef struct _IDENTITY_RECORD {
-  UCHAR Source;  // IdentitySource
-  UCHAR State;   // IdentityState
-  const char* File;    // the configuration file of a file source
-  const char* Backup;  // its backup, when the mode keeps one
-  BOOLEAN HasNodeId;
-  UCHAR NodeId[6];
-  BOOLEAN HasSn;
-  UCHAR Sn[8];
-  BOOLEAN KeepFile;    // the operator keeps the file as it is (/cfgnochg)
-  BOOLEAN KeepNodeId;  // its NODEID line stays (/manchg)
-  BOOLEAN KeepSn;      // its SN line stays (/snnchg)
-  BOOLEAN Locked;      // the file source's lock was taken for this write
-  ULONG LeftInBlock;     // node IDs of the block after this one
-} IDENTITY_RECORD;
-
 // An identity as the traceability log records it: the node ID (MAC
 // address) and the serial number in the order of the SN line, each only
 // when known.
@@ -286,6 +270,19 @@ typedef struct _RUN_IDENTITY {
   BOOLEAN HasSn;
   UCHAR Sn[8];
 } RUN_IDENTITY;
+
+typedef struct _IDENTITY_RECORD {
+  UCHAR Source;  // IdentitySource
+  UCHAR State;   // IdentityState
+  const char* File;    // the configuration file of a file source
+  const char* Backup;  // its backup, when the mode keeps one
+  RUN_IDENTITY Given;  // the identity handed out: node ID and serial number, each when known
+  BOOLEAN KeepFile;    // the operator keeps the file as it is (/cfgnochg)
+  BOOLEAN KeepNodeId;  // its NODEID line stays (/manchg)
+  BOOLEAN KeepSn;      // its SN line stays (/snnchg)
+  BOOLEAN Locked;      // the file source's lock was taken for this write
+  ULONG LeftInBlock;     // node IDs of the block after this one
+} IDENTITY_RECORD;
 
 // How the SPI flash is driven (--flash-timing): the standard timing, or as
 // fast as the part's data sheet allows (no wait after a write enable, two

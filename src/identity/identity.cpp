@@ -17,15 +17,10 @@ namespace {
 bool FromLedger(PMP_ADAPTER Adapter) { return Adapter->Identity.Source == IDENTITY_SOURCE_LEDGER; }
 
 void NoteRecord(IDENTITY_RECORD& record, const UCHAR* nodeId, const UCHAR* sn) {
+  NoteRunIdentity(&record.Given, nodeId, sn);
   if (nodeId) {
-    memcpy(record.NodeId, nodeId, sizeof record.NodeId);
-    record.HasNodeId = 1;
     record.LeftInBlock = NodeIdsLeftInBlock(nodeId);
     if (record.LeftInBlock) --record.LeftInBlock;
-  }
-  if (sn) {
-    memcpy(record.Sn, sn, sizeof record.Sn);
-    record.HasSn = 1;
   }
 }
 
@@ -206,16 +201,16 @@ std::string IdentitySourceText(PMP_ADAPTER Adapter) {
 bool IdentitiesLeft(PMP_ADAPTER Adapter, unsigned long long* left) {
   const IDENTITY_RECORD& record = Adapter->Identity;
   if (FromLedger(Adapter)) return LedgerRunFreeCount(left);
-  if (record.Source != IDENTITY_SOURCE_FILE || !record.HasNodeId || record.KeepFile) return false;
+  if (record.Source != IDENTITY_SOURCE_FILE || !record.Given.HasNodeId || record.KeepFile) return false;
   unsigned long long n = record.LeftInBlock;
   if (Adapter->CfgEndIdFound) {
     unsigned long long end = NodeIdValue(Adapter->CfgEndId);
-    unsigned long long id = NodeIdValue(record.NodeId);
+    unsigned long long id = NodeIdValue(record.Given.NodeId);
     unsigned long long toEnd = end > id ? end - id : 0;
     if (toEnd < n) n = toEnd;
   }
-  if (record.HasSn) {
-    unsigned long long serials = SerialsLeftAfter(record.Sn, static_cast<SerialCounter>(Adapter->SnCounter));
+  if (record.Given.HasSn) {
+    unsigned long long serials = SerialsLeftAfter(record.Given.Sn, static_cast<SerialCounter>(Adapter->SnCounter));
     if (serials < n) n = serials;
   }
   // The identity the file names again is left as well.

@@ -82,8 +82,8 @@ TEST_F(FileSource, EachWayAWriteEndsLeavesTheFileAsTheRuleSays) {
         << out;
     EXPECT_TRUE(Free());
     EXPECT_EQ(a->Identity.Source, IDENTITY_SOURCE_FILE);
-    EXPECT_EQ(a->Identity.NodeId[5], 0xFF);
-    EXPECT_EQ(a->Identity.Sn[7], 0x09);
+    EXPECT_EQ(a->Identity.Given.NodeId[5], 0xFF);
+    EXPECT_EQ(a->Identity.Given.Sn[7], 0x09);
     EXPECT_EQ(a->Identity.LeftInBlock, 0xFFFFFFul - 0x3000FF - 1);
   }
 }

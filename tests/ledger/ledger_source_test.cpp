@@ -46,7 +46,7 @@ TEST_F(LedgerSource, EachWayAWriteEndsLeavesThePoolAsTheRuleSays) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(a->Identity.State, c.state) << out;
     EXPECT_EQ(a->Identity.Source, IDENTITY_SOURCE_LEDGER);
-    EXPECT_EQ(a->Identity.NodeId[5], 0x01);
+    EXPECT_EQ(a->Identity.Given.NodeId[5], 0x01);
     EXPECT_EQ(Sql("SELECT state FROM ethburn.identities WHERE pool = '" + pool + "' AND seq = 1"),
               std::vector<std::string>{kRows[k]})
         << out;
