@@ -31,6 +31,7 @@
 #include "identity/ledger_source.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
+#include "platform/run_file_cache.h"
 
 namespace {
 
@@ -354,6 +355,8 @@ int RunProgram(int argc, char** argv, ULONG editionBits) {
   // A file replacement that an earlier run here could not finish (a power
   // cut) left its temporary file: it goes now.
   RemoveStaleReplacements(".");
+  // The run's readers share one read of each configuration file.
+  RunFileScope runFiles;
   // The log is there before any part is touched, or the run does not start.
   if (!TraceLogOpen(editionBits)) return STATUS_FAILED;
   LedgerRunConfigure(ledger);

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "core/types.h"
+#include "platform/run_file_cache.h"
 
 // The longest line the readers take, its line feed not counted (the eFuse
 // reader takes one character more).
@@ -17,17 +19,21 @@
 // reader takes is an error that names it, never read in pieces (the tail
 // of a long comment would read as a line of its own).
 struct ConfigLineFile {
-  FILE* file;
-  const char* name;
-  size_t limit;       // the longest line taken
-  unsigned number;    // of the line in text, from 1
-  long start;         // its offset in the file
-  long next;          // the offset after it
-  bool failed;        // a line too long, or a read error (message printed)
-  char text[CFG_LINE_LIMIT_MAX + 3];  // the line with its CR and line feed
-  // The stream's buffer while the file is open: the readers open the same
-  // file several times a run, and a heap buffer each time is not needed.
-  char buffer[4096];
+  // The run's copy of the file (the readers look at the same file several
+  // times a run, and it is read from the disk once); a file too large to be
+  // held is read as a stream instead.
+  std::shared_ptr<const RunFileContent> content;
+  size_t at = 0;         // the next byte of content
+  bool atEnd = false;    // the reader came to its end
+  FILE* file = nullptr;  // the stream, for a large file
+  const char* name = nullptr;
+  size_t limit = 0;                        // the longest line taken
+  unsigned number = 0;                     // of the line in text, from 1
+  long start = 0;                          // its offset in the file
+  long next = 0;                           // the offset after it
+  bool failed = false;                     // a line too long, or a read error (message printed)
+  char text[CFG_LINE_LIMIT_MAX + 3] = {};  // the line with its CR and line feed
+  char buffer[4096];                       // the stream's buffer
 };
 
 // Opens a configuration file for reading, only when it is a regular file
@@ -39,6 +45,8 @@ void CloseConfigFile(ConfigLineFile* in);
 // The next line into in->text; false at the end of the file and when it
 // failed (in->failed, the message printed).
 bool NextConfigLine(ConfigLineFile* in);
+// Whether a read of the file failed before its end (the reader met it).
+bool ConfigReadFailed(const ConfigLineFile& in);
 // "It stands on line N of NAME." after a message about the current line.
 void ReportConfigLine(const ConfigLineFile& in);
 

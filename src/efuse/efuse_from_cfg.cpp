@@ -234,7 +234,7 @@ SHORT SetEFuseTableFromCfg(PMP_ADAPTER Adapter) {
   }
   // A line longer than the reader takes is refused as a bad value is; a
   // file that cannot be read to its end as one that cannot be opened.
-  if (r.status == 0 && in.failed) r.status = ferror(in.file) ? STATUS_FILE_NOT_OPENED : STATUS_BAD_OPERAND;
+  if (r.status == 0 && in.failed) r.status = ConfigReadFailed(in) ? STATUS_FILE_NOT_OPENED : STATUS_BAD_OPERAND;
   CloseConfigFile(&in);
   // The board keeps the controller's address: the file gave no identity.
   if (Adapter->UseNicMacAddr) *r.nodeIdLine = CFG_ID_LINE{};

@@ -2,9 +2,13 @@
 // the rewrite that keeps every byte but the identity's digits.
 #include "identity/cfg_file_source.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/hex_text.h"
 #include "identity/identity_advance.h"
@@ -12,6 +16,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
+#include "platform/run_file_cache.h"
 
 namespace {
 
@@ -156,16 +161,28 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   }
 
   std::string why;
-  std::string old;
-  if (!CfgFileHasOneName(cfg)) return CFG_ADVANCE_FILE_ERROR;
-  if (!ReadWholeRegularFile(cfg, &old)) {
+  // The file as it is now, under the lock (the run's read of it while it
+  // stays the same file). What it shows of itself also says how many names
+  // it has and whether it may be written.
+  struct stat seen;
+  std::shared_ptr<const RunFileContent> now = ReadRunFile(cfg, &seen);
+  RunFileContent large;
+  if (!now && errno == EFBIG && ReadRegularFileNow(cfg, &large, SIZE_MAX, &seen)) {
+    now = std::make_shared<const RunFileContent>(std::move(large));
+  }
+  const bool read = now && !now->readError;
+  if (!CfgFileHasOneName(cfg, read ? static_cast<unsigned long>(seen.st_nlink) : FileLinkCount(cfg))) {
+    return CFG_ADVANCE_FILE_ERROR;
+  }
+  if (!read) {
     ReportNotAdvanced(cfg, "it cannot be read");
     return CFG_ADVANCE_FILE_ERROR;
   }
-  if (!FileIsWritable(cfg, &why)) {
+  if (!FileIsWritable(cfg, seen, &why)) {
     ReportNotAdvanced(cfg, why);
     return CFG_ADVANCE_FILE_ERROR;
   }
+  const std::string& old = now->bytes;
   UCHAR nextNode[6];
   memcpy(nextNode, node.Value, 6);
   AdvanceNodeId(nextNode);
@@ -200,8 +217,9 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter) {
   return CFG_ADVANCE_OK;
 }
 
-BOOLEAN CfgFileHasOneName(const char* name) {
-  const unsigned long names = name ? FileLinkCount(name) : 0;
+BOOLEAN CfgFileHasOneName(const char* name) { return CfgFileHasOneName(name, name ? FileLinkCount(name) : 0); }
+
+BOOLEAN CfgFileHasOneName(const char* name, unsigned long names) {
   if (names <= 1) return 1;
   PlatPrintf("\n Error: %s is one file under %lu names (hard links): each advance replaces it, so the other"
              " names would hand its identity out again.\n Let the stations share one path to it, or a symbolic"

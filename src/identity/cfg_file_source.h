@@ -27,6 +27,8 @@ SHORT PrepareCfgAdvance(PMP_ADAPTER Adapter);
 // it went through would move on and the others would hand the same
 // identity out again. A symbolic link is followed and is fine.
 BOOLEAN CfgFileHasOneName(const char* name);
+// The same for a file known to have that many names.
+BOOLEAN CfgFileHasOneName(const char* name, unsigned long names);
 // Renames both into place and syncs their folders; TRUE when the file names
 // the next identity (or the operator keeps the file). On FALSE a message was
 // printed and CfgAdvance.Failed is set. Once the file is advanced, the

@@ -8,10 +8,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "platform/run_file_cache.h"
 
 namespace {
 
@@ -27,15 +31,19 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool g_sync = true;
+
 // The file a replacement of path replaces: a symbolic link is followed to
-// its target, so that a file shared through a link stays shared.
-std::string TargetOf(const char* path) {
-  struct stat st;
-  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+// its target, so that a file shared through a link stays shared. *found and
+// *st: whether that name is there and what lstat says of it.
+std::string TargetOf(const char* path, struct stat* st, bool* found) {
+  *found = lstat(path, st) == 0;
+  if (!*found || !S_ISLNK(st->st_mode)) return path;
   char* real = realpath(path, nullptr);
   if (!real) return path;  // a dangling link is replaced itself
   std::string target = real;
   free(real);
+  *found = lstat(target.c_str(), st) == 0;
   return target;
 }
 
@@ -54,6 +62,7 @@ bool WriteAll(int fd, const char* bytes, size_t size) {
 }
 
 bool SyncFolder(const std::string& folder, std::string* why) {
+  if (!g_sync) return true;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
     *why = folder + ": " + strerror(errno);
@@ -127,9 +136,15 @@ bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out,
   out->target[0] = '\0';
   out->temp[0] = '\0';
   out->lock = -1;
-  std::string target = followLinks ? TargetOf(path) : path;
   struct stat old;
-  bool exists = lstat(target.c_str(), &old) == 0;
+  bool exists;
+  std::string target;
+  if (followLinks) {
+    target = TargetOf(path, &old, &exists);
+  } else {
+    target = path;
+    exists = lstat(path, &old) == 0;
+  }
   if (exists && S_ISLNK(old.st_mode)) exists = false;  // a link (dangling, or not followed) is replaced itself
   if (exists && !S_ISREG(old.st_mode)) {
     *why = target + ": " + (S_ISDIR(old.st_mode) ? "is a folder" : "is not a plain file");
@@ -141,7 +156,7 @@ bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out,
     return false;
   }
   // What an earlier run of this file left behind goes before a new one comes.
-  RemoveStale(FolderOf(target), BaseOf(target));
+  if (g_sync) RemoveStale(FolderOf(target), BaseOf(target));
   std::vector<char> name;
   int fd = CreateLockedTemp(target, &name);
   if (fd < 0) {
@@ -158,7 +173,8 @@ bool Prepare(const char* path, const void* data, size_t size, PreparedFile* out,
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = WriteAll(fd, static_cast<const char*>(data), size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size) && fchmod(fd, mode) == 0 &&
+            (!g_sync || fsync(fd) == 0);
   if (!ok) {
     *why = target + ": cannot write the new content: " + strerror(errno);
     unlink(name.data());
@@ -235,6 +251,8 @@ bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, 
 
 void RemoveStaleReplacements(const char* folder) { RemoveStale(folder, ""); }
 
+void SetFileReplaceSync(bool sync) { g_sync = sync; }
+
 namespace {
 
 bool ReadAll(FILE* file, std::string* content) {
@@ -276,8 +294,10 @@ FILE* OpenRegularFileForReading(const char* path) {
 }
 
 bool ReadWholeRegularFile(const char* path, std::string* content) {
-  FILE* file = OpenRegularFileForReading(path);
-  return file && ReadAll(file, content);
+  RunFileContent read;
+  if (!ReadRegularFileNow(path, &read, SIZE_MAX) || read.readError) return false;
+  *content = std::move(read.bytes);
+  return true;
 }
 
 unsigned long FileLinkCount(const char* path) {
@@ -288,7 +308,10 @@ unsigned long FileLinkCount(const char* path) {
 
 bool FileIsWritable(const char* path, std::string* why) {
   struct stat st;
-  if (stat(path, &st) != 0) return true;
+  return stat(path, &st) != 0 || FileIsWritable(path, st, why);
+}
+
+bool FileIsWritable(const char* path, const struct stat& st, std::string* why) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0) {
     *why = std::string(path) + ": is read-only";
     return false;

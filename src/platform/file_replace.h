@@ -4,6 +4,8 @@
 // cannot bring the old content back.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -55,6 +57,13 @@ bool ReplacePrivateFileContent(const char* path, const void* data, size_t size, 
 // process holds any more (their run ended before the rename).
 void RemoveStaleReplacements(const char* folder);
 
+// For the fuzz targets only, whose files live in a folder in memory that
+// no other process uses: false leaves out the syncs of the new file and of
+// its folder (nothing there survives a power cut anyway) and the look for
+// other runs' leftovers before each replacement (there are none). A run
+// always does both.
+void SetFileReplaceSync(bool sync);
+
 // Reads a whole file; false when it cannot be opened or read (a folder, a
 // read error part way through).
 bool ReadWholeFile(const char* path, std::string* content);
@@ -77,3 +86,5 @@ unsigned long FileLinkCount(const char* path);
 // 0444 counts as read-only also for a superuser). A missing file counts as
 // writable. *why gets the reason when not.
 bool FileIsWritable(const char* path, std::string* why);
+// The same for the file path names, as an open of it showed it (st).
+bool FileIsWritable(const char* path, const struct stat& st, std::string* why);

@@ -248,7 +248,10 @@ TEST(Readtxt, OtpStyleImagePlacesTheFixedFields) {
 }
 
 // A line is taken whole up to the limit, its line end not counted, and one
-// character more is an error; the advance's offsets count every byte.
+// character more is an error; the advance's offsets count every byte. A
+// file too large to be held for the run is read as a stream, by the same
+// rules: each case is read once alone and once behind a megabyte of
+// comments.
 TEST(ConfigLines, ALineIsTakenWholeOrRefused) {
   const std::string full(CFG_LINE_LIMIT, 'x');
   struct Case {
@@ -261,30 +264,42 @@ TEST(ConfigLines, ALineIsTakenWholeOrRefused) {
       {"at the limit", full + "\nA\n", {full + "\n", "A\n"}, false},
       {"at the limit with CR LF", full + "\r\nA", {full + "\r\n", "A"}, false},
       {"at the limit at the end", full, {full}, false},
+      {"at the limit, a CR at the end", full + "\r", {full + "\r"}, false},
       {"a CR too many mid-line", full + "\rB\n", {}, true},
       {"one more", "A\n" + full + "y\nB\n", {"A\n"}, true},
+      {"one more at the end", full + "y", {}, true},
+      {"empty", "", {}, false},
   };
+  const std::string comment = "; " + std::string(100, '-') + "\n";
+  std::string bulk;
+  while (bulk.size() <= RUN_FILE_CACHE_MAX) bulk += comment;
+  const size_t bulkLines = bulk.size() / comment.size();
   testsupport::TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string name = dir.Write("x.cfg", c.content);
-    ConfigLineFile in;
-    ASSERT_TRUE(OpenConfigFile(&in, name.c_str(), CFG_LINE_LIMIT));
-    std::vector<std::string> lines;
-    long at = 0;
-    testing::internal::CaptureStdout();
-    while (NextConfigLine(&in)) {
-      EXPECT_EQ(in.start, at);
-      lines.push_back(in.text);
-      at += static_cast<long>(lines.back().size());
+    for (const bool large : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (large ? ", large" : ""));
+      const std::string name = dir.Write("x.cfg", (large ? bulk : "") + c.content);
+      std::vector<std::string> expected(large ? bulkLines : 0, comment);
+      expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+      ConfigLineFile in;
+      ASSERT_TRUE(OpenConfigFile(&in, name.c_str(), CFG_LINE_LIMIT));
+      EXPECT_EQ(in.file != nullptr, large);
+      std::vector<std::string> lines;
+      long at = 0;
+      testing::internal::CaptureStdout();
+      while (NextConfigLine(&in)) {
+        EXPECT_EQ(in.start, at);
+        lines.push_back(in.text);
+        at += static_cast<long>(lines.back().size());
+      }
+      const std::string out = testing::internal::GetCapturedStdout();
+      CloseConfigFile(&in);
+      EXPECT_EQ(lines, expected);
+      EXPECT_EQ(in.failed, c.failed);
+      EXPECT_EQ(out, c.failed ? "\n Error: line " + std::to_string(expected.size() + 1) + " of " + name +
+                                    " is longer than 159 characters.\n"
+                              : "");
     }
-    const std::string out = testing::internal::GetCapturedStdout();
-    CloseConfigFile(&in);
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(in.failed, c.failed);
-    EXPECT_EQ(out, c.failed ? "\n Error: line " + std::to_string(c.lines.size() + 1) + " of " + name +
-                                  " is longer than 159 characters.\n"
-                            : "");
   }
 }
 
