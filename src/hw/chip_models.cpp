@@ -1,6 +1,8 @@
 // The model tables: hardware-version decoding and per-model settings.
 #include "hw/chip_models.h"
 
+#include <array>
+
 #include "hw/regs.h"
 
 #define ANY(m) {VER_ANY, m}
@@ -202,10 +204,18 @@ const ModelRow kModelTable[] = {
 const unsigned kModelTableSize = sizeof kModelTable / sizeof kModelTable[0];
 
 const ModelRow* FindModelRow(GNIC_CHIP_TYPE model) {
-  for (const ModelRow& row : kModelTable) {
-    if (model >= row.first && model <= row.last) return &row;
-  }
-  return nullptr;
+  // The readers look a model up for every keyword they meet: an index by
+  // model, made at the first look (the first row that names a model is its).
+  static const auto kIndex = [] {
+    std::array<const ModelRow*, VXG9revB + 1> index{};
+    for (const ModelRow& row : kModelTable) {
+      for (int m = row.first; m <= row.last && m <= VXG9revB; ++m) {
+        if (m >= 0 && !index[m]) index[m] = &row;
+      }
+    }
+    return index;
+  }();
+  return static_cast<unsigned>(model) <= VXG9revB ? kIndex[model] : nullptr;
 }
 
 const ModelRow& ModelFacts(GNIC_CHIP_TYPE model) {
