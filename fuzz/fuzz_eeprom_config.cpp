@@ -6,6 +6,7 @@
 #include "eeprom/config_reader.h"
 #include "eeprom/node_id_update.h"
 #include "fuzz_support.h"
+#include "platform/run_file_cache.h"
 #include "support/fake_backend.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = data[0];
   const GNIC_CHIP_TYPE model = kModels[pick % 3];
   std::string cfg = fuzz::InputFile(data + 1, size - 1, "x.cfg");
+  RunFileScope run;  // one input is one run: its readers share one read of the file
   // The advance replaces the backup with the file as it was, never reads it:
   // one made once serves every input.
   static const std::string bak = fuzz::InputFile(nullptr, 0, "x.bak");

@@ -3,6 +3,7 @@
 // of its blank array.
 #include "efuse/efuse_items.h"
 #include "fuzz_support.h"
+#include "platform/run_file_cache.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietConsole();
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::string cfg = fuzz::InputFile(data + 1, size - 1, "x.cfg");
+  RunFileScope run;  // one input is one run: its readers share one read of the file
   PMP_ADAPTER a = fuzz::EfuseBenchFor(fuzz::EfuseModelOf(data[0])).adapter();
   a->CfgFileName = cfg.c_str();
   a->PgAction = ActionWriteEEPROM;

@@ -3,6 +3,7 @@
 #include "flash/flash_config_file.h"
 #include "flash/flash_config_table.h"
 #include "fuzz_support.h"
+#include "platform/run_file_cache.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietConsole();
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string cfg = fuzz::InputFile(data, size, "G7SPI.cfg");
+  RunFileScope run;  // one input is one run: its readers share one read of the file
   MP_ADAPTER a{};
   a.PgMode = PG_MODE_FLASH;
   a.FlashCfgFileName = cfg.c_str();

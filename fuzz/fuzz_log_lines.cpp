@@ -2,7 +2,7 @@
 // that grows in two steps (its first byte says where the first ends), read
 // by the follower, added to the tally and summed up as the page's data,
 // which must never hold markup.
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,20 +21,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = memfd_create("log", 0);
-  if (fd < 0) return 0;
+  // One log file for every input, emptied each time: the follower opens it
+  // by name as a station's log.
+  static const std::string path = fuzz::InputFolder() + "/station.log";
+  static const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ftruncate(fd, 0) != 0) abort();
   size_t first = size > 0 ? data[0] * size / 256 : 0;
   LineTally tally;
   LogFollow follow;
-  follow.path = "/proc/self/fd/" + std::to_string(fd);
+  follow.path = path;
   auto sink = [&](std::string_view line) { TallyAddLine(&tally, line); };
-  if (write(fd, data, first) != static_cast<ssize_t>(first)) abort();
+  if (pwrite(fd, data, first, 0) != static_cast<ssize_t>(first)) abort();
   LogFollowPoll(&follow, sink);
-  if (write(fd, data + first, size - first) != static_cast<ssize_t>(size - first)) abort();
+  if (pwrite(fd, data + first, size - first, static_cast<off_t>(first)) != static_cast<ssize_t>(size - first)) abort();
   LogFollowPoll(&follow, sink);
   LogFollowFinish(&follow);
   LogFollowClose(&follow);
-  close(fd);
 
   LineSummaryInput in;
   in.tally = &tally;

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +21,11 @@ std::string InputFile(const uint8_t* data, size_t size, const char* name) {
     if (n <= 0) abort();
     done += static_cast<size_t>(n);
   }
+  // As a run finds its files: written before it began (the readers of a
+  // run share one read of a file only when it was not written in the same
+  // tick of the file clock).
+  const struct timespec kWritten[2] = {{1767225600, 0}, {1767225600, 0}};
+  if (futimens(fd, kWritten) != 0) abort();
   close(fd);
   return path;
 }

@@ -23,7 +23,7 @@
 namespace fuzz {
 
 // Writes the input to a file of that name in the target's own temporary
-// folder and returns its path.
+// folder, dated as written before the run, and returns its path.
 std::string InputFile(const uint8_t* data, size_t size, const char* name = "input");
 
 // Sends the program's console output nowhere: PlatPrintf formats nothing,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/file_replace.h"
 
 namespace fuzz {
 
@@ -26,6 +27,8 @@ class MemoryFolder {
     name.push_back('\0');
     if (!mkdtemp(name.data())) abort();
     path_ = name.data();
+    // Nothing in this folder outlives the process: its replacements need no sync.
+    SetFileReplaceSync(false);
   }
   ~MemoryFolder() {
     std::error_code ignored;
