@@ -1,6 +1,5 @@
 // The ledger's operator commands, and a pool made from a configuration file
 // exactly as serial production would hand its identities out.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,7 +73,7 @@ bool ReadPoolLines(const char* file, PoolLine* lines) {
     if (!PrepareConfigLine(in.text)) continue;
     char* values;
     char* keyword = eat_white(SplitConfigLine(in.text, &values));
-    for (char* p = keyword; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    UpperCaseConfigText(keyword);
     for (int k = 0; k < LINE_COUNT; ++k) {
       if (strncmp(keyword, lines[k].keyword, strlen(lines[k].keyword)) == 0) {
         ok = ReadLineValues(in, lines[k], values);

@@ -10,22 +10,19 @@
 #include "platform/platform.h"
 
 bool PrepareConfigLine(char* line) {
-  size_t len = strlen(line);
-  for (size_t i = 0; i < len; ++i) {
-    if (line[i] == '\n') {
-      if (i <= 4) return false;
-      line[i] = '\0';
-      break;
-    }
-    if (line[i] == ';') {
-      if (i <= 5) return false;
-      line[i] = '\0';
-      break;
-    }
-  }
-  len = strlen(line);
+  // The first line feed or ';' decides.
+  size_t len = strcspn(line, "\n;");
+  if (line[len] == '\n' && len <= 4) return false;
+  if (line[len] == ';' && len <= 5) return false;
+  line[len] = '\0';
   while (len > 0 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = '\0';
   return true;
+}
+
+void UpperCaseConfigText(char* text) {
+  for (char* p = text; *p; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  }
 }
 
 char* SplitConfigLine(char* line, char** values) {

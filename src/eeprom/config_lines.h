@@ -56,6 +56,11 @@ void ReportConfigLine(const ConfigLineFile& in);
 // before it) is taken off what remains.
 bool PrepareConfigLine(char* line);
 
+// Keywords (and the words of some values) are compared in capitals: the
+// text in place in capitals, a to z only, as toupper has them in the C
+// locale the program runs in.
+void UpperCaseConfigText(char* text);
+
 // Splits "keyword = values": the keyword is the text before the first '=';
 // *values points behind it (at the end of the line when there is no '=').
 char* SplitConfigLine(char* line, char** values);

@@ -1,7 +1,6 @@
 // The reader of the EEPROM configuration file: keyword lines into the image.
 #include "eeprom/config_reader.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -126,7 +125,7 @@ void ReadCisData(Reader& r, char** cursor) {
       *cursor = r.in->text;
       continue;
     }
-    for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    UpperCaseConfigText(token);
     SHORT v = atoii(token);
     if (v < 0) return;
     if (store) StoreByte(r, 0x80 + j, static_cast<UCHAR>(v));
@@ -332,17 +331,21 @@ UCHAR ConfigTokenValue(const char* token) {
 
 SHORT hit_keyword(PMP_ADAPTER Adapter, char* keyword) {
   char* text = eat_white(keyword);
-  for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  UpperCaseConfigText(text);
   if (Adapter->PgMode & PG_MODE_EFUSE) {
     for (int i = 0; i < EFUSE_ITEM_COUNT; ++i) {
       const EFUSE_KEY_TABLE& item = Adapter->CfgEfuseTable[i];
-      if (item.key_word_length && strncmp(text, item.key_word_token, item.key_word_length) == 0) return i;
+      if (item.key_word_length && item.key_word_token[0] == text[0] &&
+          strncmp(text, item.key_word_token, item.key_word_length) == 0) {
+        return i;
+      }
     }
     return 0xFF;
   }
   for (int i = 0; i < EEPROM_KEY_COUNT; ++i) {
     EEPROM_KEY_TABLE& entry = Adapter->EepromKeyTable[i];
-    if (entry.key_word_length && strncmp(text, entry.key_word_token, entry.key_word_length) == 0) {
+    if (entry.key_word_length && entry.key_word_token[0] == text[0] &&
+        strncmp(text, entry.key_word_token, entry.key_word_length) == 0) {
       entry.item_used = 1;
       return i;
     }

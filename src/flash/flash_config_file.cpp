@@ -125,7 +125,7 @@ void StoreAddress(FLASH_CONFIG_TABLE& item, char* values) {
 void StoreVendorWord(FLASH_CONFIG_TABLE& item, char* values, CHAR (*check)(const char*)) {
   char* token = NextConfigToken(&values);
   if (!token) return;
-  for (char* p = token; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  UpperCaseConfigText(token);
   CHAR code = check(token);
   if (code < 0) return;
   item.data[0] = static_cast<UCHAR>(code);

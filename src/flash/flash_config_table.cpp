@@ -1,7 +1,6 @@
 // The flash item table, its keyword lookup and the value words.
 #include "flash/flash_config_table.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "eeprom/config_reader.h"
@@ -74,12 +73,15 @@ void InitFlashTable() {
 
 int flash_hit_keyword(PMP_ADAPTER Adapter, char* keyword) {
   char* text = eat_white(keyword);
-  for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  UpperCaseConfigText(text);
   if (!(Adapter->PgMode & PG_MODE_FLASH)) return 0xFF;
   for (int k = 0; k < FLASH_ITEM_COUNT; ++k) {
     const FLASH_CONFIG_TABLE& item = _flashTableFromCfg[k];
     // An item without a keyword (a table not yet filled) matches nothing.
-    if (item.key_word_length && strncmp(text, item.key_word_token, item.key_word_length) == 0) return k;
+    if (item.key_word_length && item.key_word_token[0] == text[0] &&
+        strncmp(text, item.key_word_token, item.key_word_length) == 0) {
+      return k;
+    }
   }
   return 0xFF;
 }
