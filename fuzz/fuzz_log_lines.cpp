@@ -1,7 +1,8 @@
-// The line view's reader of the stations' logs: arbitrary bytes as a log
+// The line view from a station's log to its page: arbitrary bytes as a log
 // that grows in two steps (its first byte says where the first ends), read
 // by the follower, added to the tally and summed up as the page's data,
-// which must never hold markup.
+// which must never hold markup. (The follower and the reader of a line have
+// targets of their own, log_follow and log_record, which try them faster.)
 #include <fcntl.h>
 #include <unistd.h>
 
