@@ -1,9 +1,6 @@
 // The line view's follower of a station's log: arbitrary bytes as a log that
 // grows in two steps (its first byte says where the first ends), every whole
 // line handed on once and exactly as written, whatever the lines hold.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,13 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // One log file for every input, emptied each time: the follower opens it
-  // by name as a station's log.
-  static const std::string path = fuzz::InputFolder() + "/station.log";
-  static const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ftruncate(fd, 0) != 0) abort();
   const std::string_view log(reinterpret_cast<const char*>(data), size);
-  const size_t first = size > 0 ? data[0] * size / 256 : 0;
   // The lines as written: what ends in a line feed, without it (and without
   // a carriage return before it); longer ones are lost, never cut.
   size_t at = 0;
@@ -42,15 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   size_t seen = 0;
   LogFollow follow;
-  follow.path = path;
   auto sink = [&](std::string_view line) {
     if (seen >= expected.size() || line != expected[seen]) abort();
     ++seen;
   };
-  if (pwrite(fd, data, first, 0) != static_cast<ssize_t>(first)) abort();
-  LogFollowPoll(&follow, sink);
-  if (pwrite(fd, data + first, size - first, static_cast<off_t>(first)) != static_cast<ssize_t>(size - first)) abort();
-  LogFollowPoll(&follow, sink);
+  fuzz::GrowStationLog(data, size, [&](const std::string& path) {
+    follow.path = path;
+    LogFollowPoll(&follow, sink);
+  });
   LogFollowFinish(&follow);
   LogFollowClose(&follow);
   if (seen != expected.size()) abort();

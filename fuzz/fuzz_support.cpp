@@ -30,6 +30,17 @@ std::string InputFile(const uint8_t* data, size_t size, const char* name) {
   return path;
 }
 
+void GrowStationLog(const uint8_t* data, size_t size, const std::function<void(const std::string& path)>& step) {
+  static const std::string path = InputFolder() + "/station.log";
+  static const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ftruncate(fd, 0) != 0) abort();
+  const size_t first = size > 0 ? data[0] * size / 256 : 0;
+  if (pwrite(fd, data, first, 0) != static_cast<ssize_t>(first)) abort();
+  step(path);
+  if (pwrite(fd, data + first, size - first, static_cast<off_t>(first)) != static_cast<ssize_t>(size - first)) abort();
+  step(path);
+}
+
 testsupport::EfuseBench& EfuseBenchFor(GNIC_CHIP_TYPE model, const std::vector<uint8_t>& cells) {
   static std::optional<testsupport::EfuseBench> bench;
   bench.reset();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ namespace fuzz {
 // Writes the input to a file of that name in the target's own temporary
 // folder, dated as written before the run, and returns its path.
 std::string InputFile(const uint8_t* data, size_t size, const char* name = "input");
+
+// The input as a station's log that grows in two steps (its first byte
+// says where the first ends), in one file of the target's folder emptied for
+// each input; step is called with the log's path after each of them.
+void GrowStationLog(const uint8_t* data, size_t size, const std::function<void(const std::string& path)>& step);
 
 // Sends the program's console output nowhere: PlatPrintf formats nothing,
 // and the rest of standard output goes to /dev/null (libFuzzer reports on
