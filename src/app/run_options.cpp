@@ -46,10 +46,7 @@ const Word kCounterWords[] = {{"binary", SERIAL_COUNTER_BINARY}, {"decimal", SER
 RunOptions g_options;
 
 const OptionRow* FindOption(const char* arg, const char** value) {
-  for (const OptionRow& o : kOptions) {
-    if (OptionArgIs(arg, o.name, o.operands != 0, value)) return &o;
-  }
-  return nullptr;
+  return FindOptionRow(arg, kOptions, [](const OptionRow& o) { return o.operands != 0; }, value);
 }
 
 template <size_t N>

@@ -52,10 +52,7 @@ const OptionRow kOptions[] = {
 // The option an argument names, with "--name=value" for the one-operand
 // options; value is then that text.
 const OptionRow* FindOption(const char* arg, const char** value) {
-  for (const OptionRow& o : kOptions) {
-    if (OptionArgIs(arg, o.name, o.operands == 1, value)) return &o;
-  }
-  return nullptr;
+  return FindOptionRow(arg, kOptions, [](const OptionRow& o) { return o.operands == 1; }, value);
 }
 
 // Two hexadecimal digits; -1 for anything else.
