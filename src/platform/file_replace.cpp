@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/run_file_cache.h"
 
 namespace {
@@ -274,16 +275,10 @@ bool ReadWholeFile(const char* path, std::string* content) {
 
 FILE* OpenRegularFileForReading(const char* path) {
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  // Not blocking on the open, and checked again on what was opened: the
-  // name may have been given to a FIFO meanwhile.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!StatRegularFile(path, &st)) return nullptr;
+  int fd = OpenStatedRegularFile(path, &st);
   if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+  if (fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     errno = EINVAL;
     return nullptr;

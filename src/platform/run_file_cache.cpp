@@ -1,12 +1,13 @@
 #include "platform/run_file_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -40,15 +41,8 @@ bool Fits(const struct stat& st, size_t limit) {
 
 // The open and the read; *identity gets what the open descriptor showed.
 bool ReadOpen(const char* path, RunFileContent* out, size_t limit, struct stat* identity) {
-  // Not blocking on the open, and checked again on what was opened: the
-  // name may have been given to a FIFO since the look at it.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenStatedRegularFile(path, identity);
   if (fd < 0) return false;
-  if (fstat(fd, identity) != 0 || !S_ISREG(identity->st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return false;
-  }
   if (!Fits(*identity, limit)) {
     close(fd);
     errno = EFBIG;
@@ -94,22 +88,13 @@ RunFileScope::~RunFileScope() {
 
 bool ReadRegularFileNow(const char* path, RunFileContent* out, size_t limit, struct stat* opened) {
   struct stat st;
-  if (stat(path, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
-  return ReadOpen(path, out, limit, opened ? opened : &st);
+  return StatRegularFile(path, &st) && ReadOpen(path, out, limit, opened ? opened : &st);
 }
 
 std::shared_ptr<const RunFileContent> ReadRunFile(const char* path, struct stat* seen) {
   struct stat own;
   struct stat& st = seen ? *seen : own;
-  if (stat(path, &st) != 0) return nullptr;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  if (!StatRegularFile(path, &st)) return nullptr;
   if (!Fits(st, RUN_FILE_CACHE_MAX)) {
     errno = EFBIG;
     return nullptr;
